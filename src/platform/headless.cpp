@@ -1,0 +1,77 @@
+#include "platform/headless.h"
+
+#include "platform/platform.h"
+
+#include <cstring>
+#include <deque>
+
+namespace {
+
+std::deque<int16_t> script;
+std::size_t nread = 0;
+int16_t videomode = 3;
+
+int16_t hlmode() { return videomode; }
+
+int16_t hlreadkey()
+{
+    if (script.empty())
+        throw keysout_t();
+    int16_t k = script.front();
+    script.pop_front();
+    ++nread;
+    return k;
+}
+
+void hlnothing() {}
+
+void hlexit(int status) { throw progexit_t{status}; }
+
+const backend_t headless = {hlmode, hlreadkey, hlnothing, hlnothing, hlexit};
+
+} // namespace
+
+void headless_start(int16_t mode)
+{
+    videomode = mode;
+    script.clear();
+    nread = 0;
+    std::memset(vidmem, 0, VIDSIZE);
+    setbackend(&headless);
+    gotoxy(1, 1);
+    setcursortype(CURSOR_NORMAL);
+}
+
+void pushraw(std::initializer_list<int16_t> codes)
+{
+    for (int16_t c : codes)
+        script.push_back(c);
+}
+
+void pushscan(int16_t scan)
+{
+    script.push_back(0);
+    script.push_back(scan);
+}
+
+void pushtext(std::string_view cp437)
+{
+    for (char c : cp437)
+        script.push_back(static_cast<uint8_t>(c));
+}
+
+std::size_t keysleft() { return script.size(); }
+std::size_t keysread() { return nread; }
+
+uint8_t cellchar(int16_t row, int16_t col) { return vidmem[row * 160 + col * 2]; }
+uint8_t cellattr(int16_t row, int16_t col) { return vidmem[row * 160 + col * 2 + 1]; }
+
+std::string celltext(int16_t row, int16_t col, int16_t len)
+{
+    std::string s;
+    for (int16_t i = 0; i < len; ++i)
+        s += static_cast<char>(vidmem[(row * 80 + col + i) * 2]);
+    return s;
+}
+
+std::string rowtext(int16_t row) { return celltext(row, 0, 80); }

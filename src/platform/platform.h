@@ -1,0 +1,91 @@
+// Our stand-in for the DOS platform: text video memory, the BIOS video-mode
+// query, the keyboard read with extended scan codes, and the console's
+// cursor and clear-screen operations.
+//
+// The state (video memory, cursor) lives here; a backend (a real terminal,
+// or the headless one the tests use) shows it and supplies keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int16_t SCR_ROWS = 25;
+constexpr int16_t SCR_COLS = 80;
+constexpr std::size_t VIDSIZE = 4000; // 25 rows x 80 cells x (character, attribute)
+
+constexpr uint16_t SEG_MONO = 0xB000;
+constexpr uint16_t SEG_COLOR = 0xB800;
+
+// Video memory. Cell (row, col) is at row * 160 + col * 2: character, then attribute.
+extern uint8_t vidmem[VIDSIZE];
+
+// Video memory seen through a segment; both text segments address the same buffer.
+uint8_t *vidptr(uint16_t seg);
+
+// BIOS interrupt 10h function 0Fh: the current video mode (7 monochrome, 3 colour).
+int16_t biosvideomode();
+
+// Scan codes that follow a 0 from getch.
+constexpr int16_t SCAN_F1 = 0x3B;
+constexpr int16_t SCAN_F2 = 0x3C;
+constexpr int16_t SCAN_F3 = 0x3D;
+constexpr int16_t SCAN_F4 = 0x3E;
+constexpr int16_t SCAN_F5 = 0x3F;
+constexpr int16_t SCAN_F6 = 0x40;
+constexpr int16_t SCAN_F7 = 0x41;
+constexpr int16_t SCAN_F8 = 0x42;
+constexpr int16_t SCAN_F9 = 0x43;
+constexpr int16_t SCAN_F10 = 0x44;
+constexpr int16_t SCAN_HOME = 0x47;
+constexpr int16_t SCAN_UP = 0x48;
+constexpr int16_t SCAN_PGUP = 0x49;
+constexpr int16_t SCAN_LEFT = 0x4B;
+constexpr int16_t SCAN_RIGHT = 0x4D;
+constexpr int16_t SCAN_END = 0x4F;
+constexpr int16_t SCAN_DOWN = 0x50;
+constexpr int16_t SCAN_PGDN = 0x51;
+constexpr int16_t SCAN_INS = 0x52;
+constexpr int16_t SCAN_DEL = 0x53;
+constexpr int16_t SCAN_F11 = 0x85;
+constexpr int16_t SCAN_F12 = 0x86;
+
+// Reads one key without echo. An extended key arrives as 0, then its scan
+// code on the next call. Ctrl-C is an ordinary character (3). Before it
+// waits, the backend shows video memory and the cursor.
+int16_t getch();
+
+// Places the cursor at 1-based column x and row y.
+void gotoxy(int16_t x, int16_t y);
+
+constexpr int16_t CURSOR_NONE = 0;   // hidden
+constexpr int16_t CURSOR_NORMAL = 2; // normal underline cursor
+
+// Sets the cursor shape: CURSOR_NONE or CURSOR_NORMAL.
+void setcursortype(int16_t t);
+
+// Clears the whole screen (blanks, light grey on black) and homes the cursor.
+void clrscr();
+
+// Ends the program with `status`, the terminal restored first.
+[[noreturn]] void progexit(int status);
+
+// The cursor as the console library holds it (1-based position).
+struct cursor_t {
+    int16_t x = 1;
+    int16_t y = 1;
+    int16_t shape = CURSOR_NORMAL;
+};
+cursor_t getcursor();
+
+// What a backend provides. The state above stays in the platform layer;
+// the backend reads it when it shows the screen.
+struct backend_t {
+    int16_t (*videomode)();   // BIOS mode: 7 or 3
+    int16_t (*readkey)();     // one getch result; shows the screen before it waits
+    void (*cursorchanged)();  // position or shape changed (may do nothing)
+    void (*cleared)();        // clrscr ran (may do nothing)
+    void (*exit)(int status); // restore and end the program; must not return
+};
+
+// Installs the backend that all calls above go through.
+void setbackend(const backend_t *b);

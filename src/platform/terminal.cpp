@@ -1,0 +1,1 @@
+// Terminal backend: filled in by the terminal work.

@@ -1,0 +1,163 @@
+// The text-mode screen toolkit: screen images, highlight bars, formatted
+// text, the help bar, window save and restore, the key reader, and the
+// one-line field editor with its two help windows.
+//
+// All drawing goes straight into video memory at segment `vidseg`.
+#pragma once
+
+#include "config/data.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <type_traits>
+
+// The segment of text video memory, set once at start.
+extern uint16_t vidseg;
+
+// 0xB000 when the video mode is 7 (monochrome), else 0xB800.
+uint16_t getvidseg();
+
+// Key codes of inkey. Ordinary keys give their character code.
+constexpr int16_t KEY_BS = 8;
+constexpr int16_t KEY_ENTER = 13;
+constexpr int16_t KEY_ESC = 27;
+constexpr int16_t KEY_F10 = 128;
+constexpr int16_t KEY_UP = 129;
+constexpr int16_t KEY_LEFT = 130;
+constexpr int16_t KEY_RIGHT = 131;
+constexpr int16_t KEY_DOWN = 132;
+constexpr int16_t KEY_INS = 133;
+constexpr int16_t KEY_DEL = 134;
+constexpr int16_t KEY_F1 = 135;
+constexpr int16_t KEY_PGUP = 136;
+constexpr int16_t KEY_PGDN = 137;
+// A typed character whose code is 128..137 arrives as KEY_CHAR | code, so
+// that a typed é (0x82) is never taken for KEY_LEFT.
+constexpr int16_t KEY_CHAR = 0x100;
+
+// Attributes every screen uses.
+constexpr uint8_t AT_TITLE = 0x1F;
+constexpr uint8_t AT_BLANK = 0x0F;
+constexpr uint8_t AT_RULE = 0x0C;
+constexpr uint8_t AT_LABEL = 0x04;
+constexpr uint8_t AT_BAR = 0x70;
+constexpr uint8_t AT_VALUE = 0x0E;
+constexpr uint8_t AT_HELPWIN = 0x30;
+
+// A stored 80 x 25 picture in video-memory layout plus a closing zero byte.
+using image_t = std::array<uint8_t, 4001>;
+
+// Pieces a screen image is built from, at compile time.
+struct imgattr_t { // attribute `attr` on columns c1..c2 of `row`
+    int16_t row, c1, c2;
+    uint8_t attr;
+};
+struct imgtext_t { // characters from (row, col)
+    int16_t row, col;
+    std::string_view text;
+};
+struct imgfill_t { // `len` copies of `ch` from (row, col)
+    int16_t row, col, len;
+    uint8_t ch;
+};
+
+// Builds an image: blanks with attribute 0x0F, then the attribute runs,
+// the texts and the fills laid over it in that order.
+constexpr image_t makeimage(std::initializer_list<imgattr_t> attrs, std::initializer_list<imgtext_t> texts,
+                            std::initializer_list<imgfill_t> fills = {})
+{
+    image_t img{};
+    for (int i = 0; i < 2000; ++i) {
+        img[i * 2] = ' ';
+        img[i * 2 + 1] = AT_BLANK;
+    }
+    for (const auto &a : attrs)
+        for (int c = a.c1; c <= a.c2; ++c)
+            img[(a.row * 80 + c) * 2 + 1] = a.attr;
+    for (const auto &t : texts)
+        for (std::size_t i = 0; i < t.text.size(); ++i)
+            img[(t.row * 80 + t.col + i) * 2] = static_cast<uint8_t>(t.text[i]);
+    for (const auto &f : fills)
+        for (int i = 0; i < f.len; ++i)
+            img[(f.row * 80 + f.col + i) * 2] = f.ch;
+    img[4000] = 0;
+    return img;
+}
+
+// Copies the image's 4000 picture bytes to video memory; the cursor is untouched.
+void showimage(const image_t &img);
+
+// Sets the attribute of `len` cells from (row, col) to the low byte of
+// `bkgrd`; characters untouched. Runs on past column 79 into the next row.
+void drawbar(int16_t row, int16_t col, int16_t len, int16_t bkgrd);
+
+// printf-style text written from (row, col) in attribute 0x0E; cells after
+// the text are untouched. An absent text argument (text_t without a value,
+// or a null char pointer) makes the whole conversion format as the empty
+// text, so "%-32s" of an absent value shows 32 blanks. At most 159
+// characters; nothing is written past the end of the screen.
+void printf_raw(int16_t row, int16_t col, const char *format, ...);
+
+namespace printfdetail {
+inline bool absent(const text_t &t) { return !t.has_value(); }
+inline bool absent(const char *p) { return p == nullptr; }
+template <class T> bool absent(const T &) { return false; }
+inline const char *arg(const text_t &t) { return t->c_str(); }
+template <class T> T arg(T v) { return v; }
+} // namespace printfdetail
+
+template <class... A> void printf_at(int16_t row, int16_t col, const char *format, const A &...args)
+{
+    if ((printfdetail::absent(args) || ...))
+        printf_raw(row, col, format, "");
+    else
+        printf_raw(row, col, format, printfdetail::arg(args)...);
+}
+
+// The value as it is shown in a field of `len` cells: a longer text (only
+// from a hand-edited file) is cut to len - 1 characters and a » (0xAF),
+// so it never runs into other fields. Absent stays absent.
+text_t fitfield(const text_t &t, int16_t len);
+
+// Blanks row 24's characters and writes `str` there from column 1.
+void helpbar(const char *str);
+
+// Saves rows r1..r2, columns c1..c2 of the screen into `buffer` (character
+// in the low byte, attribute in the high byte). A null buffer prints
+// "Error in SnagWindow module." and ends the program with status 0.
+void snagwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, uint16_t *buffer);
+// Puts `buffer` back into the same rectangle. A null buffer prints
+// "Error in PutWindow module." and ends the program with status 0.
+void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buffer);
+
+// Waits for one key: its character code, a KEY_ code for the ten special
+// keys, or KEY_CHAR | code for a typed character 128..137. Other extended
+// keys are discarded. Never returns 0.
+int16_t inkey();
+
+// Field types of the field line editor.
+constexpr int16_t GL_TEXT = 0;
+constexpr int16_t GL_UPPER = 1;
+constexpr int16_t GL_PROPER = 2;
+constexpr int16_t GL_ARCCMD = 3;
+constexpr int16_t GL_PROTOCMD = 4;
+constexpr int16_t GL_DIGITS = 5;
+
+constexpr std::size_t BUFFLEN = 160;
+
+// Edits the zero-terminated text in `buff` (BUFFLEN bytes) in the field of
+// `len` cells at (row, col) until Enter; the new value is left in `buff`.
+// The current value must already be shown. On return the cursor is hidden
+// and the field's cells carry 0x0E.
+void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
+
+// The two help windows, up until Enter; the covered cells come back exactly.
+void archelp();
+void protohelp();
+
+// One edit of a text field as every screen does it: the old value into
+// the buffer, the editor, then a fresh copy of the buffer stored (an
+// empty buffer stores an empty text, not an absent one).
+void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type);
