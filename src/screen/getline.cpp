@@ -1,6 +1,155 @@
+// The one-line field editor. It only appends at the end and deletes from
+// the end; every typed character goes straight into its screen cell.
+
 #include "screen/screen.h"
 
-// Placeholder until the field editor lands.
-void getline(char *, int16_t, int16_t, int16_t, int16_t) {}
-void archelp() {}
-void protohelp() {}
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Placeholder tokens KOLP replaces later, and the control keys that insert them.
+struct token_t {
+    int16_t key;
+    std::string_view text;
+    bool arccmd, protocmd; // field types that know the key
+};
+constexpr token_t words[] = {
+    {5, "[EXT]", true, false},
+    {6, "[FILE]", true, true},
+    {16, "[PORT]", false, true},
+};
+
+constexpr bool isupperletter(int k) { return k >= 'A' && k <= 'Z'; }
+constexpr bool islowerletter(int k) { return k >= 'a' && k <= 'z'; }
+constexpr bool isletter(int k) { return isupperletter(k) || islowerletter(k); }
+
+int casefold(int key, int16_t type, const char *buff, int pos)
+{
+    if (type == GL_UPPER)
+        return islowerletter(key) ? key - 32 : key;
+    if (type != GL_PROPER)
+        return key;
+    if (pos > 0 && isletter(static_cast<uint8_t>(buff[pos - 1])))
+        return isupperletter(key) ? key + 32 : key;
+    return islowerletter(key) ? key - 32 : key;
+}
+
+// The character a key would store, or -1 when it stores nothing.
+int printable(int key)
+{
+    if (key & KEY_CHAR)
+        return key & 0xFF; // a typed character 128..137, not a special key
+    if ((key >= 32 && key <= 126) || (key >= 138 && key <= 255))
+        return key;
+    return -1;
+}
+
+struct field_t {
+    char *buff;
+    int16_t row, col, len;
+    int room; // characters the field takes: len, but never past the buffer
+    int pos;
+};
+
+void setchar(const field_t &f, int i, uint8_t ch)
+{
+    long off = (static_cast<long>(f.row) * SCR_COLS + f.col + i) * 2;
+    if (off >= 0 && off < static_cast<long>(VIDSIZE))
+        vidptr(vidseg)[off] = ch;
+}
+
+void placecursor(const field_t &f)
+{
+    int at = std::min<int>(f.pos, std::max<int16_t>(f.len, 0));
+    gotoxy(static_cast<int16_t>(f.col + at + 1), static_cast<int16_t>(f.row + 1));
+}
+
+// A text longer than the field (only from a hand-edited file) shows its
+// last len characters, so that nothing is written outside the field.
+void showtail(const field_t &f)
+{
+    for (int i = 0; i < f.len; ++i)
+        setchar(f, i, static_cast<uint8_t>(f.buff[f.pos - f.len + i]));
+}
+
+void store(field_t &f, uint8_t ch)
+{
+    setchar(f, f.pos, ch);
+    f.buff[f.pos++] = static_cast<char>(ch);
+    placecursor(f);
+}
+
+void rubout(field_t &f)
+{
+    if (f.pos == 0)
+        return;
+    --f.pos;
+    if (f.pos >= f.len)
+        showtail(f); // the view scrolls back; at pos == len it is the plain text
+    else
+        setchar(f, f.pos, ' ');
+    placecursor(f);
+}
+
+} // namespace
+
+void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
+{
+    field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0};
+    f.room = std::min<int>(f.len, BUFFLEN - 1);
+    f.pos = static_cast<int>(strnlen(buff, BUFFLEN - 1));
+
+    placecursor(f);
+    setcursortype(CURSOR_NORMAL);
+    drawbar(row, col, f.len, AT_BAR);
+    if (f.pos > f.len)
+        showtail(f);
+
+    for (;;) {
+        int key = casefold(inkey(), type, buff, f.pos);
+        if (key == KEY_LEFT || key == KEY_BS) {
+            rubout(f);
+            continue;
+        }
+        const token_t *tok = nullptr;
+        for (const auto &t : words)
+            if (t.key == key && ((type == GL_ARCCMD && t.arccmd) || (type == GL_PROTOCMD && t.protocmd)))
+                tok = &t;
+        if (tok) {
+            if (f.pos + static_cast<int>(tok->text.size()) <= f.room)
+                for (char ch : tok->text)
+                    store(f, static_cast<uint8_t>(ch));
+            continue;
+        }
+        if (key == KEY_F1 && (type == GL_ARCCMD || type == GL_PROTOCMD)) {
+            if (type == GL_ARCCMD)
+                archelp();
+            else
+                protohelp();
+            continue;
+        }
+        if (key == KEY_ENTER)
+            break;
+        if (f.pos >= f.room)
+            continue;
+        int ch = printable(key);
+        if (type == GL_DIGITS && !(key >= '0' && key <= '9'))
+            ch = -1;
+        if (ch >= 0)
+            store(f, static_cast<uint8_t>(ch));
+    }
+
+    buff[f.pos] = 0;
+    if (f.pos > f.len) {
+        // Left overlong: show it the way every screen shows such a value.
+        std::string shown = *fitfield(std::string(buff), f.len);
+        for (int i = 0; i < f.len; ++i)
+            setchar(f, i, static_cast<uint8_t>(shown[i]));
+    }
+    drawbar(row, col, f.len, AT_VALUE);
+    setcursortype(CURSOR_NONE);
+}
