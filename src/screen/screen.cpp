@@ -2,11 +2,23 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 uint16_t vidseg = SEG_COLOR;
+
+namespace {
+// Offset of cell (r, c) in video memory, the layout running on past column
+// 79 into the next row as the hardware's does; -1 off the screen.
+long cellofs(int r, int c)
+{
+    long off = (static_cast<long>(r) * SCR_COLS + c) * 2;
+    return off >= 0 && off < static_cast<long>(VIDSIZE) ? off : -1;
+}
+} // namespace
 
 uint16_t getvidseg() { return biosvideomode() == 7 ? SEG_MONO : SEG_COLOR; }
 
@@ -15,10 +27,11 @@ void showimage(const image_t &img) { std::memcpy(vidptr(vidseg), img.data(), VID
 void drawbar(int16_t row, int16_t col, int16_t len, int16_t bkgrd)
 {
     uint8_t *v = vidptr(vidseg);
-    long off = (static_cast<long>(row) * 80 + col) * 2 + 1;
-    for (int16_t i = 0; i < len; ++i, off += 2)
-        if (off >= 0 && off < static_cast<long>(VIDSIZE))
-            v[off] = static_cast<uint8_t>(bkgrd & 0xFF);
+    for (int16_t i = 0; i < len; ++i) {
+        long off = cellofs(row, col + i);
+        if (off >= 0)
+            v[off + 1] = static_cast<uint8_t>(bkgrd & 0xFF);
+    }
 }
 
 void printf_raw(int16_t row, int16_t col, const char *format, ...)
@@ -33,12 +46,12 @@ void printf_raw(int16_t row, int16_t col, const char *format, ...)
     if (n > static_cast<int>(sizeof buffer) - 1)
         n = sizeof buffer - 1;
     uint8_t *v = vidptr(vidseg);
-    long off = (static_cast<long>(row) * 80 + col) * 2;
-    for (int i = 0; i < n; ++i, off += 2) {
-        if (off < 0 || off >= static_cast<long>(VIDSIZE))
-            continue;
-        v[off] = static_cast<uint8_t>(buffer[i]);
-        v[off + 1] = AT_VALUE;
+    for (int i = 0; i < n; ++i) {
+        long off = cellofs(row, col + i);
+        if (off >= 0) {
+            v[off] = static_cast<uint8_t>(buffer[i]);
+            v[off + 1] = AT_VALUE;
+        }
     }
 }
 
@@ -69,9 +82,11 @@ void snagwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, uint16_t *buffer)
     }
     const uint8_t *v = vidptr(vidseg);
     for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c) {
-            int off = (r * 80 + c) * 2;
-            *buffer++ = static_cast<uint16_t>(v[off] | (v[off + 1] << 8));
+        for (int c = c1; c <= c2; ++c, ++buffer) {
+            long off = cellofs(r, c);
+            // A cell off the screen has nothing to save; its element stays as it was.
+            if (off >= 0)
+                *buffer = static_cast<uint16_t>(v[off] | (v[off + 1] << 8));
         }
 }
 
@@ -84,11 +99,12 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
     }
     uint8_t *v = vidptr(vidseg);
     for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c) {
-            int off = (r * 80 + c) * 2;
-            v[off] = static_cast<uint8_t>(*buffer & 0xFF);
-            v[off + 1] = static_cast<uint8_t>(*buffer >> 8);
-            ++buffer;
+        for (int c = c1; c <= c2; ++c, ++buffer) {
+            long off = cellofs(r, c);
+            if (off >= 0) {
+                v[off] = static_cast<uint8_t>(*buffer & 0xFF);
+                v[off + 1] = static_cast<uint8_t>(*buffer >> 8);
+            }
         }
 }
 
