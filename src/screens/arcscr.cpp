@@ -1,6 +1,188 @@
+// The archiver list screen: the tag column of the 15 slots on the left,
+// the panel of the slot under the cursor on the right.
+#include "screens/arcscr.h"
 #include "screens/screens.h"
 
-// Placeholder until this screen lands.
-void drawarcscreen() {}
-void drawarcdata(int16_t) {}
-void arcscr() {}
+#include "screen/screen.h"
+
+#include <utility>
+
+namespace {
+
+// One row of the list and label columns, rows 4..22: the slot number with
+// its connector, and the panel label with its connector.
+struct arcrow_t {
+    std::string_view num; // slot number, right-aligned in columns 0..1
+    uint8_t left;         // connector at column 2 (0: none)
+    std::string_view label;
+    uint8_t right; // connector at column 17
+};
+
+constexpr arcrow_t arcrows[] = {
+    {"1", 0xBF, "Comment", 0xBF},  {"2", 0xB4, "Identify", 0xB4}, {"3", 0xB4, "Add", 0xB4},
+    {"4", 0xB4, "", 0xB3},         {"5", 0xB4, "", 0xB3},         {"6", 0xB4, "", 0xC3},
+    {"7", 0xB4, "Extract", 0xB4},  {"8", 0xB4, "", 0xB3},         {"9", 0xB4, "", 0xB3},
+    {"10", 0xB4, "", 0xC3},        {"11", 0xB4, "Test", 0xB4},    {"12", 0xB4, "", 0xB3},
+    {"13", 0xB4, "", 0xB3},        {"14", 0xB4, "", 0xC3},        {"15", 0xB4, "Comment", 0xB4},
+    {"16", 0xD9, "", 0xB3},        {"", 0, "", 0xB3},             {"", 0, "", 0xC3},
+    {"", 0, "Creates", 0xD9},
+};
+
+constexpr image_t buildarcimage()
+{
+    image_t img = makeimage({{0, 0, 79, AT_TITLE}, {2, 0, 24, AT_RULE}, {2, 55, 79, AT_RULE}, {24, 0, 79, AT_TITLE}},
+                            {{0, 3, "ZAVUZED - KOLP Installation  Version 1.00\xE1"},
+                             {2, 25, "Archiver Configuration Screen"}},
+                            {{2, 0, 24, 0xC4}, {2, 55, 25, 0xC4}});
+    auto put = [&img](int row, int col, uint8_t ch, uint8_t attr) {
+        img[(row * 80 + col) * 2] = ch;
+        img[(row * 80 + col) * 2 + 1] = attr;
+    };
+    int row = ARCROW0;
+    for (const arcrow_t &r : arcrows) {
+        if (!r.num.empty()) {
+            // A one-digit number leaves column 0 blank but in the rule colour.
+            int col = 2 - static_cast<int>(r.num.size());
+            if (col == 1)
+                put(row, 0, ' ', AT_RULE);
+            for (char c : r.num)
+                put(row, col++, static_cast<uint8_t>(c), AT_LABEL);
+            put(row, 2, r.left, AT_RULE);
+        }
+        int col = 17 - static_cast<int>(r.label.size());
+        for (char c : r.label)
+            put(row, col++, static_cast<uint8_t>(c), AT_LABEL);
+        put(row, 17, r.right, AT_RULE);
+        ++row;
+    }
+    return img;
+}
+
+constexpr image_t arcimage = buildarcimage();
+
+constexpr int16_t TAGCOL = 3;
+constexpr int16_t TAGLEN = 3;
+
+// Frees a slot's texts and forgets its commands. With std::optional the
+// same call also serves to clear a slot whose texts have moved elsewhere.
+void clearslot(arc_t &a)
+{
+    a.arctag.reset();
+    a.descr.reset();
+    a.createsext.reset();
+    a.ident.reset();
+    for (int16_t b = 0; b < 4; ++b) {
+        cmd_t &c = arccommand(a, b);
+        c.lines = 0;
+        for (text_t &l : c.cmd)
+            l.reset();
+    }
+}
+
+void insertslot(int16_t row)
+{
+    for (int16_t i = MAX_ARCS - 1; i > row; --i)
+        data.arcdata[i] = std::move(data.arcdata[i - 1]);
+    clearslot(data.arcdata[row]);
+    ++data.archives;
+}
+
+void deleteslot(int16_t row)
+{
+    clearslot(data.arcdata[row]);
+    for (int16_t i = row; i < MAX_ARCS - 1; ++i)
+        data.arcdata[i] = std::move(data.arcdata[i + 1]);
+    --data.archives;
+    clearslot(data.arcdata[data.archives]);
+}
+
+} // namespace
+
+cmd_t &arccommand(arc_t &a, int16_t block)
+{
+    switch (block) {
+    case 0:
+        return a.arccmd;
+    case 1:
+        return a.unarccmd;
+    case 2:
+        return a.testcmd;
+    default:
+        return a.commentcmd;
+    }
+}
+
+text_t &arcfield(arc_t &a, int16_t r)
+{
+    if (r == 0)
+        return a.descr;
+    if (r == 1)
+        return a.ident;
+    if (r == ARCCREATESROW)
+        return a.createsext;
+    return arccommand(a, (r - ARCCMDROW) / MAX_LINES).cmd[(r - ARCCMDROW) % MAX_LINES];
+}
+
+void drawarcscreen()
+{
+    showimage(arcimage);
+    for (int16_t i = 0; i < MAX_ARCS; ++i)
+        printf_at(ARCROW0 + i, TAGCOL, "%-3s", fitfield(data.arcdata[i].arctag, TAGLEN));
+}
+
+void drawarcdata(int16_t row)
+{
+    arc_t &a = data.arcdata[row];
+    for (int16_t r = 0; r < ARCFIELDS; ++r)
+        printf_at(ARCROW0 + r, ARCVALCOL, "%-60s", fitfield(arcfield(a, r), ARCVALLEN));
+}
+
+void arcscr()
+{
+    drawarcscreen();
+    int16_t row = 0;
+    drawarcdata(row);
+    helpbar(ARCLISTHELP);
+    int16_t key;
+    do {
+        drawbar(ARCROW0 + row, 0, 2, AT_BAR);
+        key = inkey();
+        drawbar(ARCROW0 + row, 0, 2, AT_LABEL);
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT:
+            if (--row < 0)
+                row = data.archives < MAX_ARCS ? data.archives : MAX_ARCS - 1;
+            drawarcdata(row);
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            if (++row > data.archives || row == MAX_ARCS)
+                row = 0;
+            drawarcdata(row);
+            break;
+        case KEY_INS:
+        case KEY_DEL:
+            if (row >= data.archives || (key == KEY_INS && data.archives >= MAX_ARCS))
+                break;
+            if (key == KEY_INS)
+                insertslot(row);
+            else
+                deleteslot(row);
+            drawarcscreen();
+            drawarcdata(row);
+            helpbar(ARCLISTHELP);
+            break;
+        case KEY_ENTER:
+            helpbar("Edit archive tag and press [Enter] to edit its defintion");
+            editfield(data.arcdata[row].arctag, ARCROW0 + row, TAGCOL, TAGLEN, GL_PROPER);
+            if (row == data.archives)
+                ++data.archives;
+            editarc(row);
+            helpbar(ARCLISTHELP);
+            break;
+        default:
+            break;
+        }
+    } while (key != KEY_F10);
+}

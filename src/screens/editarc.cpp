@@ -1,5 +1,145 @@
+// The archiver definition editor: a highlight over the label column of the
+// archiver screen, and the field editor on the value beside it.
+#include "screens/arcscr.h"
 #include "screens/screens.h"
 
-// Placeholder until this screen lands.
-void editarc(int16_t) {}
-void adjarc(int16_t) {}
+#include "screen/screen.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct arcedit_t {
+    int16_t len;
+    int16_t type;
+    const char *help;
+};
+
+// Description, identification, the four commands, the created extension.
+constexpr arcedit_t arcedits[] = {
+    {60, GL_TEXT, "Change archivers description field and press [Enter]"},
+    {60, GL_TEXT, "Change archivers identification string and press [Enter]"},
+    {60, GL_ARCCMD, "Change add to archive command and press [Enter]  [F1]:Help"},
+    {60, GL_ARCCMD, "Change extract from archive command and press [Enter]  [F1]:Help"},
+    {60, GL_ARCCMD, "Change test archive command and press [Enter]  [F1]:Help"},
+    {60, GL_ARCCMD, "Change comment archive command and press [Enter]  [F1]:Help"},
+    {3, GL_PROPER, "Change archive creates extension and press [Enter]"},
+};
+
+constexpr const char *EDITHELP = "[Arrows]:Move  [Enter]:Edit field  [F10]:Done";
+
+constexpr int16_t LABELCOL = 9;
+constexpr int16_t LABELLEN = 8;
+
+bool incommand(int16_t row) { return row >= ARCCMDROW && row < ARCCREATESROW; }
+int16_t blockof(int16_t row) { return (row - ARCCMDROW) / MAX_LINES; }
+int16_t firstrow(int16_t block) { return ARCCMDROW + block * MAX_LINES; }
+
+const arcedit_t &editof(int16_t row)
+{
+    if (row == ARCCREATESROW)
+        return arcedits[6];
+    if (incommand(row))
+        return arcedits[2 + blockof(row)];
+    return arcedits[row];
+}
+
+// A command's stops are its lines in use and, while it has room, the
+// first free line, so a command grows one line at a time.
+int16_t laststop(arc_t &a, int16_t block)
+{
+    return firstrow(block) + std::min<int16_t>(arccommand(a, block).lines, MAX_LINES - 1);
+}
+
+int16_t moveup(arc_t &a, int16_t row)
+{
+    if (--row < 0)
+        row = ARCCREATESROW;
+    if (incommand(row) && row == firstrow(blockof(row)) + MAX_LINES - 1)
+        row = laststop(a, blockof(row));
+    return row;
+}
+
+int16_t movedown(arc_t &a, int16_t row)
+{
+    if (++row > ARCCREATESROW)
+        row = 0;
+    if (incommand(row) && row > laststop(a, blockof(row))) {
+        int16_t b = blockof(row);
+        row = b + 1 < 4 ? firstrow(b + 1) : ARCCREATESROW;
+    }
+    return row;
+}
+
+void tidy(text_t &t)
+{
+    if (t && t->empty())
+        t.reset();
+}
+
+} // namespace
+
+void adjarc(int16_t num)
+{
+    arc_t &a = data.arcdata[num];
+    for (int16_t i = 0; i < MAX_LINES; ++i)
+        for (int16_t b = 0; b < 4; ++b)
+            tidy(arccommand(a, b).cmd[i]);
+    tidy(a.arctag);
+    tidy(a.descr);
+    tidy(a.ident);
+    tidy(a.createsext);
+    for (int16_t b = 0; b < 4; ++b) {
+        cmd_t &c = arccommand(a, b);
+        bool flag;
+        do {
+            flag = false;
+            for (int16_t i = 0; i < MAX_LINES - 1; ++i)
+                if (!c.cmd[i] && c.cmd[i + 1]) {
+                    c.cmd[i] = std::move(c.cmd[i + 1]);
+                    c.cmd[i + 1].reset();
+                    flag = true;
+                }
+        } while (flag);
+        c.lines = 0;
+        while (c.lines < MAX_LINES && c.cmd[c.lines])
+            ++c.lines;
+    }
+    drawarcdata(num);
+}
+
+void editarc(int16_t num)
+{
+    arc_t &a = data.arcdata[num];
+    int16_t row = 0;
+    helpbar(EDITHELP);
+    int16_t key;
+    do {
+        drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_BAR);
+        key = inkey();
+        drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_LABEL);
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT:
+            row = moveup(a, row);
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            row = movedown(a, row);
+            break;
+        case KEY_ENTER: {
+            const arcedit_t &e = editof(row);
+            helpbar(e.help);
+            editfield(arcfield(a, row), ARCROW0 + row, ARCVALCOL, e.len, e.type);
+            adjarc(num);
+            helpbar(EDITHELP);
+            break;
+        }
+        default:
+            break;
+        }
+    } while (key != KEY_F10);
+    drawarcscreen();
+    drawarcdata(num);
+}

@@ -1,0 +1,21 @@
+// What the archiver list screen and the definition editor share: the
+// geometry of the panel and the order of a definition's fields in it.
+#pragma once
+
+#include "config/data.h"
+
+#include <cstdint>
+
+constexpr int16_t ARCROW0 = 4;    // screen row of slot 0, and of the panel's first field
+constexpr int16_t ARCVALCOL = 18; // panel values start here
+constexpr int16_t ARCVALLEN = 60; // and fill columns 18..77
+constexpr int16_t ARCFIELDS = 19; // panel rows: comment, identify, 4 x 4 command lines, creates
+constexpr int16_t ARCCMDROW = 2;  // panel row of the first add line
+constexpr int16_t ARCCREATESROW = 18;
+
+constexpr const char *ARCLISTHELP = "[Arrows]:Move  [Enter]:Edit defintion  [Ins]:Insert  [Del]:Delete  [F10]:Quit";
+
+// Command `block` 0..3 of a definition in screen order: add, extract, test, comment.
+cmd_t &arccommand(arc_t &a, int16_t block);
+// The field shown on panel row `r` (0..18).
+text_t &arcfield(arc_t &a, int16_t r);
