@@ -1,5 +1,138 @@
+// The colour configuration screen: the ten colours of KOLP's default menu,
+// each shown by name beside a sample of the menu element it paints.
+
 #include "screens/screens.h"
 
-// Placeholder until this screen lands.
-void drawcolorscreen() {}
-void colorscr() {}
+#include "config/data.h"
+#include "screen/screen.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char *COLORHELP = "[Arrows]:Move  [Enter]:Change color  [F10]:Quit";
+
+constexpr int16_t COLORTOP = 4;    // screen row of the first line
+constexpr int16_t LABELEND = 17;   // labels are right-aligned to end here
+constexpr int16_t NAMECOL = 19;    // colour name, ten columns
+constexpr int16_t SAMPLECOL = 30;  // the area that takes the slot's colour
+constexpr int16_t SAMPLELEN = 32;
+constexpr int16_t SAMPLETEXT = 32; // where the sample's characters start
+constexpr uint8_t AT_SAMPLE = 0x07;
+
+// One line of the list. The lines follow the layout of KOLP's menu, top to
+// bottom, not the order of the slots in the record.
+struct colorline_t {
+    std::string_view label;
+    uint8_t box;             // connector at column 18
+    std::string_view sample; // what the slot paints in the menu
+    int16_t samplecells;     // cells of the sample in 0x07 in the image
+    int16_t slot;            // index into data.color
+};
+
+constexpr std::string_view MENURULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+
+constexpr std::array<colorline_t, MAX_COLORSLOTS> colorlines = {{
+    {"Banner Color", 0xBF, "KOLP  Version 1.00\xE1", 28, KW_BANNERCOLOR - KW_ARROWCOLOR},
+    {"Line Color", 0xB4, MENURULE, 28, KW_LINECOLOR - KW_ARROWCOLOR},
+    {"Option Color", 0xB4, "ZIP", 3, KW_OPTIONCOLOR - KW_ARROWCOLOR},
+    {"Comment Color", 0xB4, "PKZip/PKUnzip v1.10 ...", 23, KW_COMMENTCOLOR - KW_ARROWCOLOR},
+    {"Prompt Color", 0xB4, "Option >", 8, KW_PROMPTCOLOR - KW_ARROWCOLOR},
+    {"Input Color", 0xB4, "Y", 1, KW_INPUTCOLOR - KW_ARROWCOLOR},
+    {"Filename Color", 0xB4, "Filename.Zip", 12, KW_FILENAMECOLOR - KW_ARROWCOLOR},
+    {"Arrow Color", 0xB4, ">\xCD\xCD\xCD>", 5, KW_ARROWCOLOR - KW_ARROWCOLOR},
+    {"File message Color", 0xB4, "<Skipped>", 9, KW_FILEOTHERCOLOR - KW_ARROWCOLOR},
+    {"Command Color", 0xD9, "Unarchiving...", 14, KW_COMMANDCOLOR - KW_ARROWCOLOR},
+}};
+
+constexpr image_t buildcolorimage()
+{
+    image_t img = makeimage(
+        {
+            {0, 0, 79, AT_TITLE},
+            {2, 0, 24, AT_RULE},
+            {2, 52, 79, AT_RULE},
+            {10, 0, 3, AT_SAMPLE}, // the picture has grey, not white, left of this label
+            {24, 0, 79, AT_TITLE},
+        },
+        {
+            {0, 3, "ZAVUZED - KOLP Installation  Version 1.00\xE1"},
+            {2, 25, "Color Configuration Screen"},
+        },
+        {
+            {2, 0, 24, 0xC4},
+            {2, 52, 28, 0xC4},
+        });
+    auto put = [&img](int row, int col, uint8_t ch, uint8_t attr) {
+        img[(row * 80 + col) * 2] = ch;
+        img[(row * 80 + col) * 2 + 1] = attr;
+    };
+    for (std::size_t n = 0; n < colorlines.size(); ++n) {
+        const colorline_t &l = colorlines[n];
+        int row = COLORTOP + static_cast<int>(n);
+        int start = LABELEND + 1 - static_cast<int>(l.label.size());
+        for (std::size_t i = 0; i < l.label.size(); ++i)
+            put(row, start + static_cast<int>(i), static_cast<uint8_t>(l.label[i]), AT_LABEL);
+        put(row, LABELEND + 1, l.box, AT_RULE);
+        for (int i = 0; i < l.samplecells; ++i) {
+            uint8_t ch = i < static_cast<int>(l.sample.size()) ? static_cast<uint8_t>(l.sample[i]) : ' ';
+            put(row, SAMPLETEXT + i, ch, AT_SAMPLE);
+        }
+    }
+    return img;
+}
+
+constexpr image_t colorimage = buildcolorimage();
+
+// Shows the colour of list line `n`: the sample area in the colour and its name.
+void paintcolorline(int16_t n)
+{
+    int16_t c = data.color[colorlines[n].slot];
+    int16_t row = COLORTOP + n;
+    drawbar(row, SAMPLECOL, SAMPLELEN, attribs[c]);
+    std::string name(colors[c]);
+    printf_at(row, NAMECOL, "%-10s", name.c_str());
+}
+
+} // namespace
+
+void drawcolorscreen()
+{
+    showimage(colorimage);
+    for (int16_t n = 0; n < MAX_COLORSLOTS; ++n)
+        paintcolorline(n);
+}
+
+void colorscr()
+{
+    drawcolorscreen();
+    helpbar(COLORHELP);
+    int16_t row = 0;
+    int16_t key;
+    do {
+        drawbar(COLORTOP + row, 0, LABELEND + 1, AT_BAR);
+        key = inkey();
+        drawbar(COLORTOP + row, 0, LABELEND + 1, AT_LABEL);
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT:
+            row = row == 0 ? MAX_COLORSLOTS - 1 : row - 1;
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            row = row == MAX_COLORSLOTS - 1 ? 0 : row + 1;
+            break;
+        case KEY_ENTER: {
+            int16_t &c = data.color[colorlines[row].slot];
+            c = c >= MAX_COLORS - 1 ? 0 : c + 1;
+            paintcolorline(row);
+            break;
+        }
+        default:
+            break;
+        }
+    } while (key != KEY_F10);
+}

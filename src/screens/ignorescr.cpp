@@ -1,5 +1,142 @@
+// The ignore-files screen: the eight download extensions KOLP skips, edited
+// slot by slot. Slots are independent, so a gap between them stays a gap.
+
 #include "screens/screens.h"
 
-// Placeholder until this screen lands.
-void drawignorescreen() {}
-void ignorescr() {}
+#include "config/data.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr const char *IGNOREHELP = "[Arrows]:Move  [Enter]:Edit defintion  [F10]:Quit";
+constexpr const char *IGNOREEDITHELP = "Edit file ignore extension and press [Enter]";
+
+constexpr int16_t IGNORETOP = 4; // screen row of slot 0
+constexpr int16_t NUMCOL = 19;   // the slot number the highlight sits on
+constexpr int16_t EXTCOL = 21;
+constexpr int16_t EXTLEN = 3;
+constexpr uint8_t AT_BOX = 0x30;
+constexpr uint8_t AT_BOXBLINK = 0xB0;
+constexpr uint8_t AT_DARK = 0x00;
+
+constexpr image_t ignoreimage = makeimage(
+    {
+        {0, 0, 79, AT_TITLE},
+        {2, 0, 20, AT_RULE},
+        {2, 56, 79, AT_RULE},
+        {4, 19, 19, AT_LABEL},
+        {4, 20, 20, AT_RULE},
+        {4, 73, 79, AT_LABEL},
+        {5, 17, 19, AT_LABEL},
+        {5, 20, 20, AT_RULE},
+        {5, 73, 79, AT_LABEL},
+        {6, 11, 19, AT_LABEL},
+        {6, 20, 20, AT_RULE},
+        {6, 73, 79, AT_LABEL},
+        {7, 19, 19, AT_LABEL},
+        {7, 20, 20, AT_RULE},
+        {7, 73, 79, AT_LABEL},
+        {8, 0, 79, AT_LABEL},
+        {8, 20, 20, AT_RULE},
+        {9, 0, 79, AT_LABEL},
+        {9, 20, 20, AT_RULE},
+        {10, 0, 79, AT_LABEL},
+        {10, 20, 20, AT_RULE},
+        {11, 0, 79, AT_LABEL},
+        {11, 20, 20, AT_RULE},
+        {12, 0, 79, AT_LABEL},
+        {13, 0, 79, AT_LABEL},
+        {14, 0, 79, AT_LABEL},
+        {14, 11, 65, AT_BOX},
+        {15, 0, 79, AT_LABEL},
+        {15, 11, 65, AT_BOX},
+        {16, 0, 79, AT_LABEL},
+        {16, 11, 65, AT_BOX},
+        {16, 12, 14, AT_BOXBLINK},
+        {17, 0, 79, AT_LABEL},
+        {17, 11, 65, AT_BOX},
+        {18, 0, 79, AT_LABEL},
+        {18, 11, 65, AT_BOX},
+        {19, 0, 79, AT_DARK},
+        {19, 11, 65, AT_BOX},
+        {20, 0, 79, AT_DARK},
+        {21, 0, 79, AT_DARK},
+        {22, 0, 79, AT_DARK},
+        {23, 0, 79, AT_DARK},
+        {24, 0, 79, AT_TITLE},
+    },
+    {
+        {0, 3, "ZAVUZED - KOLP Installation  Version 1.00\xE1"},
+        {2, 22, "Ignore Files Configuration Screen"},
+        {4, 19, "1\xBF"},
+        {5, 19, "2\xB4"},
+        {6, 19, "3\xB4"},
+        {7, 19, "4\xB4"},
+        {8, 19, "5\xB4"},
+        {9, 19, "6\xB4"},
+        {10, 19, "7\xB4"},
+        {11, 19, "8\xD9"},
+        {14, 11, "\xDA"},
+        {14, 65, "\xBF"},
+        {15, 11, "\xB3 The above are files that will be skipped by KOLP. If"},
+        {16, 11, "\xB3"
+                 "ALL of the files requested for download match any of"},
+        {17, 11, "\xB3these file extensions, then KOLP will do nothing and"},
+        {18, 11, "\xB3will jump directly to the external protocol."},
+        {15, 65, "\xB3"},
+        {16, 65, "\xB3"},
+        {17, 65, "\xB3"},
+        {18, 65, "\xB3"},
+        {19, 11, "\xC0"},
+        {19, 65, "\xD9"},
+    },
+    {
+        {2, 0, 21, 0xC4},
+        {2, 56, 24, 0xC4},
+        {14, 12, 53, 0xC4},
+        {19, 12, 53, 0xC4},
+    });
+
+} // namespace
+
+void drawignorescreen()
+{
+    // A slot emptied in an earlier visit counts as unset from now on.
+    for (auto &slot : data.ignore)
+        if (slot && slot->empty())
+            slot.reset();
+    showimage(ignoreimage);
+    for (int16_t i = 0; i < MAX_IGNORES; ++i)
+        printf_at(IGNORETOP + i, EXTCOL, "%-3s", fitfield(data.ignore[i], EXTLEN));
+}
+
+void ignorescr()
+{
+    drawignorescreen();
+    int16_t row = 0;
+    helpbar(IGNOREHELP);
+    int16_t key;
+    do {
+        drawbar(IGNORETOP + row, NUMCOL, 1, AT_BAR);
+        key = inkey();
+        drawbar(IGNORETOP + row, NUMCOL, 1, AT_LABEL);
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT:
+            row = row == 0 ? MAX_IGNORES - 1 : row - 1;
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            row = row == MAX_IGNORES - 1 ? 0 : row + 1;
+            break;
+        case KEY_ENTER: {
+            helpbar(IGNOREEDITHELP);
+            editfield(data.ignore[row], IGNORETOP + row, EXTCOL, EXTLEN, GL_PROPER);
+            helpbar(IGNOREHELP);
+            break;
+        }
+        default:
+            break;
+        }
+    } while (key != KEY_F10);
+}
