@@ -1,6 +1,7 @@
 // The colour configuration screen: the ten colours of KOLP's default menu,
 // each shown by name beside a sample of the menu element it paints.
 
+#include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
@@ -85,7 +86,11 @@ constexpr image_t buildcolorimage()
     return img;
 }
 
+} // namespace
+
 constexpr image_t colorimage = buildcolorimage();
+
+namespace {
 
 // Shows the colour of list line `n`: the sample area in the colour and its name.
 void paintcolorline(int16_t n)

@@ -1,6 +1,7 @@
 // The ignore-files screen: the eight download extensions KOLP skips, edited
 // slot by slot. Slots are independent, so a gap between them stays a gap.
 
+#include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
@@ -18,6 +19,8 @@ constexpr int16_t EXTLEN = 3;
 constexpr uint8_t AT_BOX = 0x30;
 constexpr uint8_t AT_BOXBLINK = 0xB0;
 constexpr uint8_t AT_DARK = 0x00;
+
+} // namespace
 
 constexpr image_t ignoreimage = makeimage(
     {
@@ -96,8 +99,6 @@ constexpr image_t ignoreimage = makeimage(
         {14, 12, 53, 0xC4},
         {19, 12, 53, 0xC4},
     });
-
-} // namespace
 
 void drawignorescreen()
 {

@@ -1,6 +1,7 @@
 // The protocol screen: the 36 external protocol command lines on two pages
 // of 18, each edited in place.
 
+#include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
@@ -16,6 +17,8 @@ constexpr int16_t PAGELINES = 18; // lines per page
 constexpr int16_t PAGES = MAX_PROTOS / PAGELINES;
 constexpr int16_t CMDCOL = 3;
 constexpr int16_t CMDLEN = 76;
+
+} // namespace
 
 constexpr image_t protoimage = makeimage(
     {
@@ -90,8 +93,6 @@ constexpr image_t protoimage = makeimage(
         {19, 2, 1, 0xB4},
         {20, 2, 1, 0xB4},
     });
-
-} // namespace
 
 void drawprotoscreen(int16_t page)
 {
