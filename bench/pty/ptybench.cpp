@@ -221,7 +221,9 @@ template <class F> spread_t paired(const std::vector<runfig_t> &z, const std::ve
 
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void timings(const options_t &o)
+// False when a run failed or a press did not move the bar: the figures
+// then describe something other than a bar move.
+bool timings(const options_t &o)
 {
     pace_t pace{5000, o.framequiet, 2000, o.quiet, 3000};
     std::vector<runfig_t> z, fl;
@@ -286,6 +288,11 @@ void timings(const options_t &o)
             for (const auto &line : (*set)[0].screen)
                 std::printf("%s |%s|\n", set == &z ? "Z" : "F", line.c_str());
     std::printf("\n");
+    for (const auto *set : {&z, &fl})
+        for (const auto &r : *set)
+            if (!r.ok || unmoved(r))
+                return false;
+    return true;
 }
 
 // Total instructions of one callgrind run, from its output file.
@@ -410,8 +417,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ptybench: %s: no such file\n", o.cfg.c_str());
         return 2;
     }
-    timings(o);
+    bool sound = timings(o);
     if (o.callgrind)
         counts(o);
-    return 0;
+    return sound ? 0 : 1;
 }
