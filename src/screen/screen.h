@@ -101,19 +101,17 @@ void drawbar(int16_t row, int16_t col, int16_t len, int16_t bkgrd);
 void printf_raw(int16_t row, int16_t col, const char *format, ...);
 
 namespace printfdetail {
-inline bool absent(const text_t &t) { return !t.has_value(); }
-inline bool absent(const char *p) { return p == nullptr; }
-template <class T> bool absent(const T &) { return false; }
-inline const char *arg(const text_t &t) { return t->c_str(); }
+// Each absent text goes in as the empty text in its own place, so that a
+// width given as an argument ("%-*s") still lines up with its conversion.
+inline const char *arg(const text_t &t) { return t ? t->c_str() : ""; }
+inline const char *arg(const char *p) { return p ? p : ""; }
+inline const char *arg(char *p) { return p ? p : ""; }
 template <class T> T arg(T v) { return v; }
 } // namespace printfdetail
 
 template <class... A> void printf_at(int16_t row, int16_t col, const char *format, const A &...args)
 {
-    if ((printfdetail::absent(args) || ...))
-        printf_raw(row, col, format, "");
-    else
-        printf_raw(row, col, format, printfdetail::arg(args)...);
+    printf_raw(row, col, format, printfdetail::arg(args)...);
 }
 
 // The value as it is shown in a field of `len` cells: a longer text (only

@@ -115,6 +115,15 @@ TEST_F(Primitives, PrintfAbsentTextShowsBlanksOfTheWidth)
     }
 }
 
+TEST_F(Primitives, PrintfAbsentTextWithTheWidthAsAnArgument)
+{
+    text_t none;
+    printf_at(5, 28, "%-*s|", 7, none);
+    EXPECT_EQ(celltext(5, 28, 8), "       |");
+    printf_at(6, 28, "%*s%d", 4, static_cast<const char *>(nullptr), 42);
+    EXPECT_EQ(celltext(6, 28, 6), "    42");
+}
+
 TEST_F(Primitives, PrintfPresentTextContainingNullIsShownAsItIs)
 {
     for (std::string s : {"(null)", "My (null) BBS", ""}) {
