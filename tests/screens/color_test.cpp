@@ -146,10 +146,8 @@ TEST_F(ColorScreen, MovesAndWrapsOverTheTenLines)
         EXPECT_EQ(highlighted(), std::vector<int>{c.row});
         // The line the highlight left is red on black across all 18
         // cells, also where the picture had white left of the label.
-        if (c.row != 4) {
-            for (int col = 0; col <= 17; ++col)
-                EXPECT_EQ(cellattr(4, col), AT_LABEL) << "column " << col;
-        }
+        for (int col = 0; col <= 17 && c.row != 4; ++col)
+            EXPECT_EQ(cellattr(4, col), AT_LABEL) << "column " << col;
     }
 }
 
