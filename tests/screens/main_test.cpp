@@ -1,0 +1,458 @@
+// The main configuration screen through the headless backend: its picture
+// cell by cell, moving the bar, and what Enter, F10 and Esc do on each entry.
+#include "config/data.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "screen/screentest.h"
+#include "screens/screens.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The screen with every setting at its default, as the sysop sees it. The
+// second string of a row gives each cell's attribute: T 0x1F, . 0x0F,
+// r 0x0C, l 0x04, y 0x0E.
+struct picrow_t {
+    std::string_view chars; // UTF-8, one character per cell
+    std::string_view attrs;
+};
+const picrow_t defaultscreen[25] = {
+    {"   ZAVUZED - KOLP Installation  Version 1.01                                    ",
+     "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"},
+    {"                                                                                ",
+     "................................................................................"},
+    {"───────────────────────── Main Configuration Screen ────────────────────────────",
+     "rrrrrrrrrrrrrrrrrrrrrrrrr...........................rrrrrrrrrrrrrrrrrrrrrrrrrrrr"},
+    {"                                                                                ",
+     "................................................................................"},
+    {"                   BBS Name┐                                                    ",
+     "...................llllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"                 SysOp Name┤                                                    ",
+     ".................llllllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"                           │                                                    ",
+     "...........................r...................................................."},
+    {"                           │                                                    ",
+     "...........................r...................................................."},
+    {"Temporary Holding Directory┤                                                    ",
+     "lllllllllllllllllllllllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"  Reachiving Work Directory┤                                                    ",
+     "yllllllllllllllllllllllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"                           │                                                    ",
+     "...........................r...................................................."},
+    {"                  Use ANSI?┤No                                                  ",
+     "..................lllllllllryyy................................................."},
+    {"  Custom ANSI Menu Filename┤                                                    ",
+     "yylllllllllllllllllllllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"  Custom Text Menu Filename┤                                                    ",
+     "yylllllllllllllllllllllllllryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...................."},
+    {"                           │                                                    ",
+     "...........................r...................................................."},
+    {"   Clear screen Upon Entry?┤No                                                  ",
+     "rrrllllllllllllllllllllllllryyy................................................."},
+    {"       Method Input Timeout┤0                                                   ",
+     ".......llllllllllllllllllllry..................................................."},
+    {"     Rearchive Recursively?┤No                                                  ",
+     ".....llllllllllllllllllllllryyy................................................."},
+    {"                           │                                                    ",
+     "...........................r...................................................."},
+    {"    Colors for Default Menu┼─────────► (Color Configuration Screen)             ",
+     "rrrrlllllllllllllllllllllllrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr............."},
+    {"          Archiver Programs┼───────────► (Archiver Configuration Screen)        ",
+     "..........lllllllllllllllllrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr........"},
+    {"   Download Files to Ignore┼─────────────► (Ignore Files Configuration Screen)  ",
+     "rrrllllllllllllllllllllllllrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr.."},
+    {"          Protocol Programs┴───────────────► (Protocol Configuration Screen)    ",
+     "..........lllllllllllllllllrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr...."},
+    {"                                                                                ",
+     "................................................................................"},
+    {"                                                                                ",
+     "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"},
+};
+
+// The picture's characters as CP437 bytes.
+std::string cp437(std::string_view utf8)
+{
+    struct glyph_t {
+        std::string_view u;
+        char c;
+    };
+    static const glyph_t glyphs[] = {{"─", '\xC4'}, {"│", '\xB3'}, {"┐", '\xBF'}, {"┤", '\xB4'},
+                                     {"┼", '\xC5'}, {"┴", '\xC1'}, {"►", '\x10'}};
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        bool found = false;
+        for (const auto &g : glyphs)
+            if (utf8.substr(i, g.u.size()) == g.u) {
+                out += g.c;
+                i += g.u.size();
+                found = true;
+                break;
+            }
+        if (!found)
+            out += utf8[i++];
+    }
+    return out;
+}
+
+uint8_t attrcode(char k)
+{
+    switch (k) {
+    case 'T': return 0x1F;
+    case 'r': return 0x0C;
+    case 'l': return 0x04;
+    case 'y': return 0x0E;
+    default: return 0x0F;
+    }
+}
+
+constexpr std::string_view MAINHELP = "[Arrows]:Move  [Enter]:Change/Select  [F10]:Save/Exit  [Esc]:Abort/Exit";
+
+// Screen rows of the fourteen entries, in entry order.
+constexpr int16_t entryrow[14] = {4, 5, 8, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22};
+
+std::string downs(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += DOWN;
+    return s;
+}
+
+std::string repeat(const std::string &k, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += k;
+    return s;
+}
+
+enum class ended_t { keysout, returned, exited };
+struct outcome_t {
+    ended_t how;
+    int status = -1;
+};
+
+class MainScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless_start();
+        cleardata();
+        vidseg = getvidseg();
+        setcursortype(CURSOR_NONE);
+    }
+
+    // Runs the screen on `keys` until it returns, ends the program or
+    // waits for a key that is not there.
+    outcome_t run(const std::string &keys)
+    {
+        pushtext(keys);
+        try {
+            mainscr();
+            return {ended_t::returned};
+        } catch (const keysout_t &) {
+            return {ended_t::keysout};
+        } catch (const progexit_t &e) {
+            return {ended_t::exited, e.status};
+        }
+    }
+
+    // The entry rows whose whole label run carries the bar.
+    std::vector<int> barrows()
+    {
+        std::vector<int> out;
+        for (int16_t r : entryrow) {
+            int bar = 0;
+            for (int16_t c = 0; c < 27; ++c)
+                bar += cellattr(r, c) == 0x70;
+            if (bar == 27)
+                out.push_back(r);
+            else if (bar != 0)
+                ADD_FAILURE() << "row " << r << " is partly highlighted";
+        }
+        return out;
+    }
+};
+
+TEST_F(MainScreen, DefaultsDrawTheWholePictureCellByCell)
+{
+    drawmain();
+    for (int r = 0; r < 25; ++r) {
+        std::string chars = cp437(defaultscreen[r].chars);
+        ASSERT_EQ(chars.size(), 80u) << "picture row " << r;
+        ASSERT_EQ(defaultscreen[r].attrs.size(), 80u) << "attribute row " << r;
+        for (int c = 0; c < 80; ++c) {
+            EXPECT_EQ(cellchar(r, c), static_cast<uint8_t>(chars[c])) << "character at " << r << "," << c;
+            EXPECT_EQ(cellattr(r, c), attrcode(defaultscreen[r].attrs[c])) << "attribute at " << r << "," << c;
+        }
+    }
+}
+
+TEST_F(MainScreen, StartsOnTheFirstEntryWithTheMovingHelp)
+{
+    ASSERT_EQ(run("").how, ended_t::keysout);
+    EXPECT_EQ(barrows(), std::vector<int>{4});
+    EXPECT_EQ(rowtext(24), " " + std::string(MAINHELP) + std::string(80 - 1 - MAINHELP.size(), ' '));
+    for (int16_t c = 0; c < 80; ++c)
+        ASSERT_EQ(cellattr(24, c), 0x1F);
+}
+
+TEST_F(MainScreen, ValuesShowAtColumn28InYellow)
+{
+    data.bbs = "The Board";
+    data.sysop = std::nullopt;
+    data.temppath = "C:\\TEMP";
+    data.workpath = "";
+    data.ansimenu = "C:\\Bbs\\Menu.Ans";
+    data.txtmenu = std::string(40, 'x'); // only a hand-edited file gets this long
+    data.ansi = 1;
+    data.clearscreen = 0;
+    data.recurse = 1;
+    data.detectwait = -5;
+    drawmain();
+    struct shown_t {
+        int16_t row;
+        std::string text;
+    };
+    const shown_t shown[] = {
+        {4, "The Board" + std::string(23, ' ')},
+        {5, std::string(32, ' ')},
+        {8, "C:\\TEMP" + std::string(25, ' ')},
+        {9, std::string(32, ' ')},
+        {11, "Yes"},
+        {12, "C:\\Bbs\\Menu.Ans" + std::string(17, ' ')},
+        {13, std::string(31, 'x') + "\xAF"}, // cut to its field, never over the next label
+        {15, "No "},
+        {16, "-5"},
+        {17, "Yes"},
+    };
+    for (const auto &s : shown) {
+        EXPECT_EQ(celltext(s.row, 28, static_cast<int16_t>(s.text.size())), s.text) << "row " << s.row;
+        for (int16_t i = 0; i < static_cast<int16_t>(s.text.size()); ++i)
+            EXPECT_EQ(cellattr(s.row, 28 + i), 0x0E) << "row " << s.row << " col " << 28 + i;
+        EXPECT_EQ(cellchar(s.row, 28 + static_cast<int16_t>(s.text.size())), ' ') << "row " << s.row;
+        EXPECT_EQ(cellattr(s.row, 28 + static_cast<int16_t>(s.text.size())), 0x0F) << "row " << s.row;
+    }
+}
+
+TEST_F(MainScreen, ArrowsMoveAndWrapAndOtherKeysDoNothing)
+{
+    struct move_t {
+        const char *what;
+        std::string keys;
+        int row;
+    };
+    const move_t moves[] = {
+        {"Up from the first wraps to the last", UP, 22},
+        {"Left acts like Up", LEFT, 22},
+        {"Down from the last wraps to the first", downs(14), 4},
+        {"Right acts like Down", repeat(RIGHT, 3), 9},
+        {"Up and Down cancel out", downs(5) + UP + UP, 9},
+        {"Left from the first and Right back", LEFT + RIGHT, 4},
+        {"down to the sub-screens", downs(10), 19},
+        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + HOME + "a" + BS + "\t", 8},
+        {"a typed character 0x81 is no arrow", std::string("\x81\x84\x82"), 4},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        SetUp();
+        drawmain();
+        std::vector<uint8_t> before = screenshot();
+        ASSERT_EQ(run(m.keys).how, ended_t::keysout);
+        EXPECT_EQ(barrows(), std::vector<int>{m.row});
+        // Above the help bar nothing but attributes changed.
+        for (int i = 0; i < 24 * 80; ++i)
+            EXPECT_EQ(vidmem[i * 2], before[i * 2]) << "character at " << i / 80 << "," << i % 80;
+        EXPECT_EQ(data.bbs, std::nullopt);
+        EXPECT_EQ(data.ansi, 0);
+    }
+}
+
+TEST_F(MainScreen, LeavingAnEntryPaintsItsWholeLabelRunRed)
+{
+    ASSERT_EQ(run(DOWN + DOWN + DOWN).how, ended_t::keysout);
+    for (int16_t r : {4, 5, 8})
+        for (int16_t c = 0; c < 27; ++c)
+            ASSERT_EQ(cellattr(r, c), 0x04) << "row " << r << " col " << c;
+    EXPECT_EQ(cellattr(11, 0), 0x0F) << "a row the bar never reached keeps its picture";
+    EXPECT_EQ(barrows(), std::vector<int>{9});
+}
+
+TEST_F(MainScreen, TextEntriesEditWithTheirFieldTypeAndHelp)
+{
+    struct edit_t {
+        int entry;
+        text_t data_t::*field;
+        const char *help;
+        text_t before;
+        std::string keys; // after Enter on the entry
+        std::string stored;
+    };
+    const edit_t edits[] = {
+        {0, &data_t::bbs, "Edit BBS name and press [Enter]", "Old", BS + BS + BS + "My bbs" + ENTER, "My bbs"},
+        {1, &data_t::sysop, "Edit SysOp name and press [Enter]", std::nullopt, "a. Sysop" + ENTER, "a. Sysop"},
+        {2, &data_t::temppath, "Edit temporary holding path and press [Enter]", std::nullopt,
+         "c:\\temp\\" + ENTER, "C:\\TEMP\\"},
+        {3, &data_t::workpath, "Edit temporary work path and press [Enter]", std::nullopt, "c:\\bbs\\work" + ENTER,
+         "C:\\BBS\\WORK"},
+        {5, &data_t::ansimenu, "Edit path and filename of custom ANSI menu and press [Enter]", "C:\\A",
+         "\\menu.ans" + ENTER, "C:\\A\\MENU.ANS"},
+        {6, &data_t::txtmenu, "Edit path and filename of custom ASCII menu and press [Enter]", std::nullopt,
+         "kolp.txt" + ENTER, "KOLP.TXT"},
+        {0, &data_t::bbs, "Edit BBS name and press [Enter]", "Any", BS + BS + BS + ENTER, ""},
+        {1, &data_t::sysop, "Edit SysOp name and press [Enter]", std::nullopt, ENTER, ""},
+        {0, &data_t::bbs, "Edit BBS name and press [Enter]", "Kept", ENTER, "Kept"},
+        {0, &data_t::bbs, "Edit BBS name and press [Enter]", std::nullopt, std::string(40, 'z') + ENTER,
+         std::string(32, 'z')},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(std::string(e.help) + " -> " + e.stored);
+        SetUp();
+        data.*e.field = e.before;
+        // First stop inside the editor, to see its help text.
+        ASSERT_EQ(run(downs(e.entry) + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(rowtext(24).substr(0, 1 + std::string_view(e.help).size()), " " + std::string(e.help));
+        EXPECT_EQ(cellattr(entryrow[e.entry], 28), 0x70) << "the field is being edited";
+        EXPECT_EQ(barrows(), std::vector<int>{}) << "the label is not highlighted while editing";
+        EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+
+        SetUp();
+        data.*e.field = e.before;
+        ASSERT_EQ(run(downs(e.entry) + ENTER + e.keys).how, ended_t::keysout);
+        ASSERT_TRUE((data.*e.field).has_value()) << "an edit always stores a text, empty or not";
+        EXPECT_EQ(*(data.*e.field), e.stored);
+        EXPECT_EQ(celltext(entryrow[e.entry], 28, 32), (e.stored + std::string(32, ' ')).substr(0, 32));
+        EXPECT_EQ(cellattr(entryrow[e.entry], 28), 0x0E);
+        EXPECT_EQ(cellattr(entryrow[e.entry], 59), 0x0E);
+        EXPECT_EQ(barrows(), std::vector<int>{entryrow[e.entry]}) << "the same entry stays selected";
+        EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
+        EXPECT_EQ(getcursor().shape, CURSOR_NONE);
+    }
+}
+
+TEST_F(MainScreen, SwitchesTurnOnAndOff)
+{
+    struct sw_t {
+        int entry;
+        int16_t data_t::*flag;
+    };
+    const sw_t switches[] = {{4, &data_t::ansi}, {7, &data_t::clearscreen}, {9, &data_t::recurse}};
+    for (const auto &s : switches) {
+        SCOPED_TRACE("entry " + std::to_string(s.entry));
+        SetUp();
+        ASSERT_EQ(run(downs(s.entry) + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(data.*s.flag, 1);
+        EXPECT_EQ(celltext(entryrow[s.entry], 28, 3), "Yes");
+        EXPECT_EQ(barrows(), std::vector<int>{entryrow[s.entry]});
+        EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
+        SetUp();
+        ASSERT_EQ(run(downs(s.entry) + ENTER + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(data.*s.flag, 0);
+        EXPECT_EQ(celltext(entryrow[s.entry], 28, 4), "No  ");
+        EXPECT_EQ(cellattr(entryrow[s.entry], 30), 0x0E);
+        // Only this switch changed.
+        EXPECT_EQ(data.ansi + data.clearscreen + data.recurse, 0);
+    }
+}
+
+TEST_F(MainScreen, TimeoutEditsAsDigits)
+{
+    struct wait_t {
+        int16_t before;
+        std::string keys;
+        int16_t after;
+        std::string shown; // row 16 from column 28, four cells
+    };
+    const wait_t waits[] = {
+        {120, BS + BS + "5" + ENTER, 15, "15  "},
+        {120, BS + BS + BS + ENTER, 0, "0   "},
+        {0, BS + "30" + ENTER, 30, "30  "},
+        {0, BS + "12a34" + ENTER, 123, "123 "},
+        {30, ENTER, 30, "30  "},
+        {-5, ENTER, -5, "-5  "},
+        {0, "9" + ENTER, 9, "9   "}, // the 0 stays in front: 09,
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(std::to_string(w.before) + " -> " + std::to_string(w.after));
+        SetUp();
+        data.detectwait = w.before;
+        ASSERT_EQ(run(downs(8) + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(rowtext(24).substr(0, 68),
+                  " Edit seconds before input time-out (0 = disabled) and press [ENTER]");
+        SetUp();
+        data.detectwait = w.before;
+        ASSERT_EQ(run(downs(8) + ENTER + w.keys).how, ended_t::keysout);
+        EXPECT_EQ(data.detectwait, w.after);
+        EXPECT_EQ(celltext(16, 28, 4), w.shown);
+        EXPECT_EQ(barrows(), std::vector<int>{16});
+        EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
+    }
+}
+
+TEST_F(MainScreen, SubScreensOpenAndComeBackToTheSameEntry)
+{
+    struct sub_t {
+        int entry;
+        const char *name;
+    };
+    const sub_t subs[] = {{10, "Color Configuration Screen"},
+                          {11, "Archiver Configuration Screen"},
+                          {12, "Ignore Files Configuration Screen"},
+                          {13, "Protocol Configuration Screen"}};
+    for (const auto &s : subs) {
+        SCOPED_TRACE(s.name);
+        SetUp();
+        ASSERT_EQ(run(downs(s.entry) + ENTER).how, ended_t::keysout);
+        EXPECT_NE(rowtext(2).find(s.name), std::string::npos) << rowtext(2);
+        SetUp();
+        ASSERT_EQ(run(downs(s.entry) + ENTER + F10).how, ended_t::keysout);
+        EXPECT_NE(rowtext(2).find("Main Configuration Screen"), std::string::npos) << rowtext(2);
+        EXPECT_EQ(barrows(), std::vector<int>{entryrow[s.entry]});
+        EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
+        EXPECT_EQ(celltext(11, 28, 3), "No ") << "the values are drawn again";
+    }
+}
+
+TEST_F(MainScreen, F10ReturnsWithTheCursorHiddenAndTheScreenShown)
+{
+    data.bbs = "Board";
+    auto o = run(downs(3) + F10);
+    ASSERT_EQ(o.how, ended_t::returned);
+    EXPECT_EQ(getcursor().shape, CURSOR_NONE);
+    EXPECT_EQ(celltext(4, 28, 5), "Board");
+    EXPECT_EQ(keysleft(), 0u);
+}
+
+TEST_F(MainScreen, EscEndsWithStatusZeroOnAClearedScreenFromAnyEntry)
+{
+    for (int entry : {0, 4, 8, 13}) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        SetUp();
+        data.bbs = "Unsaved";
+        auto o = run(downs(entry) + "x" + "\x1b");
+        ASSERT_EQ(o.how, ended_t::exited);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+        for (int16_t r = 0; r < 25; ++r)
+            EXPECT_EQ(rowtext(r), std::string(80, ' ')) << "row " << r;
+        EXPECT_EQ(cellattr(0, 0), 0x07);
+    }
+}
+
+TEST_F(MainScreen, EditsAndSwitchesSurviveLeavingAndEnteringAgain)
+{
+    ASSERT_EQ(run(ENTER + "Kept" + ENTER + downs(4) + ENTER + F10).how, ended_t::returned);
+    ASSERT_EQ(run("").how, ended_t::keysout);
+    EXPECT_EQ(barrows(), std::vector<int>{4}) << "each entry starts on the first entry";
+    EXPECT_EQ(celltext(4, 28, 4), "Kept");
+    EXPECT_EQ(celltext(11, 28, 3), "Yes");
+}
+
+} // namespace
