@@ -243,23 +243,20 @@ TEST_F(ArcEditor, FOneOpensTheArchiveHelpInCommandLinesOnly)
 
 TEST_F(ArcEditor, ACommandGrowsOneLineAtATime)
 {
-    startempty();
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
-    pushraw({13});
-    pushtext("pkzip -a \x06\r");
-    pushscan(SCAN_DOWN);
+    auto firstline = [] {
+        startempty();
+        pushscans(SCAN_DOWN, 2);
+        pushraw({13});
+        pushtext("pkzip -a \x06\r");
+        pushscan(SCAN_DOWN);
+    };
+    firstline();
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
     EXPECT_EQ(data.arcdata[0].arccmd.lines, 1);
     EXPECT_EQ(editcursor(), 3); // Add line 2 is now a stop
 
-    startempty();
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
-    pushraw({13});
-    pushtext("pkzip -a \x06\r");
-    pushscan(SCAN_DOWN);
+    firstline();
     pushraw({13});
     pushtext("del \x06\r");
     pushscan(SCAN_DOWN);
@@ -302,13 +299,16 @@ TEST_F(ArcEditor, StopsFollowTheCountAfterAnEdit)
     };
     for (const editstopcase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        startempty();
-        givelines(data.arcdata[0], 0, c.addlines);
-        openscreen();
-        for (int16_t s : c.before)
-            pushscan(s);
-        pushraw({13});
-        pushtext(c.keys);
+        auto edit = [&c] {
+            startempty();
+            givelines(data.arcdata[0], 0, c.addlines);
+            openscreen();
+            for (int16_t s : c.before)
+                pushscan(s);
+            pushraw({13});
+            pushtext(c.keys);
+        };
+        edit();
         pushtext("x");
         ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
         EXPECT_EQ(editcursor(), c.row);
@@ -322,16 +322,8 @@ TEST_F(ArcEditor, StopsFollowTheCountAfterAnEdit)
         EXPECT_EQ(add.lines, n);
 
         for (std::size_t d = 0; d < c.downs.size(); ++d) {
-            // Replay the same edit, then d + 1 Downs.
-            startempty();
-            givelines(data.arcdata[0], 0, c.addlines);
-            openscreen();
-            for (int16_t s : c.before)
-                pushscan(s);
-            pushraw({13});
-            pushtext(c.keys);
-            for (std::size_t i = 0; i <= d; ++i)
-                pushscan(SCAN_DOWN);
+            edit();
+            pushscans(SCAN_DOWN, static_cast<int>(d) + 1);
             ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
             EXPECT_EQ(editcursor(), c.downs[d]) << d + 1 << " x Down";
         }
@@ -363,9 +355,7 @@ TEST_F(ArcEditor, TidyingClosesGapsAndRecountsEveryCommand)
     for (const tidycmdcase_t &c : cases)
         for (int block = 0; block < 4; ++block) {
             SCOPED_TRACE(std::string(c.name) + ", command " + std::to_string(block));
-            headless_start();
-            cleardata();
-            define(2);
+            restart(2);
             arc_t &a = data.arcdata[1];
             commandof(a, block) = c.in;
             const arc_t before = a;
@@ -413,9 +403,7 @@ TEST_F(ArcEditor, TidyingMakesEmptyTextsAbsent)
     };
     for (const tidytextcase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        headless_start();
-        cleardata();
-        define(1);
+        restart(1);
         c.field(data.arcdata[0]) = c.in;
         adjarc(0);
         EXPECT_EQ(c.field(data.arcdata[0]), c.want);
@@ -501,9 +489,7 @@ TEST_F(ArcEditor, OverlongValueIsEditedWhole)
     };
     for (const longcase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        headless_start();
-        cleardata();
-        define(1);
+        restart(1);
         data.arcdata[0].descr = text;
         openscreen();
         pushraw({13});

@@ -160,9 +160,7 @@ TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
         {159, std::string(59, 'x') + '\xAF'},
     };
     for (const lencase &c : cases) {
-        headless_start();
-        cleardata();
-        define(1);
+        restart(1);
         data.arcdata[0].descr = std::string(c.len, 'x');
         data.arcdata[0].arccmd.cmd[0] = std::string(c.len, 'x');
         data.arcdata[0].createsext = std::string(c.len, 'x');
@@ -216,9 +214,7 @@ TEST_F(ArcScreen, CursorRingsOverDefinitionsAndTheFreeRow)
     };
     for (const ringcase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        headless_start();
-        cleardata();
-        define(c.defs);
+        restart(c.defs);
         for (int16_t s : c.scans)
             if (s)
                 pushscan(s);
@@ -236,11 +232,8 @@ TEST_F(ArcScreen, CursorRingsOverDefinitionsAndTheFreeRow)
 TEST_F(ArcScreen, FTenLeavesFromAnyRow)
 {
     for (int downs = 0; downs <= 3; ++downs) {
-        headless_start();
-        cleardata();
-        define(3);
-        for (int i = 0; i < downs; ++i)
-            pushscan(SCAN_DOWN);
+        restart(3);
+        pushscans(SCAN_DOWN, downs);
         pushscan(SCAN_F10);
         arcscr();
         EXPECT_EQ(keysleft(), 0u) << downs;
@@ -293,11 +286,8 @@ TEST_F(ArcScreen, InsAndDelMoveWholeDefinitions)
     };
     for (const inscase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        headless_start();
-        cleardata();
-        define(c.defs);
-        for (int i = 0; i < c.slot; ++i)
-            pushscan(SCAN_DOWN);
+        restart(c.defs);
+        pushscans(SCAN_DOWN, c.slot);
         pushscan(c.scan);
         ASSERT_TRUE(rununtilkeysout(arcscr));
 
@@ -413,11 +403,8 @@ TEST_F(ArcScreen, EnterEditsTheTagThenOpensTheEditor)
     };
     for (const tagcase_t &c : cases) {
         SCOPED_TRACE(c.name);
-        headless_start();
-        cleardata();
-        define(c.defs);
-        for (int i = 0; i < c.slot; ++i)
-            pushscan(SCAN_DOWN);
+        restart(c.defs);
+        pushscans(SCAN_DOWN, c.slot);
         pushraw({13});
         pushtext(c.keys);
         pushtext("x"); // a key the editor ignores: the editor is up

@@ -35,6 +35,20 @@ inline void define(int n)
     data.archives = static_cast<int16_t>(n);
 }
 
+// A fresh screen and record holding `defs` definitions.
+inline void restart(int defs)
+{
+    headless_start();
+    cleardata();
+    define(defs);
+}
+
+inline void pushscans(int16_t scan, int n)
+{
+    for (int i = 0; i < n; ++i)
+        pushscan(scan);
+}
+
 inline bool isempty(const arc_t &a)
 {
     if (a.arctag || a.descr || a.ident || a.createsext)
