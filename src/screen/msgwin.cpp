@@ -1,0 +1,123 @@
+#include "screen/msgwin.h"
+
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr std::string_view PROMPT = "Press [Enter] when ready";
+constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
+constexpr std::size_t MAXLINES = SCR_ROWS - 4;
+
+constexpr uint8_t BOX_TL = 0xDA, BOX_TR = 0xBF, BOX_BL = 0xC0, BOX_BR = 0xD9;
+constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TEEL = 0xB4, BOX_TEER = 0xC3;
+
+void put(int row, int col, uint8_t ch)
+{
+    uint8_t *v = vidptr(vidseg);
+    std::size_t off = static_cast<std::size_t>(row * SCR_COLS + col) * 2;
+    v[off] = ch;
+    v[off + 1] = AT_MSGWIN;
+}
+
+void puttext(int row, int col, std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        put(row, col + static_cast<int>(i), static_cast<uint8_t>(s[i]));
+}
+
+// A horizontal edge from `left` to `right` with `label` set into it at
+// `at` between a ┤ and a ├.
+void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view label, int at)
+{
+    put(row, left, c1);
+    for (int c = left + 1; c < right; ++c)
+        put(row, c, BOX_H);
+    put(row, right, c2);
+    if (label.empty())
+        return;
+    put(row, at - 1, BOX_TEEL);
+    puttext(row, at, label);
+    put(row, at + static_cast<int>(label.size()), BOX_TEER);
+}
+
+} // namespace
+
+std::vector<std::string> wraptext(std::string_view text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t i = 0;
+    width = std::max<std::size_t>(width, 1);
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        std::size_t end = text.find(' ', i);
+        std::string_view word = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        i += word.size();
+        while (!word.empty()) {
+            std::size_t room = line.empty() ? width : width - std::min(width, line.size() + 1);
+            if (word.size() <= room) {
+                if (!line.empty())
+                    line += ' ';
+                line += word;
+                word = {};
+            } else if (!line.empty()) {
+                lines.push_back(std::move(line));
+                line.clear();
+            } else {
+                lines.emplace_back(word.substr(0, width));
+                word.remove_prefix(width);
+            }
+        }
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+void msgwin(std::string_view title, const std::vector<std::string> &paras)
+{
+    std::vector<std::string> lines;
+    for (const auto &p : paras)
+        for (auto &l : wraptext(p, MAXTEXT))
+            lines.push_back(std::move(l));
+    if (lines.size() > MAXLINES)
+        lines.resize(MAXLINES);
+    title = title.substr(0, MAXTEXT - 2);
+
+    std::size_t textw = std::max(PROMPT.size() + 2, title.size() + 2);
+    for (const auto &l : lines)
+        textw = std::max(textw, l.size());
+    const int width = static_cast<int>(textw) + 4;
+    const int height = static_cast<int>(lines.size()) + 4;
+    const int top = (SCR_ROWS - height) / 2, left = (SCR_COLS - width) / 2;
+    const int bottom = top + height - 1, right = left + width - 1;
+
+    std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
+    snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+            static_cast<int16_t>(right), under.data());
+    const int16_t shape = getcursor().shape;
+    setcursortype(CURSOR_NONE);
+
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ');
+        put(r, right, BOX_V);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
+    edge(bottom, left, right, BOX_BL, BOX_BR, PROMPT, right - 2 - static_cast<int>(PROMPT.size()));
+
+    while (inkey() != KEY_ENTER) {
+    }
+
+    putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+           static_cast<int16_t>(right), under.data());
+    setcursortype(shape);
+}
