@@ -10,11 +10,14 @@ namespace {
 std::deque<int16_t> script;
 std::size_t nread = 0;
 int16_t videomode = 3;
+void (*onkey)() = nullptr;
 
 int16_t hlmode() { return videomode; }
 
 int16_t hlreadkey()
 {
+    if (onkey)
+        onkey();
     if (script.empty())
         throw keysout_t();
     int16_t k = script.front();
@@ -41,6 +44,8 @@ void headless_start(int16_t mode)
     gotoxy(1, 1);
     setcursortype(CURSOR_NORMAL);
 }
+
+void headless_onkey(void (*fn)()) { onkey = fn; }
 
 void pushraw(std::initializer_list<int16_t> codes)
 {

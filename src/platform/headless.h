@@ -29,6 +29,12 @@ void pushscan(int16_t scan);
 // Appends ordinary characters (CP437 bytes) one by one.
 void pushtext(std::string_view cp437);
 
+// Calls `fn` each time the program asks for a key, before the next
+// scripted key is handed out (and before a script that ran out throws), so
+// a test can check the program's state between keys. Null removes it;
+// headless_start leaves it as it is.
+void headless_onkey(void (*fn)());
+
 // Keys still waiting in the script.
 std::size_t keysleft();
 // Number of getch calls so far.
