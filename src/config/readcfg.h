@@ -1,0 +1,76 @@
+// Reading KOLP.CFG into `data`: locating the file, the line grammar and
+// the helpers the parser is built from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Results of the reader: 0 at the end of the file (or when there is no
+// file), else the first rule a line broke. There is no -8.
+constexpr int16_t RD_OK = 0;
+constexpr int16_t RD_LONGTAG = -1;      // Definearc value longer than 3 characters
+constexpr int16_t RD_MANYARCS = -2;     // Definearc while 15 archivers are defined
+constexpr int16_t RD_MANYLINES = -3;    // a command line beyond the fourth
+constexpr int16_t RD_LONGEXT = -4;      // Creates value longer than 3 characters
+constexpr int16_t RD_BADCOLOR = -5;     // not one of the fifteen colour names
+constexpr int16_t RD_MANYPROTOS = -6;   // DefineProtocol while 36 are defined
+constexpr int16_t RD_MANYIGNORES = -7;  // IgnoreFile word while 8 are stored
+constexpr int16_t RD_BADKEYWORD = -9;   // the line's first word is no keyword
+
+// Longest piece of a physical line taken as one line: a keyword line, and
+// the continuation line of a command. The rest of a longer line is read as
+// a line of its own.
+constexpr size_t KEYLINE_MAX = 158;
+constexpr size_t CONTLINE_MAX = 159;
+
+// findkey's answer for a word that is no keyword.
+constexpr int16_t KW_NOTFOUND = -1;
+
+struct readinfo_t {
+    std::string path;   // the file read; empty when none was found
+    int32_t line = 0;   // physical line (from 1) where reading stopped at an error, else 0
+    std::string error;  // the system's reason when the file was found but could not be read
+};
+
+// Locates `file` (see findconfig) and reads it into `data`, adding to what
+// is there. Returns RD_OK at the end of the file or when no file is found
+// or it cannot be read, else the negative result of the first failing line;
+// what was stored before that line stays.
+int16_t readconfig(const char *file, readinfo_t *info = nullptr);
+
+// The same parser over the bytes of a file already in memory: carriage
+// returns are dropped, a Ctrl-Z ends the text. `info->path` is left alone.
+int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr);
+
+// Plain words for a result code, e.g. "unknown keyword"; "" for RD_OK.
+const char *readerror(int16_t result);
+
+// The path readconfig reads: `file` in the current directory, else in each
+// directory of PATH in order; in each directory the exact name first, else
+// a name that matches it without regard to ASCII letter case. "" if none.
+std::string findconfig(const char *file);
+
+// The name to save under in the current directory: the entry there that
+// matches `file` (exactly, else without regard to letter case), else `file`.
+std::string savename(const char *file);
+
+// Normalises in place: cuts at the first ";", drops leading and trailing
+// white space and turns each inner run of it into one blank.
+char *strfix(char *str);
+std::string &strfix(std::string &str);
+
+// Proper-cases in place: a letter is lower case when the character before it
+// is a letter, upper case otherwise. Other characters are left alone.
+char *fixname(char *str);
+std::string &fixname(std::string &str);
+
+// The keyword (KW_*) that the word at `ptr` names, compared without regard
+// to letter case; the word ends at a blank or the end. KW_NOTFOUND if none.
+int16_t findkey(const char *ptr);
+int16_t findkey(std::string_view word);
+
+// Takes the next blank-delimited word, the separator, off the front of
+// `rest` (leaving what follows its blank) and tells whether it starts with
+// "=": 1 if so, else 0.
+int16_t checkeq(std::string_view &rest);

@@ -1,0 +1,206 @@
+#include "config/writecfg.h"
+
+#include "config/cfgchar.h"
+#include "config/data.h"
+#include "config/readcfg.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view EOL = "\r\n";
+
+struct cmdform_t {
+    std::string_view keyword;
+    cmd_t arc_t::*cmd;
+};
+
+// Written in this order, although the record holds the extract command first.
+constexpr std::array<cmdform_t, 4> cmdforms = {{
+    {"ArcCmd", &arc_t::arccmd},
+    {"UnArcCmd", &arc_t::unarccmd},
+    {"TestCmd", &arc_t::testcmd},
+    {"CommentCmd", &arc_t::commentcmd},
+}};
+
+std::string_view trimblanks(std::string_view text)
+{
+    while (!text.empty() && iswhite(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A command line that ends a group may not end in "|", which would make
+// the reader take the next line as its continuation; trailing blanks would
+// not survive reading either.
+std::string_view trimcommand(std::string_view text)
+{
+    while (!text.empty() && (iswhite(text.back()) || text.back() == '|'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "<indent><keyword> = <value>". The reader takes no more than KEYLINE_MAX
+// characters as one line, so a line that would be longer loses its
+// indentation, and a value too long for any line is cut.
+void valueline(std::string &out, std::string_view indent, std::string_view keyword,
+               std::string_view value)
+{
+    size_t head = keyword.size() + 3;
+    if (indent.size() + head + value.size() > KEYLINE_MAX)
+        indent = {};
+    if (head + value.size() > KEYLINE_MAX)
+        value = trimblanks(value.substr(0, KEYLINE_MAX - head));
+    out.append(indent).append(keyword).append(" = ").append(value).append(EOL);
+}
+
+void textline(std::string &out, std::string_view keyword, const text_t &value,
+              std::string_view sample)
+{
+    if (isset(value))
+        valueline(out, {}, keyword, *value);
+    else
+        out.append(";").append(keyword).append(" = ").append(sample).append(EOL);
+}
+
+// The reader drops one final backslash of a path; writing the path without
+// any keeps the file the same from one save to the next.
+void pathline(std::string &out, std::string_view keyword, const text_t &value,
+              std::string_view sample)
+{
+    std::string_view path = value ? std::string_view(*value) : std::string_view{};
+    while (!path.empty() && path.back() == '\\')
+        path.remove_suffix(1);
+    textline(out, keyword, path.empty() ? text_t{} : text_t{std::string(path)}, sample);
+}
+
+void flagline(std::string &out, std::string_view keyword, int16_t flag)
+{
+    if (!flag)
+        out.append(";");
+    out.append(keyword).append(EOL);
+}
+
+// Every present slot from the first, each followed by a blank. A list too
+// long for one line goes on in further IgnoreFile lines, which the reader
+// adds to the first.
+void ignoreline(std::string &out)
+{
+    constexpr std::string_view head = "IgnoreFile = ";
+    std::string line;
+    for (const text_t &slot : data.ignore) {
+        if (!slot)
+            continue;
+        std::string_view word = std::string_view(*slot).substr(0, KEYLINE_MAX - head.size());
+        if (!line.empty() && line.size() + word.size() > KEYLINE_MAX) {
+            out.append(line).append(EOL);
+            line.clear();
+        }
+        if (line.empty())
+            line = head;
+        line.append(word).append(" ");
+    }
+    out.append(line.empty() ? ";IgnoreFile = Qwk" : line).append(EOL);
+}
+
+// One command as keyword line and continuation lines, the continuations
+// indented under the first text. Where a text with its " |" does not fit
+// the reader's line, the indentation goes, then the blank before the "|",
+// and last the group is closed and the rest starts a new keyword line,
+// which the reader appends to the same command.
+void commandlines(std::string &out, std::string_view keyword, const cmd_t &cmd)
+{
+    const std::string first = "  " + std::string(keyword) + " = ";
+    const std::string indent(first.size(), ' ');
+    const std::string_view bare = std::string_view(first).substr(2);
+    bool opening = true;
+    for (int16_t i = 0; i < cmd.lines; ++i) {
+        const text_t &line = cmd.cmd[static_cast<size_t>(i)];
+        std::string_view text = line ? std::string_view(*line) : std::string_view{};
+        std::string_view lead = opening ? std::string_view(first) : std::string_view(indent);
+        std::string_view barelead = opening ? bare : std::string_view{};
+        size_t limit = opening ? KEYLINE_MAX : CONTLINE_MAX;
+        if (i + 1 < cmd.lines) {
+            // One blank before the "|"; a text that ends in a blank has it.
+            std::string_view mark = !text.empty() && text.back() == ' ' ? "|" : " |";
+            const std::array<std::array<std::string_view, 2>, 3> forms = {{
+                {lead, mark}, {barelead, mark}, {barelead, "|"},
+            }};
+            bool placed = false;
+            for (const auto &[l, m] : forms) {
+                if (l.size() + text.size() + m.size() <= limit) {
+                    out.append(l).append(text).append(m).append(EOL);
+                    placed = true;
+                    break;
+                }
+            }
+            if (placed) {
+                opening = false;
+                continue;
+            }
+        }
+        text = trimcommand(text);
+        if (lead.size() + text.size() > limit) {
+            lead = barelead;
+            if (lead.size() + text.size() > limit)
+                text = trimcommand(text.substr(0, limit - lead.size()));
+        }
+        out.append(lead).append(text).append(EOL);
+        opening = true;
+    }
+}
+
+void arcblock(std::string &out, const arc_t &arc)
+{
+    valueline(out, {}, "DefineArc", arc.arctag ? std::string_view(*arc.arctag) : std::string_view{});
+    if (arc.descr)
+        valueline(out, "  ", "ArcComment", *arc.descr);
+    if (arc.ident)
+        valueline(out, "  ", "Ident", *arc.ident);
+    for (const cmdform_t &form : cmdforms)
+        commandlines(out, form.keyword, arc.*form.cmd);
+    if (arc.createsext)
+        valueline(out, "  ", "Creates", *arc.createsext);
+}
+
+} // namespace
+
+std::string configtext()
+{
+    std::string out;
+    textline(out, "BBS", data.bbs, "Any Old BBS");
+    textline(out, "SysOp", data.sysop, "John Q. Public");
+    flagline(out, "UseAnsi", data.ansi);
+    flagline(out, "Recurse", data.recurse);
+    if (data.detectwait)
+        out.append("DetectWait = ").append(std::to_string(data.detectwait)).append(EOL);
+    else
+        out.append(";DetectWait = 0").append(EOL);
+    textline(out, "TxtMenu", data.txtmenu, "D:\\BBS\\KOLP.TXT");
+    textline(out, "AnsiMenu", data.ansimenu, "D:\\BBS\\KOLP.ANS");
+    pathline(out, "WorkPath", data.workpath, "D:\\KOLP\\WORKPATH");
+    pathline(out, "TempPath", data.temppath, "D:\\DSZX\\TEMPPATH");
+    ignoreline(out);
+    for (int16_t slot = 0; slot < MAX_COLORSLOTS; ++slot)
+        out.append(colorkeyword(slot))
+            .append(" = ")
+            .append(colors[static_cast<size_t>(data.color[static_cast<size_t>(slot)])])
+            .append(EOL);
+    flagline(out, "ClearScreen", data.clearscreen);
+
+    for (int16_t i = 0; i < data.archives; ++i)
+        arcblock(out, data.arcdata[static_cast<size_t>(i)]);
+
+    // Every entry the protocol screen holds, wherever it stands among the
+    // 36; an empty one would only come back as an empty definition.
+    for (const proto_t &proto : data.protocol)
+        if (isset(proto.protocol))
+            valueline(out, {}, "DefineProtocol", *proto.protocol);
+    return out;
+}
+
+writeresult_t writeconfig(const char *file)
+{
+    return writefile(file, configtext());
+}
