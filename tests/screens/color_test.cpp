@@ -71,19 +71,8 @@ sheet_t expecteddrawn()
     return s;
 }
 
-// Screen rows whose label run carries the highlight.
-std::vector<int> highlighted()
-{
-    std::vector<int> rows;
-    for (int r = 0; r < 25; ++r) {
-        bool all = true;
-        for (int c = 0; c <= 17; ++c)
-            all = all && cellattr(r, c) == AT_BAR;
-        if (all)
-            rows.push_back(r);
-    }
-    return rows;
-}
+// The screen row whose label run carries the highlight.
+int highlighted() { return barrow(0, 17); }
 
 using ColorScreen = ScreenFixture;
 
@@ -113,7 +102,7 @@ TEST_F(ColorScreen, EntryShowsHelpAndHighlightsTheFirstLine)
 {
     EXPECT_TRUE(runtokeysout(colorscr));
     EXPECT_EQ(helptext(), padded(COLORHELP, 79));
-    EXPECT_EQ(highlighted(), std::vector<int>{4});
+    EXPECT_EQ(highlighted(), 4);
     // Apart from the highlight the screen is exactly the drawing.
     sheet_t want = expecteddrawn();
     attr(want, 4, 0, 17, AT_BAR);
@@ -143,7 +132,7 @@ TEST_F(ColorScreen, MovesAndWrapsOverTheTenLines)
         headless_start();
         pushtext(c.keys);
         ASSERT_TRUE(runtokeysout(colorscr));
-        EXPECT_EQ(highlighted(), std::vector<int>{c.row});
+        EXPECT_EQ(highlighted(), c.row);
         // The line the highlight left is red on black across all 18
         // cells, also where the picture had white left of the label.
         for (int col = 0; col <= 17 && c.row != 4; ++col)

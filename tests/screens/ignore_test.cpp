@@ -69,15 +69,8 @@ sheet_t expecteddrawn(const std::vector<std::string> &shown)
     return s;
 }
 
-// The slot whose number carries the highlight, or -1.
-int highlighted()
-{
-    int found = -1;
-    for (int i = 0; i < 8; ++i)
-        if (cellattr(4 + i, 19) == AT_BAR)
-            found = found < 0 ? i : -2;
-    return found;
-}
+// The slot whose number carries the highlight.
+int highlighted() { return barrow(19, 19) - 4; }
 
 using IgnoreScreen = ScreenFixture;
 

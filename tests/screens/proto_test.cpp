@@ -58,15 +58,8 @@ sheet_t expecteddrawn(int page, const std::vector<std::pair<int, std::string>> &
     return s;
 }
 
-// The screen row whose number carries the highlight, or -1.
-int highlighted()
-{
-    int found = -1;
-    for (int r = 0; r < 25; ++r)
-        if (cellattr(r, 0) == AT_BAR && cellattr(r, 1) == AT_BAR)
-            found = found < 0 ? r : -2;
-    return found;
-}
+// The screen row whose number carries the highlight.
+int highlighted() { return barrow(0, 1); }
 
 using ProtoScreen = ScreenFixture;
 

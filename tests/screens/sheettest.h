@@ -105,11 +105,19 @@ template <class F> bool runtokeysout(F f)
     return false;
 }
 
-inline void pushenter() { pushraw({KEY_ENTER}); }
-inline void pushkeys(std::initializer_list<int16_t> scans)
+// The one screen row whose cells c1..c2 all carry the highlight bar; -1
+// when no row does, -2 when more than one does.
+inline int barrow(int c1, int c2)
 {
-    for (int16_t s : scans)
-        pushscan(s);
+    int found = -1;
+    for (int r = 0; r < 25; ++r) {
+        bool all = true;
+        for (int c = c1; c <= c2; ++c)
+            all = all && cellattr(static_cast<int16_t>(r), static_cast<int16_t>(c)) == AT_BAR;
+        if (all)
+            found = found == -1 ? r : -2;
+    }
+    return found;
 }
 
 inline std::string helptext() { return rowtext(24).substr(1); }
