@@ -1,1 +1,5 @@
-int main() { return 0; }
+// ZAVUZED, the set-up program of KOLP. Arguments are ignored.
+#include "app/driver.h"
+#include "platform/terminal.h"
+
+int main() { return zavuzed({terminal_start, terminal_stop}); }

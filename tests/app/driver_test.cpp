@@ -1,0 +1,413 @@
+// The whole run in-process: reading KOLP.CFG, the messages, the save and
+// its failures, Esc. A scripted backend of our own lets a test look at the
+// screen, or change the file system, at a given point of the key script.
+#include "app/driver.h"
+
+#include "config/data.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/msgwin.h"
+#include "screen/screentest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A key, or something the test does when the run reaches that point.
+struct step_t {
+    int16_t key = 0;
+    std::function<void()> then;
+};
+std::deque<step_t> script;
+int starts = 0, stops = 0;
+
+int16_t mode3() { return 3; }
+int16_t readkey()
+{
+    while (!script.empty() && script.front().then) {
+        auto f = std::move(script.front().then);
+        script.pop_front();
+        f();
+    }
+    if (script.empty())
+        throw keysout_t();
+    int16_t k = script.front().key;
+    script.pop_front();
+    return k;
+}
+void nothing() {}
+void exitthrow(int status) { throw progexit_t{status}; }
+const backend_t scripted = {mode3, readkey, nothing, nothing, exitthrow};
+
+bool startok(std::string &)
+{
+    ++starts;
+    setbackend(&scripted);
+    return true;
+}
+bool startfails(std::string &err)
+{
+    err = "standard input is not a terminal";
+    return false;
+}
+void stopcount() { ++stops; }
+
+constexpr termops_t TERM = {startok, stopcount};
+
+void keys(const std::string &k)
+{
+    for (char c : k)
+        script.push_back({static_cast<uint8_t>(c), nullptr});
+}
+void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
+
+std::optional<std::string> slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::string screentext()
+{
+    std::string s;
+    for (int16_t r = 0; r < 25; ++r)
+        s += rowtext(r) + "\n";
+    return s;
+}
+
+bool msgwinup()
+{
+    for (int16_t r = 0; r < 25; ++r)
+        for (int16_t c = 0; c < 80; ++c)
+            if (cellattr(r, c) == AT_MSGWIN)
+                return true;
+    return false;
+}
+
+// Message windows wrap their text; this puts it back on one line.
+std::string joined(const std::string &screen)
+{
+    std::string out;
+    for (char c : screen)
+        if (c == '\n' || c == '\xB3')
+            out += ' ';
+        else
+            out += c;
+    std::string squeezed;
+    for (char c : out)
+        if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
+            squeezed += c;
+    return squeezed;
+}
+
+const std::string DEFAULTS = ";BBS = Any Old BBS\r\n"
+                             ";SysOp = John Q. Public\r\n"
+                             ";UseAnsi\r\n"
+                             ";Recurse\r\n"
+                             ";DetectWait = 0\r\n"
+                             ";TxtMenu = D:\\BBS\\KOLP.TXT\r\n"
+                             ";AnsiMenu = D:\\BBS\\KOLP.ANS\r\n"
+                             ";WorkPath = D:\\KOLP\\WORKPATH\r\n"
+                             ";TempPath = D:\\DSZX\\TEMPPATH\r\n"
+                             ";IgnoreFile = Qwk\r\n"
+                             "ArrowColor = White\r\n"
+                             "FilenameColor = Blue\r\n"
+                             "FileOtherColor = Red\r\n"
+                             "CommandColor = LtRed\r\n"
+                             "PromptColor = Cyan\r\n"
+                             "InputColor = LtCyan\r\n"
+                             "BannerColor = LtBlue\r\n"
+                             "CommentColor = Blue\r\n"
+                             "OptionColor = LtBlue\r\n"
+                             "LineColor = Blue\r\n"
+                             ";ClearScreen\r\n";
+
+// The defaults with some lines replaced, by their line number from 1.
+std::string defaultswith(std::initializer_list<std::pair<int, std::string>> lines)
+{
+    std::vector<std::string> v;
+    std::istringstream in(DEFAULTS);
+    std::string l;
+    while (std::getline(in, l))
+        v.push_back(l + "\n");
+    for (const auto &[n, text] : lines)
+        v[static_cast<std::size_t>(n - 1)] = text + "\r\n";
+    std::string out;
+    for (const auto &x : v)
+        out += x;
+    return out;
+}
+
+const std::string BADFIFTH = "BBS = Board\r\nSysOp = Me\r\nUseAnsi\r\nDetectWait = 30\r\n"
+                             "Bogus = 1\r\nRecurse\r\n; the end\r\n";
+
+class Driver : public ::testing::Test {
+protected:
+    fs::path dir, oldcwd;
+    std::optional<std::string> oldpath;
+    bool frozen = false;
+
+    void SetUp() override
+    {
+        script.clear();
+        starts = stops = 0;
+        std::string tmpl = (fs::temp_directory_path() / "zavuzed-driver.XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::create_directory(dir / "cwd");
+        oldcwd = fs::current_path();
+        fs::current_path(dir / "cwd");
+        if (const char *p = std::getenv("PATH"))
+            oldpath = p;
+        setenv("PATH", "/usr/bin:/bin", 1);
+    }
+
+    void TearDown() override
+    {
+        if (frozen)
+            freeze(false);
+        fs::current_path(oldcwd);
+        if (oldpath)
+            setenv("PATH", oldpath->c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path cwd() const { return dir / "cwd"; }
+
+    bool freeze(bool on)
+    {
+        std::string cmd = std::string("chattr ") + (on ? "+i " : "-i ") + cwd().string() + " 2>/dev/null";
+        frozen = on && std::system(cmd.c_str()) == 0;
+        if (!on)
+            return std::system(cmd.c_str()) == 0;
+        return frozen;
+    }
+
+    // Runs the program; the status it returns, or progexit's.
+    int run()
+    {
+        try {
+            return zavuzed(TERM);
+        } catch (const progexit_t &e) {
+            return 1000 + e.status;
+        }
+    }
+};
+
+constexpr int ESCAPED = 1000; // run() result of an Esc (progexit 0)
+
+TEST_F(Driver, NoFileAndF10AtOnceWritesTheDefaults)
+{
+    keys(F10);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), DEFAULTS);
+    EXPECT_FALSE(fs::exists(cwd() / "KOLP.BAK"));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+    EXPECT_EQ(rowtext(0), std::string(80, ' ')) << "the screen is cleared";
+}
+
+TEST_F(Driver, EditsReachTheFileInCanonicalForm)
+{
+    spit(cwd() / "KOLP.CFG", "; my board\r\nbbs   =   Old    Name ; comment\r\n\r\nRECURSE\r\n");
+    keys(ENTER + std::string(8, '\b') + "New Board" + ENTER); // BBS Name
+    keys(DOWN + DOWN + DOWN + DOWN + ENTER);                  // Use ANSI? on
+    keys(DOWN + DOWN + DOWN + DOWN + ENTER + "45" + ENTER);   // time-out 045
+    keys(F10);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"),
+              defaultswith({{1, "BBS = New Board"}, {3, "UseAnsi"}, {4, "Recurse"}, {5, "DetectWait = 45"}}));
+    EXPECT_FALSE(fs::exists(cwd() / "KOLP.BAK")) << "a file read to its end needs no copy";
+}
+
+TEST_F(Driver, EscLeavesTheFileByteForByteOrAbsent)
+{
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "file present" : "no file");
+        script.clear();
+        const std::string old = "bbs = Old\n;odd layout\r\nUseAnsi\r\n";
+        fs::remove(cwd() / "KOLP.CFG");
+        if (present)
+            spit(cwd() / "KOLP.CFG", old);
+        keys(ENTER + "changed" + ENTER + DOWN + DOWN + DOWN + DOWN + ENTER + "\x1b");
+        EXPECT_EQ(run(), ESCAPED);
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), present ? std::optional<std::string>(old) : std::nullopt);
+        EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), present ? 1 : 0);
+        EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+    }
+}
+
+TEST_F(Driver, ABadFifthLineIsNamedAndTheOriginalKeptAsBak)
+{
+    spit(cwd() / "KOLP.CFG", BADFIFTH);
+    std::string message;
+    bool mainunder = false;
+    then([&] {
+        message = joined(screentext());
+        mainunder = rowtext(0).find("KOLP Installation") != std::string::npos;
+    });
+    keys(ENTER);
+    std::string after;
+    bool winafter = true;
+    then([&] {
+        after = screentext();
+        winafter = msgwinup();
+    });
+    keys(F10);
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(mainunder) << "the message stands over the main screen";
+    EXPECT_NE(message.find((cwd() / "KOLP.CFG").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("line 5"), std::string::npos) << message;
+    EXPECT_NE(message.find("unknown keyword"), std::string::npos) << message;
+    EXPECT_NE(message.find("settings after that line were not read"), std::string::npos) << message;
+    EXPECT_NE(message.find("KOLP.BAK"), std::string::npos) << message;
+    EXPECT_FALSE(winafter) << after;
+    EXPECT_EQ(after.substr(4 * 81 + 28, 5), "Board") << after;
+
+    EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"),
+              defaultswith({{1, "BBS = Board"}, {2, "SysOp = Me"}, {3, "UseAnsi"}, {5, "DetectWait = 30"}}));
+}
+
+TEST_F(Driver, AnOlderBakIsReplacedAndALowerCaseFileKeepsItsName)
+{
+    spit(cwd() / "kolp.cfg", BADFIFTH);
+    spit(cwd() / "kolp.bak", "an older copy\r\n");
+    keys(ENTER + F10);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(slurp(cwd() / "kolp.bak"), BADFIFTH);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 2)
+        << "saved over kolp.cfg and kolp.bak, no second spelling";
+    EXPECT_NE(slurp(cwd() / "kolp.cfg").value_or("").find("BBS = Board\r\n"), std::string::npos);
+}
+
+TEST_F(Driver, AFileOnPathIsReadThereAndSavedHere)
+{
+    struct pathcase_t {
+        const char *what;
+        std::string content;
+        bool message;
+    };
+    const pathcase_t cases[] = {
+        {"a good file", "BBS = Far Board\r\nUseAnsi\r\n", false},
+        {"a bad fifth line", BADFIFTH, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        fs::remove(cwd() / "KOLP.CFG");
+        fs::path far = dir / "far";
+        fs::create_directories(far);
+        spit(far / "KOLP.CFG", c.content);
+        setenv("PATH", (dir.string() + "/empty:" + far.string() + ":/usr/bin").c_str(), 1);
+        std::string message;
+        then([&] { message = msgwinup() ? joined(screentext()) : ""; });
+        keys((c.message ? ENTER : "") + F10);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(!message.empty(), c.message) << message;
+        if (c.message) {
+            EXPECT_NE(message.find((far / "KOLP.CFG").string()), std::string::npos) << message;
+            EXPECT_NE(message.find("left as it is"), std::string::npos) << message;
+        }
+        EXPECT_EQ(slurp(far / "KOLP.CFG"), c.content) << "the copy on PATH stays as it was";
+        EXPECT_FALSE(fs::exists(far / "KOLP.BAK"));
+        EXPECT_FALSE(fs::exists(cwd() / "KOLP.BAK"));
+        std::string saved = slurp(cwd() / "KOLP.CFG").value_or("");
+        EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), c.message ? "BBS = Board\r\n" : "BBS = Far Board\r\n");
+    }
+}
+
+TEST_F(Driver, AFailedSaveKeepsEveryEditAndTheNextF10Saves)
+{
+    if (!freeze(true))
+        GTEST_SKIP() << "chattr +i is not supported here, so no save can be made to fail";
+    keys(ENTER + "Edited" + ENTER + DOWN + DOWN + DOWN + DOWN + ENTER + F10);
+    std::string message;
+    then([&] { message = joined(screentext()); });
+    keys(ENTER);
+    std::string back;
+    bool winback = true;
+    then([&] {
+        back = screentext();
+        winback = msgwinup();
+        freeze(false);
+    });
+    keys(F10);
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(message.find("Save failed"), std::string::npos) << message;
+    EXPECT_NE(message.find(cwd().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;
+    EXPECT_FALSE(winback);
+    EXPECT_EQ(back.substr(4 * 81 + 28, 6), "Edited") << back;
+    EXPECT_EQ(back.substr(11 * 81 + 28, 3), "Yes") << back;
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), defaultswith({{1, "BBS = Edited"}, {3, "UseAnsi"}}));
+}
+
+TEST_F(Driver, EscAfterAFailedSaveWritesNothing)
+{
+    spit(cwd() / "KOLP.CFG", "BBS = Old\r\n");
+    if (!freeze(true))
+        GTEST_SKIP() << "chattr +i is not supported here, so no save can be made to fail";
+    keys(ENTER + "x" + ENTER + F10 + ENTER + "\x1b");
+    EXPECT_EQ(run(), ESCAPED);
+    freeze(false);
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), "BBS = Old\r\n");
+    EXPECT_EQ(stops, 0) << "Esc ends through progexit, which gives the terminal back";
+}
+
+TEST_F(Driver, NoSaveOverABadFileWhoseCopyCannotBeKept)
+{
+    spit(cwd() / "KOLP.CFG", BADFIFTH);
+    fs::create_directories(cwd() / "KOLP.BAK" / "in the way");
+    keys(ENTER + F10);
+    std::string message;
+    then([&] {
+        message = joined(screentext());
+        fs::remove_all(cwd() / "KOLP.BAK");
+    });
+    keys(ENTER + F10);
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(message.find("KOLP.BAK"), std::string::npos) << message;
+    EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;
+    EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), BADFIFTH);
+    EXPECT_NE(slurp(cwd() / "KOLP.CFG"), BADFIFTH);
+}
+
+TEST_F(Driver, ATerminalThatCannotBeUsedEndsWithItsReason)
+{
+    testing::internal::CaptureStderr();
+    int status = zavuzed({startfails, stopcount});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "zavuzed: standard input is not a terminal\n");
+    EXPECT_FALSE(fs::exists(cwd() / "KOLP.CFG"));
+    EXPECT_EQ(stops, 0);
+}
+
+} // namespace
