@@ -4,6 +4,8 @@
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
+#include "config/readcfg.h"
+#include "config/writecfg.h"
 #include "screen/screentest.h"
 #include "screens/sheettest.h"
 
@@ -15,6 +17,18 @@
 using namespace sheettest;
 
 namespace {
+
+// The IgnoreFile line (or its commented stand-in) a save would write now.
+std::string savedignoreline()
+{
+    std::string text = configtext();
+    std::size_t at = text.find("IgnoreFile");
+    if (at == std::string::npos)
+        return "";
+    if (at > 0 && text[at - 1] == ';')
+        --at;
+    return text.substr(at, text.find("\r\n", at) - at);
+}
 
 const std::string IGNOREHELP = "[Arrows]:Move  [Enter]:Edit defintion  [F10]:Quit";
 const std::string EDITHELP = "Edit file ignore extension and press [Enter]";
@@ -239,6 +253,81 @@ TEST_F(IgnoreScreen, EmptiedSlotBecomesAGapOnTheNextVisit)
     EXPECT_EQ(celltext(6, 21, 3), "   ");
     EXPECT_EQ(celltext(5, 21, 3), "Lzh");
     EXPECT_EQ(celltext(7, 21, 3), "Rar");
+}
+
+TEST_F(IgnoreScreen, GapsShapeTheSavedLine)
+{
+    struct {
+        const char *name;
+        std::array<text_t, 8> slots;
+        std::string keys; // on the list; F10 follows
+        std::string saved;      // right after the edit
+        std::string nextvisit;  // after the screen has been opened again
+        std::vector<std::string> readback;
+    } cases[] = {
+        {"a gap left between slots",
+         {"Arj", "Lzh", "Zip", "Rar"},
+         DOWN + DOWN + ENTER + BS + BS + BS + ENTER,
+         "IgnoreFile = Arj Lzh  Rar ",
+         "IgnoreFile = Arj Lzh Rar ",
+         {"Arj", "Lzh", "Rar"}},
+        {"only slot 6",
+         {},
+         UP + UP + UP + ENTER + "rar" + ENTER,
+         "IgnoreFile = Rar ",
+         "IgnoreFile = Rar ",
+         {"Rar"}},
+        {"typed around an absent slot",
+         {},
+         ENTER + "gif" + ENTER + DOWN + DOWN + ENTER + "jpg" + ENTER,
+         "IgnoreFile = Gif Jpg ",
+         "IgnoreFile = Gif Jpg ",
+         {"Gif", "Jpg"}},
+        {"Enter at once on an absent slot",
+         {"Gif"},
+         DOWN + ENTER + ENTER,
+         "IgnoreFile = Gif  ",
+         "IgnoreFile = Gif ",
+         {"Gif"}},
+        {"the only extension emptied",
+         {"Qwk"},
+         ENTER + BS + BS + BS + ENTER,
+         "IgnoreFile =  ",
+         ";IgnoreFile = Qwk",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_start();
+        cleardata();
+        data.ignore = c.slots;
+        pushtext(c.keys + F10);
+        ignorescr();
+        EXPECT_EQ(savedignoreline(), c.saved);
+
+        // What a save now holds reads back as the extensions alone, and
+        // the lines after it are still read.
+        std::string text = configtext();
+        cleardata();
+        data.color[0] = 0;
+        EXPECT_EQ(readconfigtext(text), RD_OK);
+        std::vector<std::string> got;
+        for (const auto &slot : data.ignore)
+            if (slot)
+                got.push_back(*slot);
+        EXPECT_EQ(got, c.readback);
+        EXPECT_EQ(data.color[0], defcolors[0]);
+
+        cleardata();
+        data.ignore = c.slots;
+        headless_start();
+        pushtext(c.keys + F10);
+        ignorescr();
+        headless_start();
+        pushtext(F10);
+        ignorescr();
+        EXPECT_EQ(savedignoreline(), c.nextvisit);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
+#include "config/readcfg.h"
+#include "config/writecfg.h"
 #include "screen/screentest.h"
 #include "screens/sheettest.h"
 
@@ -15,6 +17,17 @@
 using namespace sheettest;
 
 namespace {
+
+// The DefineProtocol lines a save would write now, without their line ends.
+std::vector<std::string> savedprotocols()
+{
+    std::vector<std::string> lines;
+    std::string text = configtext();
+    for (std::size_t at = text.find("DefineProtocol"); at != std::string::npos;
+         at = text.find("DefineProtocol", at + 1))
+        lines.push_back(text.substr(at, text.find("\r\n", at) - at));
+    return lines;
+}
 
 const std::string PROTOHELP = "[Arrows/PgUp/PgDn]:Move  [Enter]:Edit protocol defintion  [F10]:Quit";
 const std::string EDITHELP = "Edit protocol command line and press [Enter]  [F1]:Help";
@@ -278,6 +291,56 @@ TEST_F(ProtoScreen, F10ReturnsWithTheScreenStillShown)
     EXPECT_EQ(data.protocol[18].protocol, "X");
     EXPECT_EQ(celltext(4, 0, 4), "19\xBFX");
     EXPECT_EQ(helptext(), padded(PROTOHELP, 79));
+}
+
+TEST_F(ProtoScreen, EveryLineTypedIsSavedAndAnEmptiedOneIsNot)
+{
+    struct {
+        const char *name;
+        std::vector<std::pair<int, std::string>> before; // entry, text
+        std::string keys;                                // on the list; F10 follows
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"typed on the second page after the count",
+         {{0, "DSZ port [PORT]"}},
+         DOWN + DOWN + DOWN + DOWN + PGDN + ENTER + "CLINK /p" + CTRLP + ENTER,
+         {"DefineProtocol = DSZ port [PORT]", "DefineProtocol = CLINK /p[PORT]"}},
+        {"typed on the last line",
+         {},
+         PGUP + UP + ENTER + "HYPERP port:" + CTRLP + ENTER,
+         {"DefineProtocol = HYPERP port:[PORT]"}},
+        {"emptied inside the count",
+         {{0, "abc"}, {1, "DSZ port [PORT]"}},
+         ENTER + BS + BS + BS + ENTER,
+         {"DefineProtocol = DSZ port [PORT]"}},
+        {"Enter at once on an absent line",
+         {{1, "DSZ port [PORT]"}},
+         ENTER + ENTER,
+         {"DefineProtocol = DSZ port [PORT]"}},
+        {"saved in line order, not in typing order",
+         {},
+         PGDN + ENTER + "second" + ENTER + PGUP + DOWN + ENTER + "first" + ENTER,
+         {"DefineProtocol = first", "DefineProtocol = second"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_start();
+        cleardata();
+        for (const auto &[e, t] : c.before)
+            data.protocol[e].protocol = t;
+        data.protocols = static_cast<int16_t>(c.before.size());
+        pushtext(c.keys + F10);
+        protocolscr();
+        EXPECT_EQ(savedprotocols(), c.saved);
+
+        // Read back, the saved lines fill the first entries in order.
+        std::string text = configtext();
+        cleardata();
+        EXPECT_EQ(readconfigtext(text), RD_OK);
+        ASSERT_EQ(data.protocols, static_cast<int16_t>(c.saved.size()));
+        for (std::size_t i = 0; i < c.saved.size(); ++i)
+            EXPECT_EQ("DefineProtocol = " + data.protocol[i].protocol.value_or("(absent)"), c.saved[i]);
+    }
 }
 
 } // namespace
