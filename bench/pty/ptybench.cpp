@@ -114,6 +114,8 @@ runfig_t runone(const std::vector<std::string> &argv, const std::string &cfg, in
         r.error = "first frame incomplete (" + problem + ") after " + std::to_string(frame.bytes) + " bytes";
         if (s.status >= 0)
             r.error += ", program ended with status " + std::to_string(WEXITSTATUS(s.status));
+        if (!s.output.empty())
+            r.error += "; it wrote: " + escaped(s.output.substr(0, 200));
         ptyclose(s);
         fs::remove_all(dir);
         return r;
