@@ -2,6 +2,7 @@
 // its failures, Esc. A scripted backend of our own lets a test look at the
 // screen, or change the file system, at a given point of the key script.
 #include "app/driver.h"
+#include "app/cfgtexts.h"
 
 #include "config/data.h"
 #include "platform/headless.h"
@@ -121,47 +122,6 @@ std::string joined(const std::string &screen)
             squeezed += c;
     return squeezed;
 }
-
-const std::string DEFAULTS = ";BBS = Any Old BBS\r\n"
-                             ";SysOp = John Q. Public\r\n"
-                             ";UseAnsi\r\n"
-                             ";Recurse\r\n"
-                             ";DetectWait = 0\r\n"
-                             ";TxtMenu = D:\\BBS\\KOLP.TXT\r\n"
-                             ";AnsiMenu = D:\\BBS\\KOLP.ANS\r\n"
-                             ";WorkPath = D:\\KOLP\\WORKPATH\r\n"
-                             ";TempPath = D:\\DSZX\\TEMPPATH\r\n"
-                             ";IgnoreFile = Qwk\r\n"
-                             "ArrowColor = White\r\n"
-                             "FilenameColor = Blue\r\n"
-                             "FileOtherColor = Red\r\n"
-                             "CommandColor = LtRed\r\n"
-                             "PromptColor = Cyan\r\n"
-                             "InputColor = LtCyan\r\n"
-                             "BannerColor = LtBlue\r\n"
-                             "CommentColor = Blue\r\n"
-                             "OptionColor = LtBlue\r\n"
-                             "LineColor = Blue\r\n"
-                             ";ClearScreen\r\n";
-
-// The defaults with some lines replaced, by their line number from 1.
-std::string defaultswith(std::initializer_list<std::pair<int, std::string>> lines)
-{
-    std::vector<std::string> v;
-    std::istringstream in(DEFAULTS);
-    std::string l;
-    while (std::getline(in, l))
-        v.push_back(l + "\n");
-    for (const auto &[n, text] : lines)
-        v[static_cast<std::size_t>(n - 1)] = text + "\r\n";
-    std::string out;
-    for (const auto &x : v)
-        out += x;
-    return out;
-}
-
-const std::string BADFIFTH = "BBS = Board\r\nSysOp = Me\r\nUseAnsi\r\nDetectWait = 30\r\n"
-                             "Bogus = 1\r\nRecurse\r\n; the end\r\n";
 
 class Driver : public ::testing::Test {
 protected:
@@ -290,8 +250,7 @@ TEST_F(Driver, ABadFifthLineIsNamedAndTheOriginalKeptAsBak)
     EXPECT_EQ(after.substr(4 * 81 + 28, 5), "Board") << after;
 
     EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), BADFIFTH);
-    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"),
-              defaultswith({{1, "BBS = Board"}, {2, "SysOp = Me"}, {3, "UseAnsi"}, {5, "DetectWait = 30"}}));
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), badfifthsaved());
 }
 
 TEST_F(Driver, AnOlderBakIsReplacedAndALowerCaseFileKeepsItsName)
