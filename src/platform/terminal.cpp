@@ -1,9 +1,627 @@
+// The terminal backend. terminfo says what the terminal's strings are;
+// the drawing itself is our own (screenout), one write per present, and
+// keys are read raw and decoded by keydecode. The terminal is given back
+// on every way out, from signal handlers with async-signal-safe calls only.
 #include "platform/terminal.h"
 
-// Placeholder until the terminal backend lands.
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/platform.h"
+#include "platform/screenout.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <term.h> // terminfo only: curses.h has a getch of its own
+
+namespace {
+
+// --- what terminfo says -------------------------------------------------
+
+std::string capstr(const char *name)
+{
+    char *s = tigetstr(name);
+    if (!s || s == reinterpret_cast<char *>(-1))
+        return {};
+    return strippad(s);
+}
+
+bool capflag(const char *name) { return tigetflag(name) > 0; }
+
+int capnum(const char *name) { return tigetnum(name); }
+
+std::string param(const std::string &cap, int a, int b = 0)
+{
+    if (cap.empty())
+        return {};
+    char *s = tiparm(cap.c_str(), a, b);
+    return s ? std::string(s) : std::string();
+}
+
+// A motion by n: the parametrised form or the single step repeated,
+// whichever is shorter.
+std::string stepped(const std::string &parm, const std::string &one, int n)
+{
+    std::string rep;
+    if (!one.empty())
+        for (int i = 0; i < n; ++i)
+            rep += one;
+    std::string p = param(parm, n);
+    if (rep.empty())
+        return p;
+    if (p.empty())
+        return rep;
+    return p.size() < rep.size() ? p : rep;
+}
+
+// Full strings for terminals whose SGR is not the ANSI one: each sets its
+// attribute from any state, starting from sgr0.
+void fullsgr(outcaps_t &caps, const std::string &setfg, const std::string &setbg, bool ansiorder)
+{
+    std::string sgr0 = capstr("sgr0"), bold = capstr("bold"), blink = capstr("blink");
+    std::string smul = capstr("smul"), rev = capstr("rev"), sgr = capstr("sgr");
+    for (int a = 0; a < 256; ++a) {
+        int c = canonattr(caps, static_cast<uint8_t>(a));
+        std::string &s = caps.sgr[a];
+        bool bl = c & 0x80;
+        if (caps.colours == CL_MONO) {
+            bool rv = (c & 0x77) == 0x70, ul = !rv && (c & 7) == 1, bo = !rv && (c & 8);
+            if (!sgr.empty())
+                s = strippad(tiparm(sgr.c_str(), 0, ul, rv, bl, 0, bo, 0, 0, 0));
+            else
+                s = sgr0 + (bo ? bold : "") + (ul ? smul : "") + (rv ? rev : "") + (bl ? blink : "");
+            continue;
+        }
+        int fg = c & 0x0F, bg = (c >> 4) & 7;
+        int f = ansiorder ? DOSTOANSI[fg & 7] : (fg & 7);
+        int b = ansiorder ? DOSTOANSI[bg] : bg;
+        s = sgr0;
+        if (bl)
+            s += blink;
+        if (fg & 8) {
+            if (caps.colours == CL_16)
+                f += 8;
+            else
+                s += bold;
+        }
+        s += param(setfg, f) + param(setbg, b);
+    }
+}
+
+// Fills `caps` from the terminal description now set up.
+void fillcaps(outcaps_t &caps, int charset)
+{
+    int ncolors = capnum("colors");
+    std::string setaf = capstr("setaf"), setab = capstr("setab");
+    std::string setf = capstr("setf"), setb = capstr("setb");
+    caps.ansisgr = false;
+    if (ncolors >= 8 && !setaf.empty() && !setab.empty()) {
+        bool ansi = param(setaf, 1) == "\033[31m" && param(setab, 1) == "\033[41m";
+        bool bright = ncolors >= 16 && (!ansi || param(setaf, 9) == "\033[91m");
+        caps.colours = bright ? CL_16 : CL_8;
+        caps.ansisgr = ansi;
+        if (!ansi)
+            fullsgr(caps, setaf, setab, true);
+    } else if (ncolors >= 8 && !setf.empty() && !setb.empty()) {
+        caps.colours = ncolors >= 16 ? CL_16 : CL_8;
+        fullsgr(caps, setf, setb, false);
+    } else {
+        caps.colours = CL_MONO;
+        std::string blink = capstr("blink");
+        caps.ansisgr = capstr("bold") == "\033[1m" && capstr("smul") == "\033[4m" &&
+                       capstr("rev") == "\033[7m" && (blink.empty() || blink == "\033[5m");
+        if (!caps.ansisgr)
+            fullsgr(caps, {}, {}, false);
+    }
+
+    std::string cup = capstr("cup");
+    for (int r = 0; r < SCR_ROWS; ++r)
+        for (int c = 0; c < SCR_COLS; ++c)
+            caps.cup[r * SCR_COLS + c] = param(cup, r, c);
+    // An ANSI terminal takes a missing column as column 1.
+    if (param(cup, 4, 0) == "\033[5;1H")
+        for (int r = 0; r < SCR_ROWS; ++r)
+            caps.cup[r * SCR_COLS] = "\033[" + std::to_string(r + 1) + "H";
+    std::string hpa = capstr("hpa"), vpa = capstr("vpa");
+    std::string cuf = capstr("cuf"), cuf1 = capstr("cuf1"), cub = capstr("cub"), cub1 = capstr("cub1");
+    std::string cud = capstr("cud"), cud1 = capstr("cud1"), cuu = capstr("cuu"), cuu1 = capstr("cuu1");
+    for (int n = 0; n < SCR_COLS; ++n) {
+        caps.hpa[n] = param(hpa, n);
+        if (n > 0) {
+            caps.cuf[n] = stepped(cuf, cuf1, n);
+            caps.cub[n] = stepped(cub, cub1, n);
+        }
+    }
+    for (int n = 0; n < SCR_ROWS; ++n) {
+        caps.vpa[n] = param(vpa, n);
+        if (n > 0) {
+            caps.cud[n] = stepped(cud, cud1, n);
+            caps.cuu[n] = stepped(cuu, cuu1, n);
+        }
+    }
+    caps.cr = capstr("cr");
+    caps.home = capstr("home");
+    caps.clear = capstr("clear");
+    if (caps.clear.empty()) // home and erase to the end of the screen does the same
+        caps.clear = caps.home.empty() || capstr("ed").empty() ? std::string() : caps.home + capstr("ed");
+    caps.el = capstr("el");
+    caps.bce = capflag("bce");
+    caps.civis = capstr("civis");
+    caps.cnorm = capstr("cnorm");
+    caps.smacs = capstr("smacs");
+    caps.rmacs = capstr("rmacs");
+    if (caps.rmacs.empty())
+        caps.smacs.clear();
+    caps.lastcell = !(capflag("am") && !capflag("xenl")) || !capstr("rmam").empty();
+    setglyphs(caps, charset, capstr("acsc"));
+}
+
+// The terminal's own key strings, over the built-in tables.
+void addterminfokeys(keydecoder_t &kd)
+{
+    struct capkey_t {
+        const char *cap;
+        int16_t code;
+        bool ext;
+    };
+    static constexpr capkey_t capkeys[] = {
+        {"kf1", SCAN_F1, true},     {"kf2", SCAN_F2, true},       {"kf3", SCAN_F3, true},
+        {"kf4", SCAN_F4, true},     {"kf5", SCAN_F5, true},       {"kf6", SCAN_F6, true},
+        {"kf7", SCAN_F7, true},     {"kf8", SCAN_F8, true},       {"kf9", SCAN_F9, true},
+        {"kf10", SCAN_F10, true},   {"kf11", SCAN_F11, true},     {"kf12", SCAN_F12, true},
+        {"kcuu1", SCAN_UP, true},   {"kcud1", SCAN_DOWN, true},   {"kcub1", SCAN_LEFT, true},
+        {"kcuf1", SCAN_RIGHT, true}, {"khome", SCAN_HOME, true},  {"kend", SCAN_END, true},
+        {"kich1", SCAN_INS, true},  {"kdch1", SCAN_DEL, true},    {"kpp", SCAN_PGUP, true},
+        {"knp", SCAN_PGDN, true},   {"kcbt", SCAN_BACKTAB, true}, {"kb2", SCAN_CENTER, true},
+        {"kent", 13, false},        {"kbs", 8, false},
+    };
+    for (const capkey_t &k : capkeys) {
+        char *s = tigetstr(k.cap);
+        if (s && s != reinterpret_cast<char *>(-1))
+            keyadd(kd, s, k.code, k.ext);
+    }
+}
+
+// Sets up the description of `term` (null: $TERM) for fd, or explains why not.
+bool loadterm(const char *term, int fd, std::string &err)
+{
+    const char *name = term ? term : std::getenv("TERM");
+    if (!name || !*name) {
+        err = "TERM is not set, so the terminal type is unknown";
+        return false;
+    }
+    int e = 0;
+    if (setupterm(const_cast<char *>(name), fd, &e) != 0) {
+        if (e == 1)
+            err = std::string("terminal type '") + name + "' is a hardcopy terminal";
+        else if (e == -1)
+            err = "no terminfo database found";
+        else
+            err = std::string("terminal type '") + name + "' is not known to terminfo";
+        return false;
+    }
+    if (capstr("cup").empty()) {
+        err = std::string("terminal type '") + name + "' cannot position the cursor";
+        del_curterm(cur_term);
+        return false;
+    }
+    return true;
+}
+
+// --- the running backend ------------------------------------------------
+
+constexpr std::size_t RESTOREMAX = 512;
+
+outcaps_t caps;
+outstate_t out;
+keydecoder_t kd;
+int escdelay = 50;
+bool mono = false;
+bool started = false;
+bool toosmall = false;
+std::string stopstring; // the restore string, for the normal path
+
+// Read by the signal handlers: fixed storage only.
+char restorebuf[RESTOREMAX];
+std::size_t restorelen = 0;
+struct termios savedin, savedout;
+bool outseparate = false;  // standard output is another terminal than standard input
+volatile sig_atomic_t active = 0;
+volatile sig_atomic_t resized = 0;
+int winchpipe[2] = {-1, -1};
+
+constexpr int fatalsigs[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction oldact[NSIG];
+bool installed[NSIG];
+struct sigaction oldwinch;
+std::terminate_handler oldterminate = nullptr;
+bool atexitdone = false;
+
+// Gives the terminal back; async-signal-safe. Output that cannot go out
+// at once is given up rather than waited for, so a stuck terminal cannot
+// keep a dying program alive.
+void restoreraw()
+{
+    if (!active)
+        return;
+    active = 0;
+    int fl = fcntl(STDOUT_FILENO, F_GETFL);
+    if (fl != -1)
+        fcntl(STDOUT_FILENO, F_SETFL, fl | O_NONBLOCK);
+    std::size_t off = 0;
+    while (off < restorelen) {
+        ssize_t w = write(STDOUT_FILENO, restorebuf + off, restorelen - off);
+        if (w > 0)
+            off += static_cast<std::size_t>(w);
+        else if (!(w < 0 && errno == EINTR))
+            break;
+    }
+    if (fl != -1)
+        fcntl(STDOUT_FILENO, F_SETFL, fl);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedin);
+    if (outseparate)
+        tcsetattr(STDOUT_FILENO, TCSANOW, &savedout);
+}
+
+void onfatal(int sig, siginfo_t *info, void *)
+{
+    restoreraw();
+    // Whoever handled the signal before us (the default action, or a
+    // sanitizer's report) gets it now. A fault the processor raised comes
+    // back by itself when the instruction runs again, with its true details.
+    sigaction(sig, &oldact[sig], nullptr);
+    bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info && info->si_code > 0;
+    if (!fault)
+        raise(sig);
+}
+
+void onwinch(int)
+{
+    int saved = errno;
+    resized = 1;
+    char b = 1;
+    if (write(winchpipe[1], &b, 1) < 0) {
+        // the pipe is full: a wake-up is already waiting
+    }
+    errno = saved;
+}
+
+[[noreturn]] void onterminate()
+{
+    restoreraw();
+    if (oldterminate)
+        oldterminate();
+    std::abort();
+}
+
+void installhandlers()
+{
+    for (int sig : fatalsigs) {
+        struct sigaction sa {};
+        sa.sa_sigaction = onfatal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+        if (ignored && sig != SIGSEGV && sig != SIGABRT && sig != SIGBUS && sig != SIGFPE && sig != SIGILL)
+            continue; // started with it ignored (nohup, a background job): leave it so
+        sigaction(sig, &sa, &oldact[sig]);
+        installed[sig] = true;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onwinch;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &oldwinch);
+    oldterminate = std::set_terminate(onterminate);
+}
+
+void removehandlers()
+{
+    for (int sig : fatalsigs)
+        if (installed[sig]) {
+            sigaction(sig, &oldact[sig], nullptr);
+            installed[sig] = false;
+        }
+    sigaction(SIGWINCH, &oldwinch, nullptr);
+    std::set_terminate(oldterminate);
+}
+
+[[noreturn]] void gone()
+{
+    // The terminal hung up or failed: nothing can be shown or read any more.
+    restoreraw();
+    std::_Exit(1);
+}
+
+void send(const std::string &s)
+{
+    std::size_t off = 0;
+    while (off < s.size()) {
+        ssize_t w = write(STDOUT_FILENO, s.data() + off, s.size() - off);
+        if (w > 0)
+            off += static_cast<std::size_t>(w);
+        else if (w < 0 && errno == EINTR)
+            continue;
+        else if (w < 0 && errno == EAGAIN) {
+            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&p, 1, 1000);
+        } else
+            gone();
+    }
+}
+
+void querysize()
+{
+    struct winsize ws {};
+    int rows = 0, cols = 0;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    }
+    if (rows <= 0 || cols <= 0) { // a serial line that does not know: trust terminfo
+        rows = capnum("lines");
+        cols = capnum("cols");
+    }
+    out.rows = rows > 0 ? rows : SCR_ROWS;
+    out.cols = cols > 0 ? cols : SCR_COLS;
+}
+
+void showsizemsg()
+{
+    std::string msg = "ZAVUZED needs a terminal of at least 80 x 25; this one is " + std::to_string(out.cols) +
+                      " x " + std::to_string(out.rows) + ".";
+    if (static_cast<int>(msg.size()) > out.cols)
+        msg.resize(static_cast<std::size_t>(out.cols > 0 ? out.cols : 0));
+    outforget(out);
+    std::string o = outclear(out, caps);
+    o += msg;
+    outforget(out);
+    send(o);
+}
+
+// Brings the terminal up to date with video memory after a resize or at
+// the first present.
+void checksize()
+{
+    if (!resized)
+        return;
+    resized = 0;
+    char drain[64];
+    while (read(winchpipe[0], drain, sizeof drain) > 0) {
+    }
+    querysize();
+    bool small = out.rows < SCR_ROWS || out.cols < SCR_COLS;
+    if (small) {
+        showsizemsg();
+    } else {
+        if (toosmall)
+            keyreset(kd); // keys typed at the message are not acted on
+        outforget(out);
+        send(outclear(out, caps));
+    }
+    toosmall = small;
+}
+
+int16_t tmvideomode() { return mono ? 7 : 3; }
+
+int16_t tmreadkey()
+{
+    for (;;) {
+        int k = keynext(kd);
+        if (k >= 0)
+            return static_cast<int16_t>(k);
+        checksize();
+        if (!toosmall) {
+            std::string o = outpresent(out, caps, vidmem, getcursor());
+            if (!o.empty())
+                send(o);
+        }
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winchpipe[0], POLLIN, 0}};
+        int n = poll(fds, 2, keywaiting(kd) ? escdelay : -1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            gone();
+        }
+        if (n == 0) {
+            keytimeout(kd);
+            continue;
+        }
+        if (fds[1].revents)
+            continue; // checksize picks the resize up
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t buf[256];
+            ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0)
+                gone();
+            if (toosmall)
+                continue;
+            for (ssize_t i = 0; i < got; ++i)
+                keyfeed(kd, buf[i]);
+        }
+    }
+}
+
+void tmnothing() {}
+
+void tmexit(int status)
+{
+    terminal_stop();
+    std::exit(status);
+}
+
+const backend_t terminalbackend = {tmvideomode, tmreadkey, tmnothing, tmnothing, tmexit};
+
+// How typed bytes of 0x80 and up read in a locale of another 8-bit set.
+void highmap(locale_t loc)
+{
+    locale_t prev = uselocale(loc);
+    for (int b = 0x80; b < 0x100; ++b) {
+        char c = static_cast<char>(b);
+        wchar_t w = 0;
+        std::mbstate_t ms{};
+        std::size_t n = std::mbrtowc(&w, &c, 1, &ms);
+        int cp = n == 1 ? unicp437(static_cast<char32_t>(w)) : -1;
+        kd.high[b - 0x80] = static_cast<int16_t>(cp >= 0x80 ? cp : -1);
+    }
+    uselocale(prev);
+}
+
+// The character set of the user's locale, read without changing the
+// program's own (CP437 bytes must not be case-mapped by a Latin-1 locale).
+int localecharset(locale_t &loc)
+{
+    loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!loc)
+        loc = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    return loc ? charsetof(nl_langinfo_l(CODESET, loc)) : CS_OTHER;
+}
+
+bool samedevice(int a, int b)
+{
+    struct stat sa {}, sb {};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+} // namespace
+
+bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err)
+{
+    TERMINAL *prev = set_curterm(nullptr);
+    bool ok = loadterm(term, -1, err);
+    if (ok) {
+        c = outcaps_t{};
+        fillcaps(c, charset);
+        del_curterm(cur_term);
+    }
+    set_curterm(prev);
+    return ok;
+}
+
 bool terminal_start(std::string &err)
 {
-    err = "no terminal backend yet";
-    return false;
+    if (started)
+        return true;
+    if (!isatty(STDIN_FILENO)) {
+        err = "standard input is not a terminal";
+        return false;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        err = "standard output is not a terminal";
+        return false;
+    }
+    if (!loadterm(nullptr, STDOUT_FILENO, err))
+        return false;
+
+    locale_t loc = static_cast<locale_t>(0);
+    int charset = localecharset(loc);
+    caps = outcaps_t{};
+    fillcaps(caps, charset);
+    mono = caps.colours == CL_MONO;
+    keyinit(kd, charset);
+    addterminfokeys(kd);
+    if (charset == CS_OTHER && loc)
+        highmap(loc);
+    if (loc)
+        freelocale(loc);
+    escdelay = escdelayms(std::getenv("ESCDELAY"));
+
+    if (tcgetattr(STDIN_FILENO, &savedin) != 0) {
+        err = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+        return false;
+    }
+    outseparate = !samedevice(STDIN_FILENO, STDOUT_FILENO);
+    if (outseparate && tcgetattr(STDOUT_FILENO, &savedout) != 0)
+        outseparate = false;
+
+    // Margins that wrap at once would scroll the screen when the last
+    // cell is written; switched off where the terminal can.
+    bool nowrap = capflag("am") && !capflag("xenl") && !capstr("rmam").empty();
+    std::string init = capstr("smcup") + capstr("enacs") + capstr("smkx") + (nowrap ? capstr("rmam") : "");
+    std::string leave = capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
+                        capstr("rmkx") + (nowrap ? capstr("smam") : "");
+    std::string rmcup = capstr("rmcup");
+    if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
+        leave += caps.clear;
+    leave += rmcup;
+    if (leave.size() > RESTOREMAX)
+        leave.resize(RESTOREMAX);
+    std::memcpy(restorebuf, leave.data(), leave.size());
+    restorelen = leave.size();
+    stopstring = leave;
+
+    if (pipe2(winchpipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        err = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+
+    struct termios raw = savedin;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    installhandlers();
+    active = 1;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+        err = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+        active = 0;
+        removehandlers();
+        close(winchpipe[0]);
+        close(winchpipe[1]);
+        return false;
+    }
+    if (outseparate) {
+        struct termios o = savedout;
+        o.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(STDOUT_FILENO, TCSADRAIN, &o);
+    }
+    started = true;
+    if (!atexitdone) {
+        std::atexit(terminal_stop);
+        atexitdone = true;
+    }
+    out = outstate_t{};
+    toosmall = false;
+    resized = 1; // the first present draws everything
+    send(init);
+    setbackend(&terminalbackend);
+    return true;
 }
-void terminal_stop() {}
+
+void terminal_stop()
+{
+    if (!started)
+        return;
+    started = false;
+    if (active) {
+        send(stopstring);
+        active = 0;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedin);
+        if (outseparate)
+            tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedout);
+    }
+    removehandlers();
+    close(winchpipe[0]);
+    close(winchpipe[1]);
+    winchpipe[0] = winchpipe[1] = -1;
+    if (cur_term)
+        del_curterm(cur_term);
+    setbackend(nullptr);
+}

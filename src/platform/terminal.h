@@ -2,6 +2,8 @@
 // keys from it. The only code that knows ncurses and terminfo.
 #pragma once
 
+#include "platform/screenout.h"
+
 #include <string>
 
 // Takes over the terminal on standard input and output (raw keys, the
@@ -12,3 +14,8 @@ bool terminal_start(std::string &err);
 
 // Gives the terminal back as it was. Safe to call more than once.
 void terminal_stop();
+
+// The drawing strings of terminal type `term` (null: $TERM) for the
+// character set `charset`, as terminal_start would use them. False, with
+// the reason in `err`, when terminfo does not know the type.
+bool terminal_caps(const char *term, int charset, outcaps_t &caps, std::string &err);

@@ -1,0 +1,42 @@
+// Code page 437, the PC's screen character set: the Unicode glyph of each
+// byte, the fallbacks for terminals that cannot show them, and the way
+// back from a typed Unicode character to its byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The character set a terminal speaks, from the locale's.
+constexpr int CS_UTF8 = 0;  // UTF-8: every glyph can be shown
+constexpr int CS_CP437 = 1; // IBM437 itself, as BBS terminals speak it
+constexpr int CS_OTHER = 2; // anything else: line drawing and ASCII only
+
+// Which of the three a locale's codeset name (as nl_langinfo gives it) is.
+int charsetof(std::string_view codeset);
+
+// The glyph of every CP437 byte as a PC screen shows it: 0x01-0x1F and
+// 0x7F are the IBM PC graphic characters, 0x80-0xFF the standard CP437
+// characters. 0x00 holds U+0000; cp437glyph shows it blank.
+extern const char32_t cp437uni[256];
+
+// How a byte is shown where no Unicode glyph can be: `acs` is the VT100
+// line-drawing character to use when the terminal has it (0 for none),
+// `ascii` the nearest plain character otherwise. Never a control character.
+struct cp437alt_t {
+    char acs;
+    char ascii;
+};
+extern const cp437alt_t cp437alt[256];
+
+// The code point a cell with character `b` shows (0x00 shows as a blank).
+char32_t cp437glyph(uint8_t b);
+
+// The CP437 byte of a typed character, or -1 where CP437 has none. Only
+// printable ASCII and 0x80-0xFF are given: the graphic glyphs of the
+// control codes are never taken back, so typing one cannot act as Ctrl-E,
+// Backspace and the like.
+int unicp437(char32_t u);
+
+// `u` encoded in UTF-8 (at most four bytes).
+std::string utf8(char32_t u);
