@@ -39,6 +39,23 @@ runopts_t withcfg(std::string cfg)
     return o;
 }
 
+// The text in a message box, its lines joined: a phrase may wrap.
+std::string flat(const std::vector<std::string> &rows)
+{
+    std::string out;
+    for (const auto &r : rows) {
+        std::string line = r;
+        for (std::size_t p; (p = line.find("│")) != std::string::npos;)
+            line.replace(p, std::string("│").size(), " ");
+        out += line + " ";
+    }
+    std::string squeezed;
+    for (char c : out)
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
+            squeezed += c;
+    return squeezed;
+}
+
 void expectclean(tmuxrun_t &t, int status = 0)
 {
     ASSERT_EQ(waitexit(t), status) << screen(t);
@@ -63,15 +80,15 @@ TEST(EndToEnd, TheMainScreenShowsInTheTerminal)
     EXPECT_EQ(r[4], "                   BBS Name┐The Board" + std::string(43, ' '));
     EXPECT_EQ(r[11].substr(0, 33), "                  Use ANSI?┤Yes");
     EXPECT_EQ(r[22], "          Protocol Programs┴───────────────► (Protocol Configuration Screen)    ");
-    EXPECT_EQ(r[24], " [Arrows]:Move  [Enter]:Change/Select  [F10]:Save/Exit  [Esc]:Abort/Exit" +
-                         std::string(7, ' '));
+    const std::string help = "[Arrows]:Move  [Enter]:Change/Select  [F10]:Save/Exit  [Esc]:Abort/Exit";
+    EXPECT_EQ(r[24], " " + help + std::string(80 - 1 - help.size(), ' '));
     auto g = cells(t);
     EXPECT_EQ(pcattr(g[0][0]), 0x1F);
     EXPECT_EQ(pcattr(g[4][19]), 0x70) << "the bar starts on BBS Name";
     EXPECT_EQ(pcattr(g[5][17]), 0x04);
     EXPECT_EQ(pcattr(g[5][27]), 0x0C);
     EXPECT_EQ(pcattr(g[4][28]), 0x0E);
-    EXPECT_EQ(pcattr(g[3][40]), 0x0F);
+    EXPECT_EQ(pcattr(g[3][40]) & 0xF0, 0x00) << "a blank on black";
     sendkeys(t, {"Escape"});
     expectclean(t);
 }
@@ -159,13 +176,16 @@ TEST(EndToEnd, ABadFifthLineIsReportedAndTheOriginalKeptAsBak)
     NEED_TMUX();
     tmuxrun_t t;
     startmain(t, withcfg(BADFIFTH));
-    ASSERT_TRUE(waitfor(t, "unknown keyword")) << screen(t);
-    std::string s = screen(t);
-    EXPECT_NE(s.find("line 5"), std::string::npos) << s;
+    ASSERT_TRUE(waituntil(t, [](const auto &r) { return flat(r).find("unknown keyword") != std::string::npos; }))
+        << screen(t);
+    std::string s = flat(rows(t));
+    EXPECT_NE(s.find("stopped at line 5"), std::string::npos) << s;
+    EXPECT_NE(s.find("settings after that line were not read"), std::string::npos) << s;
+    EXPECT_NE(s.find((t.dir / "KOLP.CFG").string()), std::string::npos) << s;
     EXPECT_NE(s.find("Press [Enter] when ready"), std::string::npos) << s;
     sendkeys(t, {"Escape", "Down", "F10"}); // only Enter closes it
     sendkeys(t, {"Enter"});
-    ASSERT_TRUE(waitgone(t, "unknown keyword")) << screen(t);
+    ASSERT_TRUE(waitgone(t, "Reading KOLP.CFG")) << screen(t);
     ASSERT_TRUE(waitrow(t, 4, "Board")) << screen(t);
     auto r = rows(t);
     EXPECT_NE(r[5].find("Me"), std::string::npos) << screen(t);
@@ -217,11 +237,15 @@ TEST(EndToEnd, AFailedSaveIsReportedAndTheNextF10Saves)
     if (how == blocker_t::nobody)
         o.runas = "nobody";
     startmain(t, o);
-    if (how == blocker_t::immutable)
+    if (how == blocker_t::immutable) {
         ASSERT_TRUE(freeze(t, t.dir));
-    else
+    } else {
+        // The file itself may be replaced by nobody; only the directory refuses.
+        fs::permissions(t.dir / "KOLP.CFG", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                ~fs::perms::others_exec);
         fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
+    }
 
     sendkeys(t, {"Enter"});
     ASSERT_TRUE(waitrow(t, 24, "Edit BBS name")) << screen(t);
@@ -231,7 +255,9 @@ TEST(EndToEnd, AFailedSaveIsReportedAndTheNextF10Saves)
     ASSERT_TRUE(waitrow(t, 11, "Yes")) << screen(t);
     sendkeys(t, {"F10"});
     ASSERT_TRUE(waitfor(t, "Save failed")) << screen(t);
-    EXPECT_NE(screen(t).find("changes are kept"), std::string::npos) << screen(t);
+    std::string s = flat(rows(t));
+    EXPECT_NE(s.find("changes are kept"), std::string::npos) << s;
+    EXPECT_NE(s.find((t.dir / "KOLP.CFG").string()), std::string::npos) << s;
     EXPECT_FALSE(ended(t));
     sendkeys(t, {"Enter"});
     ASSERT_TRUE(waitgone(t, "Save failed")) << screen(t);

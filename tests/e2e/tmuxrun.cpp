@@ -414,6 +414,11 @@ bool waitrow(tmuxrun_t &t, int row, std::string_view text, ms timeout)
     });
 }
 
+bool waituntil(tmuxrun_t &t, const std::function<bool(const std::vector<std::string> &)> &pred, ms timeout)
+{
+    return poll_until(timeout, [&] { return pred(rows(t)); });
+}
+
 bool waitgone(tmuxrun_t &t, std::string_view text, ms timeout)
 {
     return poll_until(timeout, [&] { return screen(t).find(text) == std::string::npos; });

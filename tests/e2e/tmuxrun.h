@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -103,6 +104,9 @@ int pcattr(const cell_t &c);
 bool waitfor(tmuxrun_t &t, std::string_view text, ms timeout = 5000ms);
 // Waits until row `row` contains `text`.
 bool waitrow(tmuxrun_t &t, int row, std::string_view text, ms timeout = 5000ms);
+// Waits until `pred` holds for the screen's rows.
+bool waituntil(tmuxrun_t &t, const std::function<bool(const std::vector<std::string> &)> &pred,
+               ms timeout = 5000ms);
 // Waits until the screen no longer contains `text`.
 bool waitgone(tmuxrun_t &t, std::string_view text, ms timeout = 5000ms);
 
