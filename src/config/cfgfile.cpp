@@ -144,7 +144,9 @@ void removestale(const std::string &dir, const std::string &base)
 // 0666 lets the umask decide a new file's permissions.
 int createtemp(const std::string &dir, const std::string &base, std::string &temp)
 {
-    static std::mt19937 pick{std::random_device{}()};
+    // Fresh randomness each time: processes forked after a save must not
+    // repeat each other's names.
+    std::random_device pick;
     std::uniform_int_distribution<size_t> index(0, TEMPCHARS.size() - 1);
     for (int tries = 0; tries < 100; ++tries) {
         std::string name = "." + base + std::string(TEMPMARK);
@@ -247,7 +249,7 @@ writeresult_t writefile(const std::string &path, const std::string &bytes)
     std::string temp;
     int fd = createtemp(dir, base, temp);
     if (fd < 0) {
-        result.error = failure("cannot create a temporary file in", dir, errno);
+        result.error = failure("cannot create a temporary file for", path, errno);
         return result;
     }
     auto abandon = [&](std::string_view step, std::string_view what) {

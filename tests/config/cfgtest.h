@@ -65,6 +65,16 @@ inline void spit(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The names in a directory, sorted.
+inline std::vector<std::string> namesin(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // A scratch directory, removed with everything in it.
 struct tempdir_t {
     std::string path;
@@ -79,14 +89,7 @@ struct tempdir_t {
         std::filesystem::remove_all(path, ec);
     }
     std::string operator/(const std::string &name) const { return path + "/" + name; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto &e : std::filesystem::directory_iterator(path))
-            out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return namesin(path); }
 };
 
 // Runs `body` in a forked child (its own process, so it may change its
