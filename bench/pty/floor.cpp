@@ -23,8 +23,8 @@ constexpr short ROWS[] = {4, 5, 8, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22};
 constexpr int ENTRIES = int(sizeof ROWS / sizeof ROWS[0]);
 constexpr int BARWIDTH = 27;
 
-// Values of about the length a configured system has, padded to their
-// field widths as the real screen pads them.
+// The values of the shipped sample configuration, padded to their field
+// widths as the real screen pads them.
 constexpr seg_t SEGS[] = {
     {0, 0, L"   ZAVUZED - KOLP Installation  Version 1.01                                     ", P_TITLE},
     {2, 0, L"───────────────────────── Main Configuration Screen ────────────────────────────", P_RULE},
@@ -62,13 +62,13 @@ constexpr seg_t SEGS[] = {
     {21, 27, L"┼─────────────► (Ignore Files Configuration Screen)", P_RULE},
     {22, 10, L"Protocol Programs", P_LABEL},
     {22, 27, L"┴───────────────► (Protocol Configuration Screen)", P_RULE},
-    {4, 28, L"The Sample Board BBS            ", P_VALUE},
-    {5, 28, L"Joe Sysop                       ", P_VALUE},
-    {8, 28, L"C:\\KOLP\\HOLD                    ", P_VALUE},
-    {9, 28, L"C:\\KOLP\\WORK                    ", P_VALUE},
+    {4, 28, L"The Dusty Modem BBS             ", P_VALUE},
+    {5, 28, L"Dave Kowalczyk                  ", P_VALUE},
+    {8, 28, L"E:\\DSZTEMP                      ", P_VALUE},
+    {9, 28, L"E:\\KOLPWORK                     ", P_VALUE},
     {11, 28, L"Yes", P_VALUE},
-    {12, 28, L"C:\\KOLP\\KOLP.ANS                ", P_VALUE},
-    {13, 28, L"C:\\KOLP\\KOLP.TXT                ", P_VALUE},
+    {12, 28, L"D:\\Bbs\\Kolp\\Kolp.Ans            ", P_VALUE},
+    {13, 28, L"D:\\Bbs\\Kolp\\Kolp.Txt            ", P_VALUE},
     {15, 28, L"Yes", P_VALUE},
     {16, 28, L"30", P_VALUE},
     {17, 28, L"No ", P_VALUE},

@@ -6,7 +6,7 @@
 //
 //   ptybench [--zavuzed PATH] --floor PATH [--cfg KOLP.CFG] [--runs N]
 //            [--keys N] [--quiet MS] [--framequiet MS] [--callgrind]
-//            [--cgkeys N] [--show]
+//            [--cgkeys N] [--cgdir DIR] [--show]
 
 #include "figures.h"
 #include "pty.h"
@@ -35,6 +35,7 @@ struct options_t {
     bool callgrind = false;
     bool show = false; // print the first frame of each program
     int cgkeys = 28;
+    std::string cgdir; // where to keep the callgrind files (else thrown away)
 };
 
 struct keyfig_t {
@@ -311,7 +312,8 @@ long long callgrindtotal(const std::string &file)
 }
 
 // Instructions of one program started, pressed `nkeys` times and ended with Esc.
-long long instructions(const std::string &prog, const std::string &cfg, int nkeys, std::string &err)
+long long instructions(const std::string &prog, const std::string &cfg, int nkeys, const std::string &keep,
+                       std::string &err)
 {
     char tmpl[] = "/tmp/ptybench-cg.XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -322,6 +324,11 @@ long long instructions(const std::string &prog, const std::string &cfg, int nkey
     pace_t pace{120000, 1500, 30000, 500, 60000};
     runfig_t r = runone({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, prog}, cfg, nkeys, pace);
     long long total = callgrindtotal(out);
+    if (!keep.empty() && fs::exists(out)) {
+        fs::create_directories(keep);
+        fs::copy_file(out, fs::path(keep) / (fs::path(prog).filename().string() + "-" + std::to_string(nkeys) + ".out"),
+                      fs::copy_options::overwrite_existing);
+    }
     fs::remove_all(tmpl);
     if (!r.ok)
         err = r.error;
@@ -337,9 +344,9 @@ void counts(const options_t &o)
         std::string err;
     } z, fl;
     auto measure = [&](const std::string &prog, ir_t &ir) {
-        ir.start = instructions(prog, o.cfg, 0, ir.err);
+        ir.start = instructions(prog, o.cfg, 0, o.cgdir, ir.err);
         if (ir.start >= 0)
-            ir.pressed = instructions(prog, o.cfg, o.cgkeys, ir.err);
+            ir.pressed = instructions(prog, o.cfg, o.cgkeys, o.cgdir, ir.err);
     };
     if (!o.zavuzed.empty())
         measure(o.zavuzed, z);
@@ -374,7 +381,7 @@ void counts(const options_t &o)
 [[noreturn]] void usage()
 {
     std::fprintf(stderr, "usage: ptybench [--zavuzed PATH] --floor PATH [--cfg KOLP.CFG] [--runs N] [--keys N]\n"
-                         "                [--quiet MS] [--framequiet MS] [--callgrind] [--cgkeys N] [--show]\n");
+                         "                [--quiet MS] [--framequiet MS] [--callgrind] [--cgkeys N] [--cgdir DIR] [--show]\n");
     std::exit(2);
 }
 
@@ -406,6 +413,8 @@ int main(int argc, char **argv)
             o.framequiet = std::atof(next().c_str());
         else if (a == "--callgrind")
             o.callgrind = true;
+        else if (a == "--cgdir")
+            o.cgdir = fs::absolute(next());
         else if (a == "--show")
             o.show = true;
         else if (a == "--cgkeys")
