@@ -71,6 +71,16 @@ sheet_t expecteddrawn(int page, const std::vector<std::pair<int, std::string>> &
     return s;
 }
 
+// The list as it waits for a key: page `page` with the highlight on
+// screen row `bar` and the screen's help text.
+sheet_t expectedlist(int page, const std::vector<std::pair<int, std::string>> &shown, int bar)
+{
+    sheet_t s = expecteddrawn(page, shown);
+    attr(s, bar, 0, 1, AT_BAR);
+    text(s, 24, 1, PROTOHELP);
+    return s;
+}
+
 // The screen row whose number carries the highlight.
 int highlighted() { return barrow(0, 1); }
 
@@ -112,10 +122,7 @@ TEST_F(ProtoScreen, EachPageShowsItsEighteenEntries)
 TEST_F(ProtoScreen, EntryShowsHelpAndHighlightsNumberOne)
 {
     EXPECT_TRUE(runtokeysout(protocolscr));
-    sheet_t want = expecteddrawn(0, {});
-    attr(want, 4, 0, 1, AT_BAR);
-    text(want, 24, 1, PROTOHELP);
-    EXPECT_EQ(screendifferences(want), "");
+    EXPECT_EQ(screendifferences(expectedlist(0, {}, 4)), "");
 }
 
 TEST_F(ProtoScreen, MovesWithinAPageAndTurnsPages)
@@ -248,10 +255,7 @@ TEST_F(ProtoScreen, F1InsideTheFieldOpensTheProtocolHelp)
     pushtext(ENTER + "DSZ" + F1 + "x" + ENTER + " port" + ENTER);
     ASSERT_TRUE(runtokeysout(protocolscr));
     EXPECT_EQ(data.protocol[0].protocol, "DSZ port");
-    sheet_t want = expecteddrawn(0, {{0, "DSZ port"}});
-    attr(want, 4, 0, 1, AT_BAR);
-    text(want, 24, 1, PROTOHELP);
-    EXPECT_EQ(screendifferences(want), "");
+    EXPECT_EQ(screendifferences(expectedlist(0, {{0, "DSZ port"}}, 4)), "");
 }
 
 TEST_F(ProtoScreen, AnEditedLineShowsAgainAfterTwoPageChanges)
@@ -259,10 +263,7 @@ TEST_F(ProtoScreen, AnEditedLineShowsAgainAfterTwoPageChanges)
     pushtext(UP + ENTER + "DSZ port [PORT]" + ENTER + PGDN + PGDN);
     ASSERT_TRUE(runtokeysout(protocolscr));
     EXPECT_EQ(data.protocol[17].protocol, "DSZ port [PORT]");
-    sheet_t want = expecteddrawn(0, {{17, "DSZ port [PORT]"}});
-    attr(want, 21, 0, 1, AT_BAR);
-    text(want, 24, 1, PROTOHELP);
-    EXPECT_EQ(screendifferences(want), "");
+    EXPECT_EQ(screendifferences(expectedlist(0, {{17, "DSZ port [PORT]"}}, 21)), "");
 }
 
 TEST_F(ProtoScreen, EditingALongLineLeavesOtherLinesAlone)
