@@ -373,6 +373,13 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
 {
     bool aftercr = kd.aftercr;
     kd.aftercr = false;
+    if (kd.skipping) { // up to the final byte, or anything that cannot be in a sequence
+        if (b >= 0x20 && b < 0x40)
+            return;
+        kd.skipping = false;
+        if (b >= 0x40 && b <= 0x7E)
+            return;
+    }
     if (kd.pend.empty()) {
         if (b == ESC || (kd.charset == CS_UTF8 && utf8lead(b)))
             kd.pend += static_cast<char>(b);
@@ -397,6 +404,11 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
     seqstate_t st = seqstate(kd.pend, kd.charset);
     if (st == SEQ_MORE && kd.pend.size() < MAXSEQ)
         return;
+    if (st == SEQ_MORE) { // longer than any key can be: drop it and what follows of it
+        kd.pend.clear();
+        kd.skipping = true;
+        return;
+    }
     if (st == SEQ_BAD) { // drop what came before, then take the byte afresh
         kd.pend.clear();
         keyfeed(kd, b);
@@ -413,9 +425,11 @@ void keytimeout(keydecoder_t &kd)
     else if (const keyval_t *v = findkey(kd, kd.pend); v && kd.pend[0] == '\033')
         emit(kd, *v);
     kd.pend.clear();
+    kd.skipping = false;
+    kd.aftercr = false;
 }
 
-bool keywaiting(const keydecoder_t &kd) { return !kd.pend.empty(); }
+bool keywaiting(const keydecoder_t &kd) { return !kd.pend.empty() || kd.skipping; }
 
 int keynext(keydecoder_t &kd)
 {
@@ -431,6 +445,7 @@ void keyreset(keydecoder_t &kd)
     kd.pend.clear();
     kd.out.clear();
     kd.aftercr = false;
+    kd.skipping = false;
 }
 
 int escdelayms(const char *env)

@@ -56,6 +56,7 @@ struct keydecoder_t {
     std::array<int16_t, 128> high{}; // CS_OTHER: CP437 byte for 0x80 + i, or -1 to drop
     std::string pend;                // an escape sequence or UTF-8 character begun
     bool aftercr = false;            // the last byte was a carriage return
+    bool skipping = false;           // dropping the rest of an overlong sequence
     std::deque<int16_t> out;         // getch results ready
 };
 

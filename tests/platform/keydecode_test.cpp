@@ -1,0 +1,349 @@
+// The key decoder: what getch gives for the bytes each terminal sends,
+// lone Esc against escape sequences, sequences no table knows, Alt keys,
+// control characters and typed UTF-8.
+#include "platform/keydecode.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using codes_t = std::vector<int>;
+
+codes_t drain(keydecoder_t &kd)
+{
+    codes_t r;
+    for (int k; (k = keynext(kd)) >= 0;)
+        r.push_back(k);
+    return r;
+}
+
+void feed(keydecoder_t &kd, std::string_view bytes)
+{
+    for (char c : bytes)
+        keyfeed(kd, static_cast<uint8_t>(c));
+}
+
+// Feeds each chunk and lets the Esc delay pass after it.
+codes_t decode(std::initializer_list<std::string_view> chunks, int charset = CS_UTF8)
+{
+    keydecoder_t kd;
+    keyinit(kd, charset);
+    for (std::string_view c : chunks) {
+        feed(kd, c);
+        keytimeout(kd);
+    }
+    return drain(kd);
+}
+
+// Feeds the bytes with no pause at all.
+codes_t burst(std::string_view bytes, bool &waiting)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, bytes);
+    waiting = keywaiting(kd);
+    return drain(kd);
+}
+
+codes_t ext(int scan) { return {0, scan}; }
+
+struct keycase_t {
+    const char *term;
+    std::string_view seq;
+    codes_t codes;
+};
+
+// What each terminal sends for its keys (in both cursor-key modes where it
+// has two), and what getch must give.
+const keycase_t terminalkeys[] = {
+    {"xterm", "\033OP", ext(SCAN_F1)},   {"xterm", "\033OQ", ext(SCAN_F2)},   {"xterm", "\033OR", ext(SCAN_F3)},
+    {"xterm", "\033OS", ext(SCAN_F4)},   {"xterm", "\033[15~", ext(SCAN_F5)}, {"xterm", "\033[17~", ext(SCAN_F6)},
+    {"xterm", "\033[18~", ext(SCAN_F7)}, {"xterm", "\033[19~", ext(SCAN_F8)}, {"xterm", "\033[20~", ext(SCAN_F9)},
+    {"xterm", "\033[21~", ext(SCAN_F10)}, {"xterm", "\033[23~", ext(SCAN_F11)}, {"xterm", "\033[24~", ext(SCAN_F12)},
+    {"xterm", "\033[A", ext(SCAN_UP)},   {"xterm", "\033[B", ext(SCAN_DOWN)}, {"xterm", "\033[C", ext(SCAN_RIGHT)},
+    {"xterm", "\033[D", ext(SCAN_LEFT)}, {"xterm", "\033OA", ext(SCAN_UP)},   {"xterm", "\033OB", ext(SCAN_DOWN)},
+    {"xterm", "\033OC", ext(SCAN_RIGHT)}, {"xterm", "\033OD", ext(SCAN_LEFT)}, {"xterm", "\033[H", ext(SCAN_HOME)},
+    {"xterm", "\033[F", ext(SCAN_END)},  {"xterm", "\033OH", ext(SCAN_HOME)}, {"xterm", "\033OF", ext(SCAN_END)},
+    {"xterm", "\033[2~", ext(SCAN_INS)}, {"xterm", "\033[3~", ext(SCAN_DEL)}, {"xterm", "\033[5~", ext(SCAN_PGUP)},
+    {"xterm", "\033[6~", ext(SCAN_PGDN)}, {"xterm", "\033[E", ext(SCAN_CENTER)}, {"xterm", "\033[Z", ext(SCAN_BACKTAB)},
+    {"xterm-r6", "\033[11~", ext(SCAN_F1)}, {"xterm-r6", "\033[12~", ext(SCAN_F2)},
+    {"xterm-r6", "\033[13~", ext(SCAN_F3)}, {"xterm-r6", "\033[14~", ext(SCAN_F4)},
+    {"xterm-r6", "\033[1~", ext(SCAN_HOME)}, {"xterm-r6", "\033[4~", ext(SCAN_END)},
+
+    {"vte", "\033OP", ext(SCAN_F1)},     {"vte", "\033OQ", ext(SCAN_F2)},     {"vte", "\033OR", ext(SCAN_F3)},
+    {"vte", "\033OS", ext(SCAN_F4)},     {"vte", "\033[15~", ext(SCAN_F5)},   {"vte", "\033[17~", ext(SCAN_F6)},
+    {"vte", "\033[18~", ext(SCAN_F7)},   {"vte", "\033[19~", ext(SCAN_F8)},   {"vte", "\033[20~", ext(SCAN_F9)},
+    {"vte", "\033[21~", ext(SCAN_F10)},  {"vte", "\033[23~", ext(SCAN_F11)},  {"vte", "\033[24~", ext(SCAN_F12)},
+    {"vte", "\033[A", ext(SCAN_UP)},     {"vte", "\033[B", ext(SCAN_DOWN)},   {"vte", "\033[C", ext(SCAN_RIGHT)},
+    {"vte", "\033[D", ext(SCAN_LEFT)},   {"vte", "\033OA", ext(SCAN_UP)},     {"vte", "\033OB", ext(SCAN_DOWN)},
+    {"vte", "\033OC", ext(SCAN_RIGHT)},  {"vte", "\033OD", ext(SCAN_LEFT)},   {"vte", "\033[H", ext(SCAN_HOME)},
+    {"vte", "\033[F", ext(SCAN_END)},    {"vte", "\033OH", ext(SCAN_HOME)},   {"vte", "\033OF", ext(SCAN_END)},
+    {"vte", "\033[2~", ext(SCAN_INS)},   {"vte", "\033[3~", ext(SCAN_DEL)},   {"vte", "\033[5~", ext(SCAN_PGUP)},
+    {"vte", "\033[6~", ext(SCAN_PGDN)},
+
+    {"rxvt", "\033[11~", ext(SCAN_F1)},  {"rxvt", "\033[12~", ext(SCAN_F2)},  {"rxvt", "\033[13~", ext(SCAN_F3)},
+    {"rxvt", "\033[14~", ext(SCAN_F4)},  {"rxvt", "\033[15~", ext(SCAN_F5)},  {"rxvt", "\033[17~", ext(SCAN_F6)},
+    {"rxvt", "\033[18~", ext(SCAN_F7)},  {"rxvt", "\033[19~", ext(SCAN_F8)},  {"rxvt", "\033[20~", ext(SCAN_F9)},
+    {"rxvt", "\033[21~", ext(SCAN_F10)}, {"rxvt", "\033[23~", ext(SCAN_F11)}, {"rxvt", "\033[24~", ext(SCAN_F12)},
+    {"rxvt", "\033[A", ext(SCAN_UP)},    {"rxvt", "\033[B", ext(SCAN_DOWN)},  {"rxvt", "\033[C", ext(SCAN_RIGHT)},
+    {"rxvt", "\033[D", ext(SCAN_LEFT)},  {"rxvt", "\033OA", ext(SCAN_UP)},    {"rxvt", "\033OB", ext(SCAN_DOWN)},
+    {"rxvt", "\033OC", ext(SCAN_RIGHT)}, {"rxvt", "\033OD", ext(SCAN_LEFT)},  {"rxvt", "\033[7~", ext(SCAN_HOME)},
+    {"rxvt", "\033[8~", ext(SCAN_END)},  {"rxvt", "\033[2~", ext(SCAN_INS)},  {"rxvt", "\033[3~", ext(SCAN_DEL)},
+    {"rxvt", "\033[5~", ext(SCAN_PGUP)}, {"rxvt", "\033[6~", ext(SCAN_PGDN)},
+    // Shift-arrows act as arrows, as the PC's grey arrows do with Shift
+    {"rxvt", "\033[a", ext(SCAN_UP)},    {"rxvt", "\033[b", ext(SCAN_DOWN)},  {"rxvt", "\033[c", ext(SCAN_RIGHT)},
+    {"rxvt", "\033[d", ext(SCAN_LEFT)},  {"rxvt", "\033Oa", ext(0x8D)},       {"rxvt", "\033Ob", ext(0x91)},
+    {"rxvt", "\033Oc", ext(0x74)},       {"rxvt", "\033Od", ext(0x73)},       {"rxvt", "\033[25~", ext(0x56)},
+    {"rxvt", "\033[34~", ext(0x5D)},     {"rxvt", "\033[2$", ext(SCAN_INS)},  {"rxvt", "\033[5^", ext(0x84)},
+    {"rxvt", "\033[11^", ext(0x5E)},     {"rxvt", "\033[3@", ext(0x93)},      {"rxvt", "\033[7$", ext(SCAN_HOME)},
+
+    {"screen", "\033OP", ext(SCAN_F1)},  {"screen", "\033OQ", ext(SCAN_F2)},  {"screen", "\033OR", ext(SCAN_F3)},
+    {"screen", "\033OS", ext(SCAN_F4)},  {"screen", "\033[15~", ext(SCAN_F5)}, {"screen", "\033[17~", ext(SCAN_F6)},
+    {"screen", "\033[18~", ext(SCAN_F7)}, {"screen", "\033[19~", ext(SCAN_F8)}, {"screen", "\033[20~", ext(SCAN_F9)},
+    {"screen", "\033[21~", ext(SCAN_F10)}, {"screen", "\033[23~", ext(SCAN_F11)}, {"screen", "\033[24~", ext(SCAN_F12)},
+    {"screen", "\033[A", ext(SCAN_UP)},  {"screen", "\033[B", ext(SCAN_DOWN)}, {"screen", "\033[C", ext(SCAN_RIGHT)},
+    {"screen", "\033[D", ext(SCAN_LEFT)}, {"screen", "\033OA", ext(SCAN_UP)}, {"screen", "\033OB", ext(SCAN_DOWN)},
+    {"screen", "\033OC", ext(SCAN_RIGHT)}, {"screen", "\033OD", ext(SCAN_LEFT)}, {"screen", "\033[1~", ext(SCAN_HOME)},
+    {"screen", "\033[4~", ext(SCAN_END)}, {"screen", "\033[2~", ext(SCAN_INS)}, {"screen", "\033[3~", ext(SCAN_DEL)},
+    {"screen", "\033[5~", ext(SCAN_PGUP)}, {"screen", "\033[6~", ext(SCAN_PGDN)},
+    {"tmux", "\033[1;5A", ext(0x8D)},    {"tmux", "\033[1;2B", ext(SCAN_DOWN)}, {"tmux", "\033[3;5~", ext(0x93)},
+
+    {"putty", "\033[11~", ext(SCAN_F1)}, {"putty", "\033[12~", ext(SCAN_F2)}, {"putty", "\033[13~", ext(SCAN_F3)},
+    {"putty", "\033[14~", ext(SCAN_F4)}, {"putty", "\033[15~", ext(SCAN_F5)}, {"putty", "\033[17~", ext(SCAN_F6)},
+    {"putty", "\033[18~", ext(SCAN_F7)}, {"putty", "\033[19~", ext(SCAN_F8)}, {"putty", "\033[20~", ext(SCAN_F9)},
+    {"putty", "\033[21~", ext(SCAN_F10)}, {"putty", "\033[23~", ext(SCAN_F11)}, {"putty", "\033[24~", ext(SCAN_F12)},
+    {"putty", "\033[A", ext(SCAN_UP)},   {"putty", "\033[B", ext(SCAN_DOWN)}, {"putty", "\033[C", ext(SCAN_RIGHT)},
+    {"putty", "\033[D", ext(SCAN_LEFT)}, {"putty", "\033OA", ext(SCAN_UP)},   {"putty", "\033OB", ext(SCAN_DOWN)},
+    {"putty", "\033OC", ext(SCAN_RIGHT)}, {"putty", "\033OD", ext(SCAN_LEFT)}, {"putty", "\033[1~", ext(SCAN_HOME)},
+    {"putty", "\033[4~", ext(SCAN_END)}, {"putty", "\033[2~", ext(SCAN_INS)}, {"putty", "\033[3~", ext(SCAN_DEL)},
+    {"putty", "\033[5~", ext(SCAN_PGUP)}, {"putty", "\033[6~", ext(SCAN_PGDN)},
+    {"putty-vt100", "\033OP", ext(SCAN_F1)}, {"putty-vt100", "\033OT", ext(SCAN_F5)},
+    {"putty-vt100", "\033OX", ext(SCAN_F9)}, {"putty-vt100", "\033OY", ext(SCAN_F10)},
+    {"putty-vt100", "\033OZ", ext(SCAN_F11)}, {"putty-vt100", "\033O[", ext(SCAN_F12)},
+    {"putty-linux", "\033[[A", ext(SCAN_F1)}, {"putty-linux", "\033[[E", ext(SCAN_F5)},
+
+    {"linux", "\033[[A", ext(SCAN_F1)},  {"linux", "\033[[B", ext(SCAN_F2)},  {"linux", "\033[[C", ext(SCAN_F3)},
+    {"linux", "\033[[D", ext(SCAN_F4)},  {"linux", "\033[[E", ext(SCAN_F5)},  {"linux", "\033[17~", ext(SCAN_F6)},
+    {"linux", "\033[18~", ext(SCAN_F7)}, {"linux", "\033[19~", ext(SCAN_F8)}, {"linux", "\033[20~", ext(SCAN_F9)},
+    {"linux", "\033[21~", ext(SCAN_F10)}, {"linux", "\033[23~", ext(SCAN_F11)}, {"linux", "\033[24~", ext(SCAN_F12)},
+    {"linux", "\033[A", ext(SCAN_UP)},   {"linux", "\033[B", ext(SCAN_DOWN)}, {"linux", "\033[C", ext(SCAN_RIGHT)},
+    {"linux", "\033[D", ext(SCAN_LEFT)}, {"linux", "\033OA", ext(SCAN_UP)},   {"linux", "\033OD", ext(SCAN_LEFT)},
+    {"linux", "\033[1~", ext(SCAN_HOME)}, {"linux", "\033[4~", ext(SCAN_END)}, {"linux", "\033[2~", ext(SCAN_INS)},
+    {"linux", "\033[3~", ext(SCAN_DEL)}, {"linux", "\033[5~", ext(SCAN_PGUP)}, {"linux", "\033[6~", ext(SCAN_PGDN)},
+    {"linux", "\033[G", ext(SCAN_CENTER)}, {"linux", "\033[25~", ext(0x56)},
+
+    // xterm's modifiers: Shift leaves the grey keys as they are, Ctrl and
+    // Alt give the PC's own codes, Meta counts as Alt.
+    {"xterm-mod", "\033[1;5A", ext(0x8D)}, {"xterm-mod", "\033[1;2B", ext(SCAN_DOWN)},
+    {"xterm-mod", "\033[1;3C", ext(0x9D)}, {"xterm-mod", "\033[1;5D", ext(0x73)},
+    {"xterm-mod", "\033[1;5H", ext(0x77)}, {"xterm-mod", "\033[1;5F", ext(0x75)},
+    {"xterm-mod", "\033[2;5~", ext(0x92)}, {"xterm-mod", "\033[3;2~", ext(SCAN_DEL)},
+    {"xterm-mod", "\033[5;5~", ext(0x84)}, {"xterm-mod", "\033[6;3~", ext(0xA1)},
+    {"xterm-mod", "\033[1;2P", ext(0x54)}, {"xterm-mod", "\033[1;5Q", ext(0x5F)},
+    {"xterm-mod", "\033[1;3R", ext(0x6A)}, {"xterm-mod", "\033[15;2~", ext(0x58)},
+    {"xterm-mod", "\033[21;5~", ext(0x67)}, {"xterm-mod", "\033[24;3~", ext(0x8C)},
+    {"xterm-mod", "\033[23;2~", ext(0x87)}, {"xterm-mod", "\033O2P", ext(0x54)},
+    {"xterm-mod", "\033O5A", ext(0x8D)},   {"xterm-mod", "\033[1;6A", ext(0x8D)},
+    {"xterm-mod", "\033[1;9A", ext(0x98)}, {"xterm-mod", "\033[1;7A", ext(0x98)},
+
+    {"keypad", "\033Op", {'0'}},         {"keypad", "\033Oy", {'9'}},         {"keypad", "\033Ok", {'+'}},
+    {"keypad", "\033Om", {'-'}},         {"keypad", "\033On", {'.'}},         {"keypad", "\033OM", {13}},
+};
+
+TEST(KeyDecode, EveryTerminalsKeysArriveAsGetchCodesAtOnce)
+{
+    for (const keycase_t &k : terminalkeys) {
+        bool waiting = true;
+        EXPECT_EQ(burst(k.seq, waiting), k.codes) << k.term << " " << testing::PrintToString(std::string(k.seq));
+        EXPECT_FALSE(waiting) << k.term << ": waits after " << testing::PrintToString(std::string(k.seq));
+    }
+}
+
+TEST(KeyDecode, KeysInARowStayApart)
+{
+    bool waiting = true;
+    EXPECT_EQ(burst("\033[A\033OB\033[[Aq\033[21~", waiting),
+              (codes_t{0, SCAN_UP, 0, SCAN_DOWN, 0, SCAN_F1, 'q', 0, SCAN_F10}));
+    EXPECT_FALSE(waiting);
+}
+
+TEST(KeyDecode, BuiltInTablesAgreeAndNeedNoDelay)
+{
+    std::map<std::string, keyseq_t> seen;
+    for (const keytable_t &t : keytables)
+        for (const keyseq_t &k : t.keys) {
+            std::string s(k.seq);
+            auto [it, fresh] = seen.emplace(s, k);
+            if (!fresh) {
+                EXPECT_TRUE(it->second.code == k.code && it->second.ext == k.ext)
+                    << t.name << " gives " << testing::PrintToString(s) << " another meaning";
+            }
+            bool waiting = true;
+            codes_t want = k.ext ? codes_t{0, k.code} : codes_t{k.code};
+            EXPECT_EQ(burst(k.seq, waiting), want) << t.name << " " << testing::PrintToString(s);
+            EXPECT_FALSE(waiting);
+        }
+}
+
+struct timedcase_t {
+    const char *what;
+    std::vector<std::string> chunks; // the Esc delay passes after each
+    codes_t codes;
+};
+
+const std::string runaway = "\033[" + std::string(40, '1');
+
+const timedcase_t timedcases[] = {
+    {"lone Esc", {"\033"}, {27}},
+    {"Esc, then a key later", {"\033", "x"}, {27, 'x'}},
+    {"Esc, then an arrow later", {"\033", "\033[A"}, {27, 0, SCAN_UP}},
+    {"two lone Escs", {"\033", "\033"}, {27, 27}},
+    {"Alt+x", {"\033x"}, {}},
+    {"Alt+x, then y", {"\033xy"}, {'y'}},
+    {"Alt+Enter", {"\033\r"}, {}},
+    {"Alt+Backspace", {"\033\x7f"}, {}},
+    {"Alt+Esc", {"\033\033"}, {}},
+    {"Alt+Up as rxvt sends it", {"\033\033[A"}, {}},
+    {"Alt+[", {"\033["}, {}},
+    {"Alt+O", {"\033O"}, {}},
+    {"Alt+é", {"\033\xC3\xA9", "a"}, {'a'}},
+    {"a sequence cut short", {"\033[1;5"}, {}},
+    {"an unknown tilde key", {"\033[99~"}, {}},
+    {"an unknown key, then a known one", {"\033[99~\033[A"}, {0, SCAN_UP}},
+    {"an unknown SS3 key", {"\033Oz"}, {}},
+    {"an unknown Linux-style key", {"\033[[Z"}, {}},
+    {"a terminal's answer", {"\033[?1;2c"}, {}},
+    {"a mouse report", {"\033[<0;10;5M"}, {}},
+    {"a modifier on a key that has none", {"\033[1;5M"}, {}},
+    {"a modifier out of range", {"\033[1;99A"}, {}},
+    {"pasted text in brackets", {"\033[200~hi\033[201~"}, {'h', 'i'}},
+    {"a control character breaks a sequence", {"\033[1\x03"}, {3}},
+    {"Esc breaks a sequence", {"\033[\033[B"}, {0, SCAN_DOWN}},
+    {"a runaway sequence is dropped to its end", {runaway + "Az"}, {'z'}},
+    {"a runaway sequence cut short", {runaway, "z"}, {'z'}},
+};
+
+TEST(KeyDecode, EscTimingUnknownSequencesAndAlt)
+{
+    for (const timedcase_t &t : timedcases) {
+        keydecoder_t kd;
+        keyinit(kd, CS_UTF8);
+        for (const std::string &c : t.chunks) {
+            feed(kd, c);
+            keytimeout(kd);
+        }
+        EXPECT_EQ(drain(kd), t.codes) << t.what;
+        EXPECT_FALSE(keywaiting(kd)) << t.what;
+    }
+}
+
+TEST(KeyDecode, LoneEscWaitsForTheDelay)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    keyfeed(kd, 0x1B);
+    EXPECT_TRUE(keywaiting(kd));
+    EXPECT_EQ(keynext(kd), -1);
+    keytimeout(kd);
+    EXPECT_EQ(keynext(kd), 27);
+    EXPECT_FALSE(keywaiting(kd));
+}
+
+struct plaincase_t {
+    const char *what;
+    std::string_view bytes;
+    codes_t codes;
+};
+
+const plaincase_t plaincases[] = {
+    {"Enter", "\r", {13}},
+    {"Enter as telnet sends it", "\r\n", {13}},
+    {"Enter as telnet sends it, with NUL", std::string_view("\r\0", 2), {13}},
+    {"Ctrl-J", "\n", {10}},
+    {"Ctrl-@", std::string_view("\0", 1), {0, SCAN_NUL}},
+    {"Backspace as DEL", "\x7f", {8}},
+    {"Backspace as BS", "\b", {8}},
+    {"Ctrl-C, Ctrl-E, Ctrl-F, Ctrl-P", "\x03\x05\x06\x10", {3, 5, 6, 16}},
+    {"Tab, Ctrl-Z, Ctrl-backslash", "\t\x1a\x1c", {9, 26, 28}},
+    {"ASCII", "aZ~ ", {'a', 'Z', '~', ' '}},
+    {"UTF-8 letters", "é ß ½", {0x82, ' ', 0xE1, ' ', 0xAB}},
+    {"no-break space", "\u00A0", {0xFF}},
+    {"box drawing typed", "─", {0xC4}},
+    {"characters CP437 lacks", "a€b😀cő", {'a', 'b', 'c'}},
+    {"a PC glyph of a control code", "♣⌂", {}},
+    {"overlong form", "\xC0\xAF", {}},
+    {"surrogate", "\xED\xA0\x80x", {'x'}},
+    {"past U+10FFFF", "\xF4\x90\x80\x80y", {'y'}},
+    {"stray continuation and bad bytes", "\x80\xBF\xFEz", {'z'}},
+    {"a character cut by another", "\xC3x", {'x'}},
+};
+
+TEST(KeyDecode, OrdinaryBytesAndUtf8)
+{
+    for (const plaincase_t &p : plaincases)
+        EXPECT_EQ(decode({p.bytes}), p.codes) << p.what;
+    EXPECT_EQ(decode({"\xC3"}), codes_t{}) << "half a character, then nothing";
+    EXPECT_EQ(decode({"\xE2\x94", "\x80"}), codes_t{}) << "a character split by a pause";
+}
+
+TEST(KeyDecode, Cp437AndOther8BitTerminals)
+{
+    EXPECT_EQ(decode({"\x82\x9B\xFF\xC4"}, CS_CP437), (codes_t{0x82, 0x9B, 0xFF, 0xC4}));
+    EXPECT_EQ(decode({"\033\x82", "a"}, CS_CP437), codes_t{'a'}) << "Alt+é";
+    EXPECT_EQ(decode({"\033[A\x7f"}, CS_CP437), (codes_t{0, SCAN_UP, 8}));
+
+    keydecoder_t kd;
+    keyinit(kd, CS_OTHER);
+    kd.high[0xE9 - 0x80] = 0x82; // Latin-1 é
+    feed(kd, "\xE9\xA4x");       // ¤ has no CP437 code
+    EXPECT_EQ(drain(kd), (codes_t{0x82, 'x'}));
+}
+
+TEST(KeyDecode, TerminfoKeysOverrideAndNeverTakeControlKeys)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    keyadd(kd, "\033[11~", SCAN_F5, true); // this terminal's own meaning wins
+    keyadd(kd, "\005", SCAN_UP, true);     // a key string that is Ctrl-E
+    keyadd(kd, "\033[9~", 8, false);       // a Backspace that sends a sequence
+    keyadd(kd, "\033[1~X", SCAN_F2, true); // a key that begins with another one
+    feed(kd, "\033[11~\005\033[9~\033[1~X");
+    EXPECT_EQ(drain(kd), (codes_t{0, SCAN_F5, 5, 8, 0, SCAN_F2}));
+    feed(kd, "\033[1~");
+    EXPECT_TRUE(keywaiting(kd));
+    keytimeout(kd);
+    EXPECT_EQ(drain(kd), ext(SCAN_HOME));
+}
+
+TEST(KeyDecode, ResetDropsEverything)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "ab\033[");
+    keyreset(kd);
+    EXPECT_FALSE(keywaiting(kd));
+    feed(kd, "A");
+    EXPECT_EQ(drain(kd), codes_t{'A'});
+}
+
+TEST(KeyDecode, EscDelaySetting)
+{
+    struct delay_t {
+        const char *env;
+        int ms;
+    };
+    static constexpr delay_t delays[] = {
+        {nullptr, 50}, {"", 50}, {"25", 25}, {"0", 0},     {"1000", 1000},
+        {"abc", 50},   {"-5", 50}, {"100ms", 50}, {"99999", 10000},
+    };
+    for (const delay_t &d : delays)
+        EXPECT_EQ(escdelayms(d.env), d.ms) << (d.env ? d.env : "(unset)");
+}
+
+} // namespace
