@@ -274,6 +274,30 @@ TEST(EndToEnd, AFailedSaveIsReportedAndTheNextF10Saves)
     EXPECT_EQ(readfile(t.dir / "KOLP.CFG"), defaultswith({{1, "BBS = Edited"}, {3, "UseAnsi"}}));
 }
 
+TEST(EndToEnd, AFileThatCannotBeReadIsNamedBeforeTheDefaultsShow)
+{
+    NEED_TMUX();
+    if (::geteuid() != 0 || std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv, to run as a user who may not read the file";
+    tmuxrun_t t;
+    runopts_t o = withcfg("BBS = Secret\r\n");
+    o.cfgmode = fs::perms::none;
+    o.runas = "nobody";
+    startmain(t, o);
+    ASSERT_TRUE(waituntil(t, [](const auto &r) { return flat(r).find("could not be read") != std::string::npos; }))
+        << screen(t);
+    std::string s = flat(rows(t));
+    EXPECT_NE(s.find((t.dir / "KOLP.CFG").string() + " could not be read: Permission denied"), std::string::npos)
+        << s;
+    EXPECT_NE(s.find("defaults"), std::string::npos) << s;
+    sendkeys(t, {"Enter"});
+    ASSERT_TRUE(waitgone(t, "could not be read")) << screen(t);
+    EXPECT_EQ(rows(t)[4], "                   BBS Name┐" + std::string(52, ' ')) << "the default: no name";
+    sendkeys(t, {"Escape"});
+    expectclean(t);
+    EXPECT_EQ(readfile(t.dir / "KOLP.CFG"), "BBS = Secret\r\n");
+}
+
 TEST(EndToEnd, ArgumentsAreIgnored)
 {
     NEED_TMUX();

@@ -204,6 +204,8 @@ bool start(tmuxrun_t &t, const runopts_t &o)
         t.err = "cannot write KOLP.CFG";
         return false;
     }
+    if (o.cfg && o.cfgmode)
+        fs::permissions(t.dir / "KOLP.CFG", *o.cfgmode);
     if (!putfile(t.ctl / "tmux.conf", "set -g status off\n"
                                       "set -g remain-on-exit on\n"
                                       "set -g default-size 80x25\n"

@@ -37,6 +37,7 @@ constexpr int COLS = 80;
 // How to start the program.
 struct runopts_t {
     std::optional<std::string> cfg;      // bytes of KOLP.CFG in the scratch dir; absent: no file
+    std::optional<std::filesystem::perms> cfgmode; // its permissions, when not the default
     std::vector<std::string> env;        // extra "NAME=value" entries for the program
     std::string path = "/usr/bin:/bin";  // its PATH (where KOLP.CFG is searched after the cwd)
     std::string runas;                   // user to run the program as (setpriv); empty: ourselves
