@@ -64,13 +64,14 @@ void textline(std::string &out, std::string_view keyword, const text_t &value,
         out.append(";").append(keyword).append(" = ").append(sample).append(EOL);
 }
 
-// The reader drops one final backslash of a path; writing the path without
-// any keeps the file the same from one save to the next.
+// The reader drops one final backslash of a path, which may bare a blank
+// before it; writing the path without any keeps the file the same from one
+// save to the next.
 void pathline(std::string &out, std::string_view keyword, const text_t &value,
               std::string_view sample)
 {
     std::string_view path = value ? std::string_view(*value) : std::string_view{};
-    while (!path.empty() && path.back() == '\\')
+    while (!path.empty() && (path.back() == '\\' || iswhite(path.back())))
         path.remove_suffix(1);
     textline(out, keyword, path.empty() ? text_t{} : text_t{std::string(path)}, sample);
 }

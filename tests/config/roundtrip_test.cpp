@@ -203,6 +203,7 @@ TEST(RoundTrip, SavingWhatWasReadIsStable)
         zip + "Ident = " + std::string(150, 'i') + "\n",
         zip + "Arccomment = " + std::string(64, 'd') + " tail\n",
         "Temppath = C:\\TEMP\\\\\nWorkpath = \\\\\\\n",
+        "Temppath = c:\\my dir \\\n",
         "IgnoreFile = " + std::string(70, 'a') + " " + std::string(70, 'b') + "\nIgnoreFile = " +
             std::string(70, 'c') + "\n",
         "Definearc =\nCreates =\nArccomment\nDefineProtocol =\nDefineProtocol = x\n",

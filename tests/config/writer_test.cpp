@@ -316,7 +316,7 @@ TEST(Writer, NothingAfterTheGlobalsWithoutArchiversAndProtocols)
     EXPECT_EQ(tail(), "");
 }
 
-TEST(Writer, PathsLoseTheirFinalBackslashes)
+TEST(Writer, PathsLoseTheirFinalBackslashesAndBlanks)
 {
     struct {
         const char *value, *want;
@@ -326,6 +326,7 @@ TEST(Writer, PathsLoseTheirFinalBackslashes)
         {"C:\\", "WorkPath = C:"},
         {"\\", ";WorkPath = D:\\KOLP\\WORKPATH"},
         {"C:\\WORK", "WorkPath = C:\\WORK"},
+        {"C:\\MY DIR \\ \\", "WorkPath = C:\\MY DIR"},
     };
     for (const auto &c : cases) {
         cleardata();
