@@ -173,11 +173,16 @@ void moveto(std::string &o, outstate_t &st, const outcaps_t &caps, int r, int c)
 {
     if (st.row == r && st.col == c)
         return;
+    if (st.col == SCR_COLS && st.row + 1 == r && c == 0) { // the next character wraps there
+        st.row = r;
+        st.col = c;
+        return;
+    }
     std::string best = caps.cup[r * SCR_COLS + c];
     bool have = !best.empty();
     if (r == 0 && c == 0 && !caps.home.empty())
         consider(best, have, caps.home);
-    if (st.row >= 0 && st.col >= 0) {
+    if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS) {
         std::string v, h;
         if (vertical(caps, st.row, r, v) && horizontal(caps, st.col, c, h))
             consider(best, have, v + h);
@@ -219,7 +224,10 @@ void putcell(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_
     st.shown[i * 2] = vid[i * 2];
     st.shown[i * 2 + 1] = vid[i * 2 + 1];
     st.known[i] = true;
-    if (++st.col >= SCR_COLS) // a pending wrap: where the cursor is depends on the terminal
+    // Past the last column the cursor waits to wrap, or has wrapped: only
+    // the next character's place is certain, and only where the line ends
+    // at our last column.
+    if (++st.col >= SCR_COLS && !(caps.am && st.cols == SCR_COLS && st.row + 1 < st.rows))
         st.row = st.col = -1;
 }
 
@@ -410,6 +418,11 @@ std::string outclear(outstate_t &st, const outcaps_t &caps)
     if (!caps.ansisgr && st.acs == 1)
         st.acs = -1;
     st.attr = want;
+    // A terminal left in the line-drawing set would show letters as lines.
+    if (!caps.smacs.empty() && st.acs != 0) {
+        o += caps.rmacs;
+        st.acs = 0;
+    }
     o += caps.clear;
     st.row = st.col = 0;
     bool certain = caps.colours == CL_MONO || caps.bce;

@@ -41,6 +41,7 @@ struct outcaps_t {
     std::string clear; // clears the screen and homes the cursor
     std::string el;    // clears to the end of the line
     bool bce = false;  // erasing fills with the current background
+    bool am = true;       // writing the last column wraps to the next row
     bool lastcell = true; // the bottom-right cell can be written without scrolling
     std::string civis, cnorm;
 };
@@ -51,7 +52,7 @@ struct outstate_t {
     std::bitset<2000> known; // cells whose `shown` is on the terminal
     int attr = -1;           // attribute set on the terminal, -1 unknown
     int acs = -1;            // line-drawing set on (1), off (0), unknown (-1)
-    int row = -1, col = -1;  // cursor, -1 unknown
+    int row = -1, col = -1;  // cursor, -1 unknown; col 80: at the end of `row`, wrapping
     int shape = -1;          // cursor shown (1), hidden (0), unknown (-1)
     int rows = 25, cols = 80; // the terminal's size
 };

@@ -108,8 +108,10 @@ void fillcaps(outcaps_t &caps, int charset)
     std::string setf = capstr("setf"), setb = capstr("setb");
     caps.ansisgr = false;
     if (ncolors >= 8 && !setaf.empty() && !setab.empty()) {
-        bool ansi = param(setaf, 1) == "\033[31m" && param(setab, 1) == "\033[41m";
-        bool bright = ncolors >= 16 && (!ansi || param(setaf, 9) == "\033[91m");
+        // The 256-colour form belongs to terminals that know the ANSI codes too.
+        std::string f1 = param(setaf, 1), b1 = param(setab, 1);
+        bool ansi = (f1 == "\033[31m" || f1 == "\033[38;5;1m") && (b1 == "\033[41m" || b1 == "\033[48;5;1m");
+        bool bright = ncolors >= 16;
         caps.colours = bright ? CL_16 : CL_8;
         caps.ansisgr = ansi;
         if (!ansi)
@@ -164,6 +166,7 @@ void fillcaps(outcaps_t &caps, int charset)
     caps.rmacs = capstr("rmacs");
     if (caps.rmacs.empty())
         caps.smacs.clear();
+    caps.am = capflag("am");
     caps.lastcell = !(capflag("am") && !capflag("xenl")) || !capstr("rmam").empty();
     setglyphs(caps, charset, capstr("acsc"));
 }
