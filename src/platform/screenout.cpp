@@ -394,7 +394,7 @@ outcaps_t ansicaps(int colours, int charset)
     caps.cnorm = "\033[?25h";
     caps.smacs = "\033(0";
     caps.rmacs = "\033(B";
-    setglyphs(caps, charset, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
+    setglyphs(caps, charset, "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
     return caps;
 }
 

@@ -44,6 +44,7 @@ struct outcaps_t {
     bool am = true;       // writing the last column wraps to the next row
     bool lastcell = true; // the bottom-right cell can be written without scrolling
     std::string civis, cnorm;
+    std::string enacs; // makes the line-drawing set selectable; sent once at start
 };
 
 // What the terminal shows, as far as it is known.

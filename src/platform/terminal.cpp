@@ -166,6 +166,7 @@ void fillcaps(outcaps_t &caps, int charset)
     caps.rmacs = capstr("rmacs");
     if (caps.rmacs.empty())
         caps.smacs.clear();
+    caps.enacs = capstr("enacs");
     caps.am = capflag("am");
     caps.lastcell = !(capflag("am") && !capflag("xenl")) || !capstr("rmam").empty();
     setglyphs(caps, charset, capstr("acsc"));
@@ -556,7 +557,7 @@ bool terminal_start(std::string &err)
     // Margins that wrap at once would scroll the screen when the last
     // cell is written; switched off where the terminal can.
     bool nowrap = capflag("am") && !capflag("xenl") && !capstr("rmam").empty();
-    std::string init = capstr("smcup") + capstr("enacs") + capstr("smkx") + (nowrap ? capstr("rmam") : "");
+    std::string init = capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap ? capstr("rmam") : "");
     std::string leave = capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
                         capstr("rmkx") + (nowrap ? capstr("smam") : "");
     std::string rmcup = capstr("rmcup");

@@ -1,0 +1,583 @@
+// The writer's bytes and the real backend's output fed to a terminal
+// emulator (libvterm), then read back cell by cell: character, colours,
+// blink and the other attributes, and the cursor.
+#ifdef HAVE_VTERM
+
+#include "probe/picture.h"
+
+#include "platform/cp437.h"
+#include "platform/screenout.h"
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <vterm.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// --- the emulator -------------------------------------------------------
+
+struct emu_t {
+    VTerm *vt = nullptr;
+    VTermScreen *vs = nullptr;
+    bool cursorvisible = true;
+    bool altscreen = false;
+    std::size_t bytes = 0; // fed so far
+};
+
+int onprop(VTermProp prop, VTermValue *val, void *user)
+{
+    auto *e = static_cast<emu_t *>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+        e->cursorvisible = val->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN)
+        e->altscreen = val->boolean;
+    return 1;
+}
+
+const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, onprop, nullptr, nullptr, nullptr, nullptr};
+
+struct Emulator {
+    emu_t e;
+    Emulator(int rows, int cols, bool utf8)
+    {
+        e.vt = vterm_new(rows, cols);
+        vterm_set_utf8(e.vt, utf8);
+        e.vs = vterm_obtain_screen(e.vt);
+        vterm_screen_set_callbacks(e.vs, &callbacks, &e);
+        vterm_screen_enable_altscreen(e.vs, 1);
+        vterm_screen_reset(e.vs, 1);
+    }
+    ~Emulator() { vterm_free(e.vt); }
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
+
+    void feed(std::string_view s)
+    {
+        vterm_input_write(e.vt, s.data(), s.size());
+        e.bytes += s.size();
+    }
+    void resize(int rows, int cols) { vterm_set_size(e.vt, rows, cols); }
+    VTermScreenCell cell(int row, int col) const
+    {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(e.vs, VTermPos{row, col}, &c);
+        return c;
+    }
+    uint32_t ch(int row, int col) const { return cell(row, col).chars[0]; }
+    VTermPos cursor() const
+    {
+        VTermPos p{};
+        vterm_state_get_cursorpos(vterm_obtain_state(e.vt), &p);
+        return p;
+    }
+    std::string rowtext(int row, int cols = 80) const
+    {
+        std::string s;
+        for (int c = 0; c < cols; ++c) {
+            uint32_t u = ch(row, c);
+            s += u >= 0x20 && u < 0x7F ? static_cast<char>(u) : ' ';
+        }
+        return s;
+    }
+};
+
+// The Unicode character the DEC line-drawing set shows for a VT100 code.
+char32_t decgraphic(char c)
+{
+    static constexpr struct {
+        char c;
+        char32_t u;
+    } map[] = {
+        {'`', 0x25C6}, {'a', 0x2592}, {'f', 0x00B0}, {'g', 0x00B1}, {'j', 0x2518}, {'k', 0x2510},
+        {'l', 0x250C}, {'m', 0x2514}, {'n', 0x253C}, {'q', 0x2500}, {'t', 0x251C}, {'u', 0x2524},
+        {'v', 0x2534}, {'w', 0x252C}, {'x', 0x2502}, {'y', 0x2A7D}, {'z', 0x2A7E}, {'{', 0x03C0},
+        {'|', 0x2260}, {'}', 0x00A3}, {'~', 0x00B7},
+    };
+    for (const auto &m : map)
+        if (m.c == c)
+            return m.u;
+    return static_cast<unsigned char>(c);
+}
+
+bool blankch(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+
+int colourindex(const VTermColor &c, bool fg)
+{
+    if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return -1;
+    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
+}
+
+// What is wrong with cell (row, col) of the emulator against video
+// memory, or an empty string.
+std::string checkcell(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid, int row, int col)
+{
+    uint8_t ch = vid[(row * 80 + col) * 2], attr = vid[(row * 80 + col) * 2 + 1];
+    VTermScreenCell cell = em.cell(row, col);
+    std::ostringstream err;
+    bool mono = caps.colours == CL_MONO;
+    bool hidden = mono && (attr & 0x77) == 0;
+    bool isblank = blankch(ch) || hidden;
+    uint32_t got = cell.chars[0];
+    if (isblank) {
+        if (got != 0 && got != 0x20 && got != 0xA0)
+            err << "char U+" << std::hex << got << " for a blank; ";
+    } else {
+        char32_t want = charset == CS_UTF8 ? cp437glyph(ch)
+                        : caps.acsglyph[ch] ? decgraphic(caps.glyph[ch][0])
+                                            : static_cast<unsigned char>(caps.glyph[ch][0]);
+        if (got != want)
+            err << "char U+" << std::hex << got << " for U+" << static_cast<uint32_t>(want) << "; ";
+    }
+    if (mono) {
+        int a = canonattr(caps, attr);
+        bool rev = (a & 0x77) == 0x70, ul = !rev && (a & 7) == 1, bold = !rev && (a & 8), blink = a & 0x80;
+        if (bool(cell.attrs.reverse) != rev)
+            err << "reverse " << cell.attrs.reverse << "; ";
+        if ((cell.attrs.underline != 0) != ul)
+            err << "underline " << cell.attrs.underline << "; ";
+        if (!isblank && bool(cell.attrs.bold) != bold)
+            err << "bold " << cell.attrs.bold << "; ";
+        if (!isblank && bool(cell.attrs.blink) != blink)
+            err << "blink " << cell.attrs.blink << "; ";
+    } else {
+        int fg = attr & 15, bg = (attr >> 4) & 7;
+        int wantbg = DOSTOANSI[bg];
+        if (colourindex(cell.bg, false) != wantbg)
+            err << "bg " << colourindex(cell.bg, false) << " for " << wantbg << "; ";
+        if (!isblank) {
+            int wantfg = caps.colours == CL_16 && fg >= 8 ? 8 + DOSTOANSI[fg - 8] : DOSTOANSI[fg & 7];
+            bool wantbold = caps.colours == CL_8 && fg >= 8;
+            if (colourindex(cell.fg, true) != wantfg)
+                err << "fg " << colourindex(cell.fg, true) << " for " << wantfg << "; ";
+            if (bool(cell.attrs.bold) != wantbold)
+                err << "bold " << cell.attrs.bold << "; ";
+            if (bool(cell.attrs.blink) != bool(attr & 0x80))
+                err << "blink " << cell.attrs.blink << "; ";
+        }
+        if (cell.attrs.reverse || cell.attrs.underline)
+            err << "reverse or underline set; ";
+    }
+    std::string s = err.str();
+    if (!s.empty())
+        s = "cell " + std::to_string(row) + "," + std::to_string(col) + " (" + std::to_string(ch) + "/" +
+            std::to_string(attr) + "): " + s;
+    return s;
+}
+
+// Every cell of the 80 x 25 screen; the first few faults.
+void checkscreen(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid)
+{
+    int faults = 0;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            std::string e = checkcell(em, caps, charset, vid, r, c);
+            if (!e.empty() && ++faults <= 5)
+                ADD_FAILURE() << e;
+        }
+}
+
+void checkcursor(const Emulator &em, const outcaps_t &caps, cursor_t cur)
+{
+    if (!caps.civis.empty()) { // some terminals cannot hide it
+        EXPECT_EQ(em.e.cursorvisible, cur.shape != CURSOR_NONE);
+    }
+    if (cur.shape != CURSOR_NONE) {
+        VTermPos p = em.cursor();
+        EXPECT_EQ(p.row, cur.y - 1);
+        EXPECT_EQ(p.col, cur.x - 1);
+    }
+}
+
+// --- the writer into the emulator --------------------------------------
+
+struct writercase_t {
+    const char *term;
+    int charset;
+};
+
+const writercase_t writercases[] = {
+    {"xterm-256color", CS_UTF8}, {"xterm", CS_UTF8},     {"screen", CS_UTF8},          {"tmux-256color", CS_UTF8},
+    {"rxvt-unicode", CS_UTF8},   {"linux", CS_UTF8},     {"vt100", CS_UTF8},           {"xterm-mono", CS_UTF8},
+    {"xterm-256color", CS_OTHER}, {"xterm", CS_OTHER},   {"vt100", CS_OTHER},
+};
+
+TEST(VtermWriter, PicturesAndRandomChangesShowCellForCell)
+{
+    for (const writercase_t &w : writercases) {
+        SCOPED_TRACE(std::string(w.term) + (w.charset == CS_UTF8 ? " UTF-8" : " 8-bit"));
+        outcaps_t caps;
+        std::string err;
+        ASSERT_TRUE(terminal_caps(w.term, w.charset, caps, err)) << err;
+        Emulator em(25, 80, w.charset == CS_UTF8);
+        em.feed(caps.enacs); // as the backend does at start
+        outstate_t st;
+        uint8_t vid[VIDSIZE];
+        probe::picture(vid);
+        cursor_t cur{1, 1, CURSOR_NONE};
+        em.feed(outclear(st, caps));
+        em.feed(outpresent(st, caps, vid, cur));
+        checkscreen(em, caps, w.charset, vid);
+        checkcursor(em, caps, cur);
+
+        std::mt19937 rng(1234);
+        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int round = 0; round < 40 && !testing::Test::HasFailure(); ++round) {
+            switch (pick(5)) {
+            case 0:
+                probe::movebar(vid);
+                break;
+            case 1: { // a run of new attributes
+                int start = pick(2000), len = 1 + pick(120);
+                uint8_t a = static_cast<uint8_t>(pick(256));
+                for (int i = start; i < std::min(2000, start + len); ++i)
+                    vid[i * 2 + 1] = a;
+                break;
+            }
+            case 2: { // a rectangle of text, as a window
+                int r1 = pick(25), c1 = pick(80), h = 1 + pick(8), wd = 1 + pick(40);
+                uint8_t a = static_cast<uint8_t>(pick(256));
+                for (int r = r1; r < std::min(25, r1 + h); ++r)
+                    for (int c = c1; c < std::min(80, c1 + wd); ++c)
+                        probe::put(vid, r, c, static_cast<uint8_t>(pick(256)), a);
+                break;
+            }
+            case 3: // scattered cells
+                for (int n = 0; n < 30; ++n)
+                    probe::put(vid, pick(25), pick(80), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)));
+                break;
+            default: // blank rows in one colour, as a clear screen
+                for (int r = pick(25), n = 1 + pick(5); n > 0 && r < 25; --n, ++r)
+                    for (int c = pick(10); c < 80; ++c)
+                        probe::put(vid, r, c, ' ', static_cast<uint8_t>(0x07 + (pick(2) << 4)));
+                break;
+            }
+            cur = pick(3) ? cursor_t{static_cast<int16_t>(1 + pick(80)), static_cast<int16_t>(1 + pick(25)), CURSOR_NORMAL}
+                          : cursor_t{1, 1, CURSOR_NONE};
+            em.feed(outpresent(st, caps, vid, cur));
+            checkscreen(em, caps, w.charset, vid);
+            checkcursor(em, caps, cur);
+        }
+    }
+}
+
+TEST(VtermWriter, LargerTerminalShowsThePictureTopLeftRestBlank)
+{
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err)) << err;
+    Emulator em(40, 120, true);
+    em.feed("junk left by the shell\r\n");
+    outstate_t st;
+    st.rows = 40;
+    st.cols = 120;
+    uint8_t vid[VIDSIZE];
+    probe::picture(vid);
+    em.feed(outclear(st, caps));
+    em.feed(outpresent(st, caps, vid, {1, 1, CURSOR_NONE}));
+    checkscreen(em, caps, CS_UTF8, vid);
+    for (int r = 0; r < 40; ++r)
+        for (int c = r < 25 ? 80 : 0; c < 120; ++c)
+            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+}
+
+// --- the real backend on a pseudo-terminal ------------------------------
+
+using clock_t_ = std::chrono::steady_clock;
+
+// The probe on a pty, its output fed to an emulator.
+struct ProbeOnPty : testing::Test {
+    int master = -1, slave = -1;
+    pid_t pid = -1;
+    std::string logpath;
+    Emulator em{25, 80, true};
+    struct termios before {};
+
+    void start(const char *term = "xterm-256color", const char *escdelay = nullptr)
+    {
+        char tmpl[] = "/tmp/termprobe-XXXXXX";
+        int fd = mkstemp(tmpl);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        logpath = tmpl;
+        struct winsize ws = {25, 80, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            close(master);
+            close(slave);
+            setenv("TERM", term, 1);
+            setenv("LANG", "C.UTF-8", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            if (escdelay)
+                setenv("ESCDELAY", escdelay, 1);
+            else
+                unsetenv("ESCDELAY");
+            execl(TERMPROBE, "termprobe", logpath.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        ASSERT_TRUE(waitfor([this] { return keys().size() == 0 && haslog("mode "); }, 5000)) << "probe did not start";
+        ASSERT_TRUE(waitfor([this] { return em.ch(0, 1) == 'P'; }, 5000)) << "no picture";
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+        if (!logpath.empty())
+            unlink(logpath.c_str());
+    }
+
+    // Reads what the probe wrote, for at most `ms`.
+    void pump(int ms)
+    {
+        auto end = clock_t_::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                em.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+                continue;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_t_::now()).count();
+            if (left <= 0)
+                return;
+            struct pollfd p = {master, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long long>(left, 20)));
+        }
+    }
+
+    bool waitfor(const std::function<bool()> &cond, int ms)
+    {
+        auto end = clock_t_::now() + std::chrono::milliseconds(ms);
+        while (clock_t_::now() < end) {
+            pump(10);
+            if (cond())
+                return true;
+        }
+        return cond();
+    }
+
+    std::string log() const
+    {
+        std::ifstream f(logpath);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    bool haslog(const std::string &s) const { return log().find(s) != std::string::npos; }
+    std::vector<int> keys() const
+    {
+        std::vector<int> k;
+        std::istringstream in(log());
+        std::string word;
+        int n;
+        while (in >> word >> n)
+            if (word == "key")
+                k.push_back(n);
+        return k;
+    }
+
+    void type(std::string_view s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+
+    // Types `s` and waits for the probe to log `n` more keys.
+    std::vector<int> typed(std::string_view s, std::size_t n)
+    {
+        std::size_t had = keys().size();
+        type(s);
+        waitfor([&] { return keys().size() >= had + n; }, 3000);
+        std::vector<int> k = keys();
+        return std::vector<int>(k.begin() + static_cast<long>(std::min(had, k.size())), k.end());
+    }
+
+    void setsize(int rows, int cols)
+    {
+        struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+        ioctl(master, TIOCSWINSZ, &ws);
+        em.resize(rows, cols);
+    }
+
+    int exitstatus(int ms)
+    {
+        auto end = clock_t_::now() + std::chrono::milliseconds(ms);
+        int status = 0;
+        while (clock_t_::now() < end) {
+            pump(10);
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                pump(50);
+                return status;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(ProbeOnPty, FirstFrameShowsThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    uint8_t vid[VIDSIZE];
+    probe::picture(vid);
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err));
+    pump(100);
+    EXPECT_TRUE(em.e.altscreen);
+    checkscreen(em, caps, CS_UTF8, vid);
+    checkcursor(em, caps, {1, 1, CURSOR_NONE});
+    EXPECT_EQ(keys(), std::vector<int>{});
+    EXPECT_TRUE(haslog("mode 3"));
+}
+
+TEST_F(ProbeOnPty, OnlyWhatChangedIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    pump(100);
+    uint8_t vid[VIDSIZE];
+    probe::picture(vid);
+    probe::movebar(vid);
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err));
+    std::size_t had = em.e.bytes;
+    type("b");
+    ASSERT_TRUE(waitfor([&] { return colourindex(em.cell(probe::BARROW + 1, probe::BARCOL).bg, false) == 7; }, 3000));
+    pump(100);
+    checkscreen(em, caps, CS_UTF8, vid);
+    // The least that can do it: per run a cursor address, one colour and the characters.
+    std::size_t least = 2 * (caps.cup[probe::BARROW * 80 + probe::BARCOL].size() + std::strlen("\033[30;47m") + 27);
+    EXPECT_LE(em.e.bytes - had, least) << "a bar move sends the two runs and no more";
+    type("c");
+    ASSERT_TRUE(waitfor([&] { return em.e.cursorvisible; }, 3000));
+    checkcursor(em, caps, {10, 5, CURSOR_NORMAL});
+    type("h");
+    ASSERT_TRUE(waitfor([&] { return !em.e.cursorvisible; }, 3000));
+}
+
+TEST_F(ProbeOnPty, RawKeysReachGetch)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct keycase_t {
+        const char *what;
+        std::string_view bytes;
+        std::vector<int> codes;
+    };
+    const keycase_t cases[] = {
+        {"Enter", "\r", {13}},
+        {"Ctrl-C is no interrupt", "\x03", {3}},
+        {"Ctrl-\\ is no quit", "\x1c", {28}},
+        {"Ctrl-Z is no suspend", "\x1a", {26}},
+        {"Ctrl-S and Ctrl-Q are no flow control", "\x13\x11", {19, 17}},
+        {"Ctrl-V quotes nothing", "\x16", {22}},
+        {"Ctrl-E, Ctrl-F, Ctrl-P", "\x05\x06\x10", {5, 6, 16}},
+        {"Backspace", "\x7f", {8}},
+        {"é", "é", {0x82}},
+        {"Up", "\033[A", {0, 0x48}},
+        {"F1", "\033OP", {0, 0x3B}},
+        {"F10", "\033[21~", {0, 0x44}},
+        {"Alt+x is swallowed", "\033xy", {'y'}},
+    };
+    for (const keycase_t &k : cases)
+        EXPECT_EQ(typed(k.bytes, k.codes.size()), k.codes) << k.what;
+    EXPECT_EQ(typed("\033", 1), std::vector<int>{27}) << "a lone Esc arrives after the delay";
+}
+
+TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    setsize(24, 80);
+    ASSERT_TRUE(waitfor([this] { return em.rowtext(0).find("80 x 25") != std::string::npos; }, 3000))
+        << em.rowtext(0);
+    EXPECT_NE(em.rowtext(0).find("80 x 24"), std::string::npos) << em.rowtext(0);
+    type("zz\033[A");
+    pump(300);
+    setsize(25, 80);
+    ASSERT_TRUE(waitfor([this] { return em.ch(0, 1) == 'P'; }, 3000));
+    EXPECT_EQ(typed("y", 1), std::vector<int>{'y'});
+    EXPECT_EQ(keys(), std::vector<int>{'y'}) << "keys typed at the message are not acted on";
+
+    setsize(30, 100); // larger: the picture again, top left
+    pump(300);
+    uint8_t vid[VIDSIZE];
+    probe::picture(vid);
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err));
+    checkscreen(em, caps, CS_UTF8, vid);
+    for (int r = 0; r < 30; ++r)
+        for (int c = r < 25 ? 80 : 0; c < 100; ++c)
+            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+}
+
+TEST_F(ProbeOnPty, NormalEndGivesTheTerminalBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    type("q");
+    int status = exitstatus(5000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+    EXPECT_FALSE(em.e.altscreen);
+    EXPECT_TRUE(em.e.cursorvisible);
+}
+
+TEST_F(ProbeOnPty, ProgexitGivesTheTerminalBackWithItsStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    type("x");
+    int status = exitstatus(5000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(em.e.altscreen);
+    EXPECT_TRUE(em.e.cursorvisible);
+}
+
+TEST_F(ProbeOnPty, MonochromeTerminalAnswersMode7)
+{
+    ASSERT_NO_FATAL_FAILURE(start("vt100"));
+    EXPECT_TRUE(haslog("mode 7"));
+}
+
+} // namespace
+
+#endif
