@@ -1,0 +1,66 @@
+// The key decoder on arbitrary terminal input with arbitrary pauses: it
+// must never crash, every result must be a valid getch result (an
+// extended key is always 0 and a scan code), a 27 may only come from a
+// lone Esc whose delay passed, and nothing begun may grow without bound.
+//
+// Input: the first byte picks the character set; then chunks, each a
+// control byte (low four bits: how many bytes follow; bit 4: the Esc
+// delay passes afterwards) and its bytes.
+#include "platform/keydecode.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(keydecoder_t &kd, bool mayesc)
+{
+    int escs = 0;
+    for (int k; (k = keynext(kd)) >= 0;) {
+        if (k == 0) {
+            int scan = keynext(kd);
+            if (scan < 1 || scan > 0xFF) // an extended key without its scan code
+                std::abort();
+            continue;
+        }
+        if (k > 0xFF)
+            std::abort();
+        if (k == 27 && (!mayesc || ++escs > 1)) // a 27 that no lone Esc made
+            std::abort();
+    }
+    if (kd.pend.size() > 32)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    keydecoder_t kd;
+    int charset = data[0] % 3;
+    keyinit(kd, charset);
+    if (charset == CS_OTHER)
+        for (int i = 0; i < 128; ++i)
+            kd.high[i] = static_cast<int16_t>(i % 3 ? 0x80 + i : -1);
+    size_t i = 1;
+    while (i < size) {
+        uint8_t ctl = data[i++];
+        for (size_t n = ctl & 0x0F; n > 0 && i < size; --n) {
+            keyfeed(kd, data[i++]);
+            check(kd, false);
+        }
+        if (ctl & 0x10) {
+            bool lone = kd.pend == "\033";
+            keytimeout(kd);
+            if (keywaiting(kd))
+                std::abort();
+            check(kd, lone);
+        }
+    }
+    bool lone = kd.pend == "\033";
+    keytimeout(kd);
+    check(kd, lone);
+    return 0;
+}
