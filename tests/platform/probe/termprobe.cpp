@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -69,9 +70,11 @@ int main(int argc, char **argv)
             return 0;
         case 'x':
             progexit(3);
-        case 's':
-            *static_cast<volatile int *>(nullptr) = 1;
+        case 's': { // a real fault, which no sanitizer check catches first
+            void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int *>(page) = 1;
             break;
+        }
         case 'a':
             std::abort();
         case 't':
