@@ -397,6 +397,17 @@ TEST(Reader, ReadingOnlyAddsToTheRecord)
     EXPECT_EQ(data.color[3], 1);
 }
 
+// An in-place helper gives the same in its std::string and C string forms.
+template <std::string &(*onstring)(std::string &), char *(*oncstring)(char *)>
+void bothforms(const std::string &in, const std::string &want)
+{
+    std::string s = in;
+    EXPECT_EQ(onstring(s), want) << '"' << in << '"';
+    std::vector<char> buf(in.begin(), in.end());
+    buf.push_back('\0');
+    EXPECT_STREQ(oncstring(buf.data()), want.c_str()) << '"' << in << '"';
+}
+
 TEST(Helpers, Strfix)
 {
     struct {
@@ -412,13 +423,8 @@ TEST(Helpers, Strfix)
         {"\xa0" "a\xa0", "\xa0" "a\xa0"},
         {"x;y;z", "x"},
     };
-    for (const auto &c : cases) {
-        std::string s = c.in;
-        EXPECT_EQ(strfix(s), c.want) << '"' << c.in << '"';
-        std::vector<char> buf(c.in.begin(), c.in.end());
-        buf.push_back('\0');
-        EXPECT_STREQ(strfix(buf.data()), c.want.c_str()) << '"' << c.in << '"';
-    }
+    for (const auto &c : cases)
+        bothforms<strfix, strfix>(c.in, c.want);
 }
 
 TEST(Helpers, Fixname)
@@ -436,13 +442,8 @@ TEST(Helpers, Fixname)
         {"zz\x84zz", "Zz\x84Zz"},
         {"[file]", "[File]"},
     };
-    for (const auto &c : cases) {
-        std::string s = c.in;
-        EXPECT_EQ(fixname(s), c.want);
-        std::vector<char> buf(c.in.begin(), c.in.end());
-        buf.push_back('\0');
-        EXPECT_STREQ(fixname(buf.data()), c.want.c_str());
-    }
+    for (const auto &c : cases)
+        bothforms<fixname, fixname>(c.in, c.want);
 }
 
 TEST(Helpers, FindkeyMatchesEveryKeywordInAnyCase)
