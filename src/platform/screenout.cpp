@@ -3,11 +3,15 @@
 #include "platform/cp437.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr int CELLS = SCR_ROWS * SCR_COLS;
 constexpr int MAXGAP = 8; // unchanged cells rewritten at most to save a motion
+
+bool isknown(const outstate_t &st, int i) { return st.known[i / SCR_COLS][i % SCR_COLS]; }
+void setknown(outstate_t &st, int i, bool k) { st.known[i / SCR_COLS][i % SCR_COLS] = k; }
 
 bool blank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
@@ -159,7 +163,7 @@ bool rewrite(const outstate_t &st, const outcaps_t &caps, int r, int c, std::str
     out.clear();
     for (int col = st.col; col < c; ++col) {
         int i = r * SCR_COLS + col;
-        if (!st.known[i])
+        if (!isknown(st, i))
             return false;
         look_t l = cellout(caps, st.shown[i * 2], st.shown[i * 2 + 1]);
         if (!attrfits(caps, st.attr, l) || !acsfits(caps, st.acs, l.ch))
@@ -223,7 +227,7 @@ void putcell(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_
     o += caps.glyph[l.ch];
     st.shown[i * 2] = vid[i * 2];
     st.shown[i * 2 + 1] = vid[i * 2 + 1];
-    st.known[i] = true;
+    setknown(st, i, true);
     // Past the last column the cursor waits to wrap, or has wrapped: only
     // the next character's place is certain, and only where the line ends
     // at our last column.
@@ -233,7 +237,11 @@ void putcell(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_
 
 bool changed(const outstate_t &st, const outcaps_t &caps, const uint8_t *vid, int i)
 {
-    return !st.known[i] || !alike(caps, st.shown[i * 2], st.shown[i * 2 + 1], vid[i * 2], vid[i * 2 + 1]);
+    if (!isknown(st, i))
+        return true;
+    if (st.shown[i * 2] == vid[i * 2] && st.shown[i * 2 + 1] == vid[i * 2 + 1])
+        return false;
+    return !alike(caps, st.shown[i * 2], st.shown[i * 2 + 1], vid[i * 2], vid[i * 2 + 1]);
 }
 
 // The first column of the blank end of row r that one erase should clear
@@ -273,7 +281,7 @@ void erase(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_t 
         int j = base + c;
         st.shown[j * 2] = vid[j * 2];
         st.shown[j * 2 + 1] = vid[j * 2 + 1];
-        st.known[j] = true;
+        setknown(st, j, true);
     }
 }
 
@@ -400,7 +408,8 @@ outcaps_t ansicaps(int colours, int charset)
 
 void outforget(outstate_t &st)
 {
-    st.known.reset();
+    for (auto &row : st.known)
+        row.reset();
     st.attr = -1;
     st.acs = -1;
     st.row = st.col = -1;
@@ -429,7 +438,7 @@ std::string outclear(outstate_t &st, const outcaps_t &caps)
     for (int i = 0; i < CELLS; ++i) {
         st.shown[i * 2] = ' ';
         st.shown[i * 2 + 1] = CLEARATTR;
-        st.known[i] = certain;
+        setknown(st, i, certain);
     }
     return o;
 }
@@ -446,6 +455,9 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
     // written would push the whole picture up a line.
     int cells = (!caps.lastcell && st.rows == SCR_ROWS && st.cols == SCR_COLS) ? CELLS - 1 : CELLS;
     for (int r = 0; r < SCR_ROWS; ++r) {
+        // Most rows are as the terminal shows them: one comparison each.
+        if (st.known[r].all() && std::memcmp(&st.shown[r * SCR_COLS * 2], vid + r * SCR_COLS * 2, SCR_COLS * 2) == 0)
+            continue;
         int end = erasefrom(st, caps, vid, r);
         for (int c = 0; c < end; ++c) {
             int i = r * SCR_COLS + c;

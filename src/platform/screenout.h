@@ -50,7 +50,7 @@ struct outcaps_t {
 // What the terminal shows, as far as it is known.
 struct outstate_t {
     std::array<uint8_t, VIDSIZE> shown{};
-    std::bitset<2000> known; // cells whose `shown` is on the terminal
+    std::array<std::bitset<SCR_COLS>, SCR_ROWS> known; // cells whose `shown` is on the terminal
     int attr = -1;           // attribute set on the terminal, -1 unknown
     int acs = -1;            // line-drawing set on (1), off (0), unknown (-1)
     int row = -1, col = -1;  // cursor, -1 unknown; col 80: at the end of `row`, wrapping

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 #include <exception>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -50,15 +51,86 @@ std::string param(const std::string &cap, int a, int b = 0)
     return s ? std::string(s) : std::string();
 }
 
+// A capability with one number, expanded without tiparm where terminfo's
+// expansion is the number in decimal between fixed text, as it nearly
+// always is: a screen's worth of tiparm calls costs more than the rest of
+// the start together.
+struct numcap_t {
+    std::string cap;
+    bool plain = false; // pre + (n + off) + post
+    std::string pre, post;
+    int off = 0;
+};
+
+numcap_t numcap(const std::string &cap)
+{
+    numcap_t c;
+    c.cap = cap;
+    if (cap.empty())
+        return c;
+    std::string s = param(cap, 36);
+    for (int off : {1, 0}) {
+        std::string num = std::to_string(36 + off);
+        std::size_t at = s.find(num);
+        if (at == std::string::npos || s.find(num, at + 1) != std::string::npos)
+            continue;
+        c.pre = s.substr(0, at);
+        c.post = s.substr(at + num.size());
+        c.off = off;
+        c.plain = true;
+        for (int n : {0, 7, 79})
+            if (param(cap, n) != c.pre + std::to_string(n + off) + c.post)
+                c.plain = false;
+        if (c.plain)
+            return c;
+    }
+    return c;
+}
+
+std::string expand(const numcap_t &c, int n)
+{
+    if (c.cap.empty())
+        return {};
+    return c.plain ? c.pre + std::to_string(n + c.off) + c.post : param(c.cap, n);
+}
+
+// Every cell's address, by the same shortcut for cup's two numbers.
+void expandcup(outcaps_t &caps, const std::string &cup)
+{
+    std::string s = param(cup, 22, 66);
+    for (int off : {1, 0}) {
+        std::string r = std::to_string(22 + off), c = std::to_string(66 + off);
+        std::size_t rat = s.find(r), cat = s.find(c);
+        if (rat == std::string::npos || cat == std::string::npos || rat + r.size() > cat ||
+            s.find(r, rat + 1) != std::string::npos || s.find(c, cat + 1) != std::string::npos)
+            continue;
+        std::string pre = s.substr(0, rat), mid = s.substr(rat + r.size(), cat - rat - r.size()),
+                    post = s.substr(cat + c.size());
+        auto make = [&](int row, int col) { return pre + std::to_string(row + off) + mid + std::to_string(col + off) + post; };
+        bool ok = true;
+        for (auto [row, col] : {std::pair{0, 0}, {4, 9}, {9, 4}, {24, 79}})
+            ok = ok && param(cup, row, col) == make(row, col);
+        if (!ok)
+            continue;
+        for (int row = 0; row < SCR_ROWS; ++row)
+            for (int col = 0; col < SCR_COLS; ++col)
+                caps.cup[row * SCR_COLS + col] = make(row, col);
+        return;
+    }
+    for (int row = 0; row < SCR_ROWS; ++row)
+        for (int col = 0; col < SCR_COLS; ++col)
+            caps.cup[row * SCR_COLS + col] = param(cup, row, col);
+}
+
 // A motion by n: the parametrised form or the single step repeated,
 // whichever is shorter.
-std::string stepped(const std::string &parm, const std::string &one, int n)
+std::string stepped(const numcap_t &parm, const std::string &one, int n)
 {
     std::string rep;
     if (!one.empty())
         for (int i = 0; i < n; ++i)
             rep += one;
-    std::string p = param(parm, n);
+    std::string p = expand(parm, n);
     if (rep.empty())
         return p;
     if (p.empty())
@@ -129,25 +201,24 @@ void fillcaps(outcaps_t &caps, int charset)
     }
 
     std::string cup = capstr("cup");
-    for (int r = 0; r < SCR_ROWS; ++r)
-        for (int c = 0; c < SCR_COLS; ++c)
-            caps.cup[r * SCR_COLS + c] = param(cup, r, c);
+    expandcup(caps, cup);
     // An ANSI terminal takes a missing column as column 1.
     if (param(cup, 4, 0) == "\033[5;1H")
         for (int r = 0; r < SCR_ROWS; ++r)
             caps.cup[r * SCR_COLS] = "\033[" + std::to_string(r + 1) + "H";
-    std::string hpa = capstr("hpa"), vpa = capstr("vpa");
-    std::string cuf = capstr("cuf"), cuf1 = capstr("cuf1"), cub = capstr("cub"), cub1 = capstr("cub1");
-    std::string cud = capstr("cud"), cud1 = capstr("cud1"), cuu = capstr("cuu"), cuu1 = capstr("cuu1");
+    numcap_t hpa = numcap(capstr("hpa")), vpa = numcap(capstr("vpa"));
+    numcap_t cuf = numcap(capstr("cuf")), cub = numcap(capstr("cub"));
+    numcap_t cud = numcap(capstr("cud")), cuu = numcap(capstr("cuu"));
+    std::string cuf1 = capstr("cuf1"), cub1 = capstr("cub1"), cud1 = capstr("cud1"), cuu1 = capstr("cuu1");
     for (int n = 0; n < SCR_COLS; ++n) {
-        caps.hpa[n] = param(hpa, n);
+        caps.hpa[n] = expand(hpa, n);
         if (n > 0) {
             caps.cuf[n] = stepped(cuf, cuf1, n);
             caps.cub[n] = stepped(cub, cub1, n);
         }
     }
     for (int n = 0; n < SCR_ROWS; ++n) {
-        caps.vpa[n] = param(vpa, n);
+        caps.vpa[n] = expand(vpa, n);
         if (n > 0) {
             caps.cud[n] = stepped(cud, cud1, n);
             caps.cuu[n] = stepped(cuu, cuu1, n);

@@ -92,7 +92,7 @@ const ending_t endings[] = {
 };
 
 struct Tmux : testing::Test {
-    std::string sock, dir;
+    std::string base, sock, dir;
 
     void SetUp() override
     {
@@ -101,7 +101,7 @@ struct Tmux : testing::Test {
         char tmpl[] = "/tmp/zvrestore-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        sock = "zvrestore-" + std::to_string(getpid()) + "-" + dir.substr(dir.size() - 6);
+        base = "zvrestore-" + std::to_string(getpid()) + "-" + dir.substr(dir.size() - 6);
     }
     void TearDown() override
     {
@@ -122,9 +122,12 @@ struct Tmux : testing::Test {
 
 TEST_F(Tmux, TerminalIsGivenBackOnEveryEnding)
 {
+    int n = 0;
     for (const ending_t &e : endings) {
         SCOPED_TRACE(e.name);
-        run(tmux("kill-server") + " 2>/dev/null");
+        if (!sock.empty())
+            run(tmux("kill-server") + " 2>/dev/null");
+        sock = base + "-" + std::to_string(n++); // a server of its own each time
         for (const char *f : {"before", "after", "status", "log", "done"})
             unlink((dir + "/" + f).c_str());
         std::ofstream(dir + "/run.sh") << "stty -g > " << dir << "/before\n"

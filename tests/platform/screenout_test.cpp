@@ -312,6 +312,8 @@ TEST(ScreenOut, CapabilitiesFromTerminfo)
         EXPECT_EQ(caps.colours, t.colours) << t.term;
         EXPECT_EQ(caps.ansisgr, t.ansisgr) << t.term;
         EXPECT_EQ(caps.cup[4 * 80 + 9], "\033[5;10H") << t.term;
+        EXPECT_EQ(caps.cup[24 * 80 + 79], "\033[25;80H") << t.term;
+        EXPECT_EQ(caps.cup[9 * 80 + 4], "\033[10;5H") << t.term;
         EXPECT_EQ(caps.cup[4 * 80], "\033[5H") << t.term;
         EXPECT_FALSE(caps.clear.empty()) << t.term;
         EXPECT_FALSE(caps.cuf[3].empty()) << t.term;
@@ -334,6 +336,11 @@ TEST(ScreenOut, TerminfoMotionsAreTheShortestForm)
     EXPECT_EQ(caps.cub[2], "\b\b");
     EXPECT_EQ(caps.cud[1], "\n");
     EXPECT_EQ(caps.hpa[9], "\033[10G");
+    EXPECT_EQ(caps.hpa[0], "\033[1G");
+    EXPECT_EQ(caps.vpa[24], "\033[25d");
+    EXPECT_EQ(caps.cuu[7], "\033[7A");
+    EXPECT_EQ(caps.cud[9], "\033[9B");
+    EXPECT_EQ(caps.cub[40], "\033[40D");
     EXPECT_TRUE(caps.bce);
     EXPECT_EQ(caps.civis, "\033[?25l");
 }
