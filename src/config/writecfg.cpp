@@ -83,9 +83,27 @@ void flagline(std::string &out, std::string_view keyword, int16_t flag)
     out.append(keyword).append(EOL);
 }
 
-// Every present slot from the first, each followed by a blank. A list too
-// long for one line goes on in further IgnoreFile lines, which the reader
-// adds to the first.
+// Everything from a ";" on reads as a comment.
+std::string_view beforecomment(std::string_view text)
+{
+    return text.substr(0, text.find(';'));
+}
+
+std::string_view firstword(std::string_view text)
+{
+    while (!text.empty() && iswhite(text.front()))
+        text.remove_prefix(1);
+    size_t end = 0;
+    while (end < text.size() && !iswhite(text[end]))
+        ++end;
+    return text.substr(0, end);
+}
+
+// Every present slot from the first, each followed by a blank. A slot
+// gives one word at most: what the sysop typed after a blank or a ";" in
+// it would otherwise make further words, or a comment of the slots after
+// it, and the reader takes eight words. A list too long for one line goes
+// on in further IgnoreFile lines, which the reader adds to the first.
 void ignoreline(std::string &out)
 {
     constexpr std::string_view head = "IgnoreFile = ";
@@ -93,7 +111,7 @@ void ignoreline(std::string &out)
     for (const text_t &slot : data.ignore) {
         if (!slot)
             continue;
-        std::string_view word = std::string_view(*slot).substr(0, KEYLINE_MAX - head.size());
+        std::string_view word = firstword(beforecomment(*slot)).substr(0, KEYLINE_MAX - head.size());
         if (!line.empty() && line.size() + word.size() > KEYLINE_MAX) {
             out.append(line).append(EOL);
             line.clear();
@@ -106,10 +124,11 @@ void ignoreline(std::string &out)
 }
 
 // One command as keyword line and continuation lines, the continuations
-// indented under the first text. Where a text with its " |" does not fit
-// the reader's line, the indentation goes, then the blank before the "|",
-// and last the group is closed and the rest starts a new keyword line,
-// which the reader appends to the same command.
+// indented under the first text. A line is written up to a ";" in it,
+// which would make the rest, its " |" included, a comment. Where a text
+// with its " |" does not fit the reader's line, the indentation goes, then
+// the blank before the "|", and last the group is closed and the rest
+// starts a new keyword line, which the reader appends to the same command.
 void commandlines(std::string &out, std::string_view keyword, const cmd_t &cmd)
 {
     const std::string first = "  " + std::string(keyword) + " = ";
@@ -118,7 +137,7 @@ void commandlines(std::string &out, std::string_view keyword, const cmd_t &cmd)
     bool opening = true;
     for (int16_t i = 0; i < cmd.lines; ++i) {
         const text_t &line = cmd.cmd[static_cast<size_t>(i)];
-        std::string_view text = line ? std::string_view(*line) : std::string_view{};
+        std::string_view text = beforecomment(line ? std::string_view(*line) : std::string_view{});
         std::string_view lead = opening ? std::string_view(first) : std::string_view(indent);
         std::string_view barelead = opening ? bare : std::string_view{};
         size_t limit = opening ? KEYLINE_MAX : CONTLINE_MAX;

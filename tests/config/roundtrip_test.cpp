@@ -163,6 +163,26 @@ TEST(RoundTrip, EditedStatesThatWriteAndReadBack)
              EXPECT_EQ(data.arcdata[0].arccmd.lines, 1);
              EXPECT_EQ(data.arcdata[0].arccmd.cmd[0], "PKZIP");
          }},
+        {"a semicolon typed into a continued command line",
+         [] {
+             data.archives = 1;
+             data.arcdata[0].arctag = "Zip";
+             data.arcdata[0].arccmd.lines = 2;
+             data.arcdata[0].arccmd.cmd[0] = "DEL *.BAK;*.TMP";
+             data.arcdata[0].arccmd.cmd[1] = "Bbs = Taken Over";
+             data.ignore[0] = "G;F";
+             data.ignore[1] = "Jpg";
+             data.protocols = 1;
+             data.protocol[0].protocol = "After";
+         },
+         [] {
+             EXPECT_EQ(data.arcdata[0].arccmd.lines, 2);
+             EXPECT_EQ(data.arcdata[0].arccmd.cmd[0], "DEL *.BAK ");
+             EXPECT_EQ(data.arcdata[0].arccmd.cmd[1], "Bbs = Taken Over");
+             EXPECT_FALSE(data.bbs);
+             EXPECT_EQ(data.ignore[1], "Jpg");
+             EXPECT_EQ(data.protocol[0].protocol, "After");
+         }},
         {"an ignore slot emptied in the editor",
          [] {
              data.ignore[0] = "Gif";

@@ -141,6 +141,8 @@ TEST(Writer, TextSettingsEmptyOrAbsentGiveTheirSampleLine)
         EXPECT_EQ(globalline(c.line), c.sample);
         data.*c.field = "X";
         EXPECT_EQ(globalline(c.line), c.set);
+        data.*c.field = "X;comment";
+        EXPECT_EQ(globalline(c.line), c.set + std::string(";comment")) << "a single value is written as it is";
     }
 }
 
@@ -182,6 +184,11 @@ TEST(Writer, IgnoreFileLineFromTheSlots)
         {"all eight", {{"A", "B", "C", "D", "E", "F", "G", "H"}}, 8, "IgnoreFile = A B C D E F G H "},
         {"the count is not consulted", {{{}, {}, {}, {}, {}, {}, {}, "Arj"}}, 0, "IgnoreFile = Arj "},
         {"a lone empty slot", {{{}, ""}}, 0, "IgnoreFile =  "},
+        {"a slot gives its first word only", {{"G F", "Jpg", "C", "D", "E", "F", "G", "H"}}, 8,
+         "IgnoreFile = G Jpg C D E F G H "},
+        {"a semicolon cannot hide the slots after it", {{"Gif", "A;R", "Jpg"}}, 0, "IgnoreFile = Gif A Jpg "},
+        {"blanks before a slot's word", {{"  Arj"}}, 0, "IgnoreFile = Arj "},
+        {"a slot of blanks or a comment is empty", {{"   ", ";x", "Lzh"}}, 0, "IgnoreFile =   Lzh "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +229,9 @@ TEST(Writer, Commands)
         {"an empty first line", {"", "b"}, crlf({"  ArcCmd =  |", "           b"})},
         {"an empty last line", {"a", ""}, crlf({"  ArcCmd = a |", "           "})},
         {"an empty only line", {""}, crlf({"  ArcCmd = "})},
-        {"a semicolon is written unchanged", {"DEL *.BAK;*.TMP"}, crlf({"  ArcCmd = DEL *.BAK;*.TMP"})},
+        {"a line ends at a semicolon", {"DEL *.BAK;*.TMP"}, crlf({"  ArcCmd = DEL *.BAK"})},
+        {"a semicolon cannot hide the bar", {"DEL *.BAK;*.TMP", "x"}, crlf({"  ArcCmd = DEL *.BAK |", "           x"})},
+        {"nor bare one", {"a", "X |;Y"}, crlf({"  ArcCmd = a |", "           X"})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
