@@ -235,18 +235,24 @@ void putcell(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_
         st.row = st.col = -1;
 }
 
-bool changed(const outstate_t &st, const outcaps_t &caps, const uint8_t *vid, int i)
+// Whether cell i must be sent. A cell that only looks the same takes on
+// video memory's bytes, so that the next present finds its row equal at once.
+bool changed(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, int i)
 {
     if (!isknown(st, i))
         return true;
     if (st.shown[i * 2] == vid[i * 2] && st.shown[i * 2 + 1] == vid[i * 2 + 1])
         return false;
-    return !alike(caps, st.shown[i * 2], st.shown[i * 2 + 1], vid[i * 2], vid[i * 2 + 1]);
+    if (!alike(caps, st.shown[i * 2], st.shown[i * 2 + 1], vid[i * 2], vid[i * 2 + 1]))
+        return true;
+    st.shown[i * 2] = vid[i * 2];
+    st.shown[i * 2 + 1] = vid[i * 2 + 1];
+    return false;
 }
 
 // The first column of the blank end of row r that one erase should clear
 // rather than writing its changed cells one by one; SCR_COLS for none.
-int erasefrom(const outstate_t &st, const outcaps_t &caps, const uint8_t *vid, int r)
+int erasefrom(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, int r)
 {
     if (caps.el.empty() || !caps.bce || caps.colours == CL_MONO || st.cols != SCR_COLS)
         return SCR_COLS;

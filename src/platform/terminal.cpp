@@ -51,6 +51,17 @@ std::string param(const std::string &cap, int a, int b = 0)
     return s ? std::string(s) : std::string();
 }
 
+void addnum(std::string &s, int n)
+{
+    char buf[12];
+    int len = 0;
+    do
+        buf[len++] = static_cast<char>('0' + n % 10);
+    while ((n /= 10) > 0);
+    while (len > 0)
+        s += buf[--len];
+}
+
 // A capability with one number, expanded without tiparm where terminfo's
 // expansion is the number in decimal between fixed text, as it nearly
 // always is: a screen's worth of tiparm calls costs more than the rest of
@@ -91,7 +102,11 @@ std::string expand(const numcap_t &c, int n)
 {
     if (c.cap.empty())
         return {};
-    return c.plain ? c.pre + std::to_string(n + c.off) + c.post : param(c.cap, n);
+    if (!c.plain)
+        return param(c.cap, n);
+    std::string s = c.pre;
+    addnum(s, n + c.off);
+    return s + c.post;
 }
 
 // Every cell's address, by the same shortcut for cup's two numbers.
@@ -106,7 +121,14 @@ void expandcup(outcaps_t &caps, const std::string &cup)
             continue;
         std::string pre = s.substr(0, rat), mid = s.substr(rat + r.size(), cat - rat - r.size()),
                     post = s.substr(cat + c.size());
-        auto make = [&](int row, int col) { return pre + std::to_string(row + off) + mid + std::to_string(col + off) + post; };
+        auto make = [&](int row, int col) {
+            std::string a = pre;
+            addnum(a, row + off);
+            a += mid;
+            addnum(a, col + off);
+            a += post;
+            return a;
+        };
         bool ok = true;
         for (auto [row, col] : {std::pair{0, 0}, {4, 9}, {9, 4}, {24, 79}})
             ok = ok && param(cup, row, col) == make(row, col);
@@ -126,16 +148,13 @@ void expandcup(outcaps_t &caps, const std::string &cup)
 // whichever is shorter.
 std::string stepped(const numcap_t &parm, const std::string &one, int n)
 {
-    std::string rep;
-    if (!one.empty())
-        for (int i = 0; i < n; ++i)
-            rep += one;
     std::string p = expand(parm, n);
-    if (rep.empty())
+    if (one.empty() || (!p.empty() && p.size() <= one.size() * static_cast<std::size_t>(n)))
         return p;
-    if (p.empty())
-        return rep;
-    return p.size() < rep.size() ? p : rep;
+    std::string rep;
+    for (int i = 0; i < n; ++i)
+        rep += one;
+    return rep;
 }
 
 // Full strings for terminals whose SGR is not the ANSI one: each sets its
