@@ -466,9 +466,13 @@ void querysize()
         rows = ws.ws_row;
         cols = ws.ws_col;
     }
-    if (rows <= 0 || cols <= 0) { // a serial line that does not know: trust terminfo
-        rows = capnum("lines");
-        cols = capnum("cols");
+    if (rows <= 0 || cols <= 0) {
+        // A line that does not know its size (a serial line): the user may
+        // say it in LINES and COLUMNS, else it is taken to fit. terminfo's
+        // lines#24 is only a default, and would keep the picture away.
+        const char *l = std::getenv("LINES"), *c = std::getenv("COLUMNS");
+        rows = l ? std::atoi(l) : 0;
+        cols = c ? std::atoi(c) : 0;
     }
     out.rows = rows > 0 ? rows : SCR_ROWS;
     out.cols = cols > 0 ? cols : SCR_COLS;
@@ -535,8 +539,8 @@ int16_t tmreadkey()
             keytimeout(kd);
             continue;
         }
-        if (fds[1].revents)
-            continue; // checksize picks the resize up
+        // Keys are read before a resize is looked at, so that keys typed at
+        // the size message are dropped even when they come with the resize.
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[256];
             ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
