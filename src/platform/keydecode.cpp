@@ -8,107 +8,74 @@
 
 namespace {
 
-// Current xterm (and the many terminals that copy it).
-constexpr keyseq_t xtermkeys[] = {
-    {"\033OP", SCAN_F1, true},    {"\033OQ", SCAN_F2, true},    {"\033OR", SCAN_F3, true},
-    {"\033OS", SCAN_F4, true},    {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
+// What every terminal of the VT220 line sends alike: the arrows in both
+// cursor-key modes, the six editing keys' tilde codes and F5 to F12.
+constexpr keyseq_t vt220keys[] = {
     {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
     {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[H", SCAN_HOME, true},
-    {"\033[F", SCAN_END, true},   {"\033OH", SCAN_HOME, true},  {"\033OF", SCAN_END, true},
-    {"\033[2~", SCAN_INS, true},  {"\033[3~", SCAN_DEL, true},  {"\033[5~", SCAN_PGUP, true},
-    {"\033[6~", SCAN_PGDN, true}, {"\033[E", SCAN_CENTER, true}, {"\033OE", SCAN_CENTER, true},
-    {"\033[Z", SCAN_BACKTAB, true},
-    // X11R6 and XFree86 xterm
-    {"\033[11~", SCAN_F1, true},  {"\033[12~", SCAN_F2, true},  {"\033[13~", SCAN_F3, true},
-    {"\033[14~", SCAN_F4, true},  {"\033[1~", SCAN_HOME, true}, {"\033[4~", SCAN_END, true},
+    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[2~", SCAN_INS, true},
+    {"\033[3~", SCAN_DEL, true},  {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true},
+    {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},  {"\033[18~", SCAN_F7, true},
+    {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},  {"\033[21~", SCAN_F10, true},
+    {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true}, {"\033[Z", SCAN_BACKTAB, true},
 };
 
-// GNOME Terminal and the other VTE terminals.
-constexpr keyseq_t vtekeys[] = {
+// Current xterm, and VTE (GNOME Terminal and its kin), which copies it.
+constexpr keyseq_t xtermkeys[] = {
     {"\033OP", SCAN_F1, true},    {"\033OQ", SCAN_F2, true},    {"\033OR", SCAN_F3, true},
-    {"\033OS", SCAN_F4, true},    {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[H", SCAN_HOME, true},
-    {"\033[F", SCAN_END, true},   {"\033OH", SCAN_HOME, true},  {"\033OF", SCAN_END, true},
-    {"\033[2~", SCAN_INS, true},  {"\033[3~", SCAN_DEL, true},  {"\033[5~", SCAN_PGUP, true},
-    {"\033[6~", SCAN_PGDN, true}, {"\033[E", SCAN_CENTER, true}, {"\033[Z", SCAN_BACKTAB, true},
+    {"\033OS", SCAN_F4, true},    {"\033[H", SCAN_HOME, true},  {"\033[F", SCAN_END, true},
+    {"\033OH", SCAN_HOME, true},  {"\033OF", SCAN_END, true},   {"\033[E", SCAN_CENTER, true},
+    {"\033OE", SCAN_CENTER, true},
+};
+
+// The tilde codes of F1 to F4 (X11R6 xterm, rxvt, PuTTY's default mode).
+constexpr keyseq_t tildefkeys[] = {
+    {"\033[11~", SCAN_F1, true}, {"\033[12~", SCAN_F2, true}, {"\033[13~", SCAN_F3, true},
+    {"\033[14~", SCAN_F4, true},
+};
+
+// Home and End as the VT220 numbers them (X11R6 xterm, screen, tmux,
+// PuTTY, the Linux console).
+constexpr keyseq_t tildehomekeys[] = {
+    {"\033[1~", SCAN_HOME, true},
+    {"\033[4~", SCAN_END, true},
+};
+
+// The VT220's F11 to F20, which rxvt and the Linux console send for
+// Shift-F1 to Shift-F10; F11 and F12 themselves are among the common keys.
+constexpr keyseq_t vt220shiftkeys[] = {
+    {"\033[25~", 0x56, true}, {"\033[26~", 0x57, true}, {"\033[28~", 0x58, true}, {"\033[29~", 0x59, true},
+    {"\033[31~", 0x5A, true}, {"\033[32~", 0x5B, true}, {"\033[33~", 0x5C, true}, {"\033[34~", 0x5D, true},
 };
 
 // rxvt and urxvt, which mark Shift, Ctrl and Ctrl-Shift on the tilde keys
-// with a last byte of $, ^ and @; the shifted function keys are the VT220's
-// F11 to F20.
+// with a last byte of $, ^ and @ (decoded with the modifiers); Shift-arrows
+// act as arrows, as the PC's grey arrows do with Shift.
 constexpr keyseq_t rxvtkeys[] = {
-    {"\033[11~", SCAN_F1, true},  {"\033[12~", SCAN_F2, true},  {"\033[13~", SCAN_F3, true},
-    {"\033[14~", SCAN_F4, true},  {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
-    {"\033[25~", 0x56, true}, {"\033[26~", 0x57, true}, {"\033[28~", 0x58, true},
-    {"\033[29~", 0x59, true},     {"\033[31~", 0x5A, true},     {"\033[32~", 0x5B, true},
-    {"\033[33~", 0x5C, true},     {"\033[34~", 0x5D, true},
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},
-    // Shift-arrows, as plain arrows like the PC's grey keys; Ctrl-arrows
-    {"\033[a", SCAN_UP, true},    {"\033[b", SCAN_DOWN, true},  {"\033[c", SCAN_RIGHT, true},
-    {"\033[d", SCAN_LEFT, true},  {"\033Oa", 0x8D, true},       {"\033Ob", 0x91, true},
-    {"\033Oc", 0x74, true},       {"\033Od", 0x73, true},
-    {"\033[7~", SCAN_HOME, true}, {"\033[8~", SCAN_END, true},  {"\033[2~", SCAN_INS, true},
-    {"\033[3~", SCAN_DEL, true},  {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true},
-    {"\033[Z", SCAN_BACKTAB, true},
+    {"\033[7~", SCAN_HOME, true}, {"\033[8~", SCAN_END, true},
+    {"\033[a", SCAN_UP, true},   {"\033[b", SCAN_DOWN, true},  {"\033[c", SCAN_RIGHT, true},
+    {"\033[d", SCAN_LEFT, true}, {"\033Oa", 0x8D, true},       {"\033Ob", 0x91, true},
+    {"\033Oc", 0x74, true},      {"\033Od", 0x73, true},
 };
 
-// GNU screen and tmux.
+// GNU screen and tmux: F1 to F4 as xterm's, Home and End as the VT220's.
 constexpr keyseq_t screenkeys[] = {
-    {"\033OP", SCAN_F1, true},    {"\033OQ", SCAN_F2, true},    {"\033OR", SCAN_F3, true},
-    {"\033OS", SCAN_F4, true},    {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[1~", SCAN_HOME, true},
-    {"\033[4~", SCAN_END, true},  {"\033[2~", SCAN_INS, true},  {"\033[3~", SCAN_DEL, true},
-    {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true}, {"\033[Z", SCAN_BACKTAB, true},
+    {"\033OP", SCAN_F1, true}, {"\033OQ", SCAN_F2, true}, {"\033OR", SCAN_F3, true}, {"\033OS", SCAN_F4, true},
 };
 
-// PuTTY in its default function-key mode, and its VT100+ mode, where F1 to
-// F12 are SS3 P to SS3 [. Its Linux mode is the Linux console's, its Xterm
-// R6 and VT400 modes are xterm's.
+// PuTTY's VT100+ mode, where F1 to F12 are SS3 P to SS3 [. Its default
+// mode is the tilde codes, its Linux mode the Linux console's, its Xterm
+// R6 and VT400 modes xterm's.
 constexpr keyseq_t puttykeys[] = {
-    {"\033[11~", SCAN_F1, true},  {"\033[12~", SCAN_F2, true},  {"\033[13~", SCAN_F3, true},
-    {"\033[14~", SCAN_F4, true},  {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
-    {"\033OP", SCAN_F1, true},    {"\033OQ", SCAN_F2, true},    {"\033OR", SCAN_F3, true},
-    {"\033OS", SCAN_F4, true},    {"\033OT", SCAN_F5, true},    {"\033OU", SCAN_F6, true},
-    {"\033OV", SCAN_F7, true},    {"\033OW", SCAN_F8, true},    {"\033OX", SCAN_F9, true},
-    {"\033OY", SCAN_F10, true},   {"\033OZ", SCAN_F11, true},   {"\033O[", SCAN_F12, true},
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[1~", SCAN_HOME, true},
-    {"\033[4~", SCAN_END, true},  {"\033[2~", SCAN_INS, true},  {"\033[3~", SCAN_DEL, true},
-    {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true}, {"\033[Z", SCAN_BACKTAB, true},
+    {"\033OP", SCAN_F1, true},  {"\033OQ", SCAN_F2, true},  {"\033OR", SCAN_F3, true}, {"\033OS", SCAN_F4, true},
+    {"\033OT", SCAN_F5, true},  {"\033OU", SCAN_F6, true},  {"\033OV", SCAN_F7, true}, {"\033OW", SCAN_F8, true},
+    {"\033OX", SCAN_F9, true},  {"\033OY", SCAN_F10, true}, {"\033OZ", SCAN_F11, true}, {"\033O[", SCAN_F12, true},
 };
 
-// The Linux console; its shifted function keys follow the VT220 as rxvt's do.
+// The Linux console's F1 to F5 and its keypad 5.
 constexpr keyseq_t linuxkeys[] = {
-    {"\033[[A", SCAN_F1, true},   {"\033[[B", SCAN_F2, true},   {"\033[[C", SCAN_F3, true},
-    {"\033[[D", SCAN_F4, true},   {"\033[[E", SCAN_F5, true},   {"\033[17~", SCAN_F6, true},
-    {"\033[18~", SCAN_F7, true},  {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},
-    {"\033[21~", SCAN_F10, true}, {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true},
-    {"\033[25~", 0x56, true}, {"\033[26~", 0x57, true}, {"\033[28~", 0x58, true},
-    {"\033[29~", 0x59, true},     {"\033[31~", 0x5A, true},     {"\033[32~", 0x5B, true},
-    {"\033[33~", 0x5C, true},     {"\033[34~", 0x5D, true},
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[1~", SCAN_HOME, true},
-    {"\033[4~", SCAN_END, true},  {"\033[2~", SCAN_INS, true},  {"\033[3~", SCAN_DEL, true},
-    {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true}, {"\033[G", SCAN_CENTER, true},
+    {"\033[[A", SCAN_F1, true}, {"\033[[B", SCAN_F2, true}, {"\033[[C", SCAN_F3, true},
+    {"\033[[D", SCAN_F4, true}, {"\033[[E", SCAN_F5, true}, {"\033[G", SCAN_CENTER, true},
 };
 
 // The VT100 keypad in application mode, which the terminal is put in so
@@ -122,8 +89,10 @@ constexpr keyseq_t keypadkeys[] = {
 };
 
 constexpr keytable_t tables[] = {
-    {"xterm", xtermkeys},   {"vte", vtekeys},     {"rxvt", rxvtkeys},     {"screen", screenkeys},
-    {"putty", puttykeys},   {"linux", linuxkeys}, {"keypad", keypadkeys},
+    {"vt220", vt220keys},          {"xterm", xtermkeys},   {"tilde-f", tildefkeys},
+    {"tilde-home", tildehomekeys}, {"vt220-shift", vt220shiftkeys}, {"rxvt", rxvtkeys},
+    {"screen", screenkeys},        {"putty", puttykeys},   {"linux", linuxkeys},
+    {"keypad", keypadkeys},
 };
 
 constexpr keymods_t mods[] = {

@@ -31,7 +31,7 @@ struct keyseq_t {
     bool ext;
 };
 
-// The built-in sequences of one family of terminals.
+// A group of built-in sequences that some of the terminals send.
 struct keytable_t {
     std::string_view name;
     std::span<const keyseq_t> keys;

@@ -103,6 +103,14 @@ struct ScreenOutFixture : testing::Test {
         for (int i = 0; i < len; ++i)
             vid[(row * 80 + col + i) * 2 + 1] = attr;
     }
+    // Starts afresh on a terminal with other capabilities.
+    void use(const outcaps_t &c)
+    {
+        caps = c;
+        outforget(st);
+        outclear(st, caps);
+        present();
+    }
     std::string present(cursor_t cur) { return outpresent(st, caps, vid, cur); }
     std::string present() { return present(hidden); }
 };
@@ -221,10 +229,7 @@ TEST_F(ScreenOutFixture, LastCellIsLeftAloneWhereWritingItScrolls)
 
 TEST_F(ScreenOutFixture, MonochromeShowsHiddenCellsBlankAndUnderlinedBlanks)
 {
-    caps = ansicaps(CL_MONO, CS_UTF8);
-    outforget(st);
-    outclear(st, caps);
-    present();
+    use(ansicaps(CL_MONO, CS_UTF8));
     text(1, 0, "X", 0x00);  // black on black: the adapter shows nothing
     text(1, 1, " ", 0x01);  // an underlined blank is seen
     text(1, 2, " ", 0x0F);  // a bright blank is not
@@ -233,10 +238,7 @@ TEST_F(ScreenOutFixture, MonochromeShowsHiddenCellsBlankAndUnderlinedBlanks)
 
 TEST_F(ScreenOutFixture, LineDrawingSetSwitchedOnAndOff)
 {
-    caps = ansicaps(CL_16, CS_OTHER);
-    outforget(st);
-    outclear(st, caps);
-    present();
+    use(ansicaps(CL_16, CS_OTHER));
     text(0, 0, "\xC4\xC4x\xB3", 0x07);
     EXPECT_EQ(present(), "\033(0qq\033(Bx\033(0x");
 }

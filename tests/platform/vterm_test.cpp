@@ -76,6 +76,14 @@ struct Emulator {
         e.bytes += s.size();
     }
     void resize(int rows, int cols) { vterm_set_size(e.vt, rows, cols); }
+    void reset(int rows, int cols)
+    {
+        resize(rows, cols);
+        vterm_screen_reset(e.vs, 1);
+        e.cursorvisible = true;
+        e.altscreen = false;
+        e.bytes = 0;
+    }
     VTermScreenCell cell(int row, int col) const
     {
         VTermScreenCell c{};
@@ -196,6 +204,14 @@ void checkscreen(const Emulator &em, const outcaps_t &caps, int charset, const u
         }
 }
 
+// Nothing outside the 80 x 25 picture on a larger terminal.
+void checkbeyond(const Emulator &em, int rows, int cols)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = r < 25 ? 80 : 0; c < cols; ++c)
+            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+}
+
 void checkcursor(const Emulator &em, const outcaps_t &caps, cursor_t cur)
 {
     if (!caps.civis.empty()) { // some terminals cannot hide it
@@ -295,9 +311,7 @@ TEST(VtermWriter, LargerTerminalShowsThePictureTopLeftRestBlank)
     em.feed(outclear(st, caps));
     em.feed(outpresent(st, caps, vid, {1, 1, CURSOR_NONE}));
     checkscreen(em, caps, CS_UTF8, vid);
-    for (int r = 0; r < 40; ++r)
-        for (int c = r < 25 ? 80 : 0; c < 120; ++c)
-            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+    checkbeyond(em, 40, 120);
 }
 
 // --- the real backend on a pseudo-terminal ------------------------------
@@ -348,18 +362,25 @@ struct ProbeOnPty : testing::Test {
         ASSERT_TRUE(waitfor([this] { return em.ch(0, 1) == 'P'; }, 5000)) << "no picture";
     }
 
-    void TearDown() override
+    void TearDown() override { finish(); }
+
+    // Ends the probe if it still runs and closes the pty, ready for another start.
+    void finish()
     {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
         if (master >= 0)
             close(master);
         if (slave >= 0)
             close(slave);
+        master = slave = -1;
         if (!logpath.empty())
             unlink(logpath.c_str());
+        logpath.clear();
+        em.reset(25, 80);
     }
 
     // Reads what the probe wrote, for at most `ms`.
@@ -538,38 +559,33 @@ TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)
     std::string err;
     ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err));
     checkscreen(em, caps, CS_UTF8, vid);
-    for (int r = 0; r < 30; ++r)
-        for (int c = r < 25 ? 80 : 0; c < 100; ++c)
-            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+    checkbeyond(em, 30, 100);
 }
 
-TEST_F(ProbeOnPty, NormalEndGivesTheTerminalBack)
+TEST_F(ProbeOnPty, NormalEndAndProgexitGiveTheTerminalBack)
 {
-    ASSERT_NO_FATAL_FAILURE(start());
-    type("q");
-    int status = exitstatus(5000);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    struct termios after {};
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
-    EXPECT_FALSE(em.e.altscreen);
-    EXPECT_TRUE(em.e.cursorvisible);
-}
-
-TEST_F(ProbeOnPty, ProgexitGivesTheTerminalBackWithItsStatus)
-{
-    ASSERT_NO_FATAL_FAILURE(start());
-    type("x");
-    int status = exitstatus(5000);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_FALSE(em.e.altscreen);
-    EXPECT_TRUE(em.e.cursorvisible);
+    struct end_t {
+        const char *key;
+        int status;
+    };
+    for (end_t e : {end_t{"q", 0}, end_t{"x", 3}}) {
+        SCOPED_TRACE(e.key);
+        ASSERT_NO_FATAL_FAILURE(start());
+        type(e.key);
+        int status = exitstatus(5000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), e.status);
+        struct termios after {};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag);
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+        EXPECT_FALSE(em.e.altscreen);
+        EXPECT_TRUE(em.e.cursorvisible);
+        finish();
+    }
 }
 
 TEST_F(ProbeOnPty, MonochromeTerminalAnswersMode7)
