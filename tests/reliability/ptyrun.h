@@ -1,0 +1,208 @@
+// The real program on a pseudo-terminal: every byte it writes is kept, keys
+// go in as a terminal sends them, and every wait is bounded.
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ptyrun {
+
+struct pty_t {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string out; // every byte the program wrote
+    int status = -1; // wait status once it ended
+};
+
+inline double nowms()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Starts `prog` in `dir` on an 80 x 25 pty with TERM `term` and locale
+// `lang`, PATH kept to the system's directories. False when it cannot.
+inline bool start(pty_t &p, const std::string &prog, const std::string &dir, const char *term = "xterm-256color",
+                  const char *lang = "C.UTF-8")
+{
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    p.pid = ::forkpty(&p.fd, nullptr, nullptr, &ws);
+    if (p.pid < 0)
+        return false;
+    if (p.pid == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::setenv("TERM", term, 1);
+        ::setenv("LANG", lang, 1);
+        ::setenv("LC_ALL", lang, 1);
+        ::setenv("PATH", "/usr/bin:/bin", 1);
+        ::unsetenv("ESCDELAY");
+        ::unsetenv("LINES");
+        ::unsetenv("COLUMNS");
+        ::execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::fcntl(p.fd, F_SETFL, ::fcntl(p.fd, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+// Reads what is there; false once the program has hung up.
+inline bool drain(pty_t &p, int waitms)
+{
+    pollfd pf{p.fd, POLLIN, 0};
+    if (::poll(&pf, 1, waitms) <= 0)
+        return true;
+    char buf[65536];
+    ssize_t n = ::read(p.fd, buf, sizeof buf);
+    if (n > 0) {
+        p.out.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
+// Reads until the program has been quiet for `quietms` after some output,
+// or for `firstms` before any came, or `limitms` have passed.
+inline void settle(pty_t &p, double quietms = 60, double firstms = 1000, double limitms = 5000)
+{
+    double start = nowms(), last = -1;
+    std::size_t had = p.out.size();
+    while (nowms() - start < limitms) {
+        if (!drain(p, 10))
+            return;
+        if (p.out.size() != had) {
+            had = p.out.size();
+            last = nowms();
+        } else if (last >= 0 ? nowms() - last >= quietms : nowms() - start >= firstms) {
+            return;
+        }
+    }
+}
+
+// Sends `keys` and waits for the program to answer them (a key that
+// changes nothing is answered by silence).
+inline void send(pty_t &p, const std::string &keys)
+{
+    std::size_t done = 0;
+    double start = nowms();
+    while (done < keys.size() && nowms() - start < 5000) {
+        ssize_t n = ::write(p.fd, keys.data() + done, keys.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else
+            drain(p, 10);
+    }
+    settle(p, 30, 300);
+}
+
+// Waits up to `limitms` for the program to end, reading its output; kills
+// it if it does not. True when it ended by itself.
+inline bool finish(pty_t &p, double limitms = 10000)
+{
+    double start = nowms();
+    for (;;) {
+        bool open = drain(p, 10);
+        pid_t r = ::waitpid(p.pid, &p.status, WNOHANG);
+        if (r == p.pid) {
+            while (drain(p, 10) && open) {
+                pollfd pf{p.fd, POLLIN, 0};
+                if (::poll(&pf, 1, 0) <= 0)
+                    break;
+            }
+            ::close(p.fd);
+            return true;
+        }
+        if (nowms() - start > limitms) {
+            ::kill(p.pid, SIGKILL);
+            ::waitpid(p.pid, &p.status, 0);
+            ::close(p.fd);
+            return false;
+        }
+    }
+}
+
+// The first byte of `out` that is a control byte (below 0x20, 0x7F, a C1
+// byte 0x80..0x9F that is no part of a well-formed UTF-8 sequence, or a C1
+// control encoded in UTF-8) other
+// than a part of an escape sequence a terminal writer sends (CSI, a
+// character-set choice, keypad mode, save and restore of the cursor) or a
+// plain CR, LF, BS, TAB, SO or SI. npos when there is none.
+inline std::size_t straycontrol(const std::string &out, std::string *what = nullptr)
+{
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(out[i]); };
+    auto fail = [&](std::size_t i, const char *why) {
+        if (what)
+            *what = why;
+        return i;
+    };
+    std::size_t i = 0;
+    while (i < out.size()) {
+        unsigned char c = b(i);
+        if (c == 0x1B) {
+            if (i + 1 >= out.size())
+                return fail(i, "an escape at the very end");
+            unsigned char n = b(i + 1);
+            if (n == '[') {
+                std::size_t j = i + 2;
+                while (j < out.size() && b(j) >= 0x30 && b(j) <= 0x3F)
+                    ++j;
+                while (j < out.size() && b(j) >= 0x20 && b(j) <= 0x2F)
+                    ++j;
+                if (j >= out.size() || b(j) < 0x40 || b(j) > 0x7E)
+                    return fail(i, "a broken CSI sequence");
+                i = j + 1;
+            } else if (n == '(' || n == ')' || n == '*' || n == '+') {
+                if (i + 2 >= out.size() || b(i + 2) < 0x30 || b(i + 2) > 0x7E)
+                    return fail(i, "a broken character-set choice");
+                i += 3;
+            } else if (n == '=' || n == '>' || n == '7' || n == '8' || n == 'M') {
+                i += 2;
+            } else {
+                return fail(i, "an escape no terminal writer sends");
+            }
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            if (c != '\r' && c != '\n' && c != '\b' && c != '\t' && c != 0x0E && c != 0x0F)
+                return fail(i, "a raw control byte");
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // UTF-8: a lead byte and its continuation bytes, or a stray byte.
+        std::size_t len = c >= 0xF0 ? (c <= 0xF4 ? 4 : 0) : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (len && i + len <= out.size()) {
+            bool ok = true;
+            for (std::size_t k = 1; k < len; ++k)
+                ok = ok && (b(i + k) & 0xC0) == 0x80;
+            // A C1 control written as UTF-8 acts as one on some terminals.
+            if (ok && c == 0xC2 && b(i + 1) <= 0x9F)
+                return fail(i, "a C1 control in UTF-8");
+            if (ok) {
+                i += len;
+                continue;
+            }
+        }
+        if (c >= 0x80 && c <= 0x9F)
+            return fail(i, "a raw C1 control byte");
+        ++i; // another 8-bit byte (an 8-bit locale): no control
+    }
+    return std::string::npos;
+}
+
+} // namespace ptyrun
