@@ -309,8 +309,8 @@ std::string attrsgr(const outcaps_t &caps, int from, int to)
 {
     if (from == to)
         return {};
-    if (!caps.ansisgr)
-        return caps.sgr[to];
+    if (!caps.ansisgr) // the same string twice changes nothing
+        return from >= 0 && caps.sgr[from] == caps.sgr[to] ? std::string() : caps.sgr[to];
     sgrparts_t p = sgrparts(caps, to);
     sgrparts_t q;
     bool reset = from < 0;

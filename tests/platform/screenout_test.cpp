@@ -328,6 +328,21 @@ TEST(ScreenOut, CapabilitiesFromTerminfo)
     EXPECT_NE(err.find("not known"), std::string::npos) << err;
 }
 
+TEST(ScreenOut, TerminalWithoutAnsiAttributesUsesItsSgrString)
+{
+    // The Sun console: reverse only, by terminfo's sgr; it wraps as soon as
+    // the last column is written, so the bottom-right cell would scroll.
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("sun", CS_UTF8, caps, err)) << err;
+    EXPECT_EQ(caps.colours, CL_MONO);
+    EXPECT_FALSE(caps.ansisgr);
+    EXPECT_FALSE(caps.lastcell);
+    EXPECT_EQ(attrsgr(caps, -1, canonattr(caps, 0x70)), "\033[0;7m");
+    EXPECT_EQ(attrsgr(caps, canonattr(caps, 0x70), canonattr(caps, 0x07)), "\033[0m");
+    EXPECT_EQ(attrsgr(caps, canonattr(caps, 0x07), canonattr(caps, 0x0F)), "") << "no bold to show";
+}
+
 TEST(ScreenOut, TerminfoMotionsAreTheShortestForm)
 {
     outcaps_t caps;

@@ -234,7 +234,7 @@ struct writercase_t {
 const writercase_t writercases[] = {
     {"xterm-256color", CS_UTF8}, {"xterm", CS_UTF8},     {"screen", CS_UTF8},          {"tmux-256color", CS_UTF8},
     {"rxvt-unicode", CS_UTF8},   {"linux", CS_UTF8},     {"vt100", CS_UTF8},           {"xterm-mono", CS_UTF8},
-    {"xterm-256color", CS_OTHER}, {"xterm", CS_OTHER},   {"vt100", CS_OTHER},
+    {"xterm-256color", CS_OTHER}, {"xterm", CS_OTHER},   {"vt100", CS_OTHER},          {"vt220", CS_OTHER},
 };
 
 TEST(VtermWriter, PicturesAndRandomChangesShowCellForCell)
