@@ -341,6 +341,11 @@ struct sigaction oldact[NSIG];
 bool installed[NSIG];
 struct sigaction oldwinch;
 std::terminate_handler oldterminate = nullptr;
+// The handlers run on a stack of their own, so that a stack overflow too
+// gives the terminal back.
+alignas(16) char sigstack[128 * 1024];
+stack_t oldsigstack;
+bool ownstack = false;
 bool atexitdone = false;
 
 // Gives the terminal back; async-signal-safe. Output that cannot go out
@@ -402,11 +407,15 @@ void onwinch(int)
 
 void installhandlers()
 {
+    stack_t ss{};
+    ss.ss_sp = sigstack;
+    ss.ss_size = sizeof sigstack;
+    ownstack = sigaltstack(&ss, &oldsigstack) == 0;
     for (int sig : fatalsigs) {
         struct sigaction sa {};
         sa.sa_sigaction = onfatal;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK;
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
@@ -432,6 +441,10 @@ void removehandlers()
         }
     sigaction(SIGWINCH, &oldwinch, nullptr);
     std::set_terminate(oldterminate);
+    if (ownstack) {
+        sigaltstack(&oldsigstack, nullptr);
+        ownstack = false;
+    }
 }
 
 [[noreturn]] void gone()

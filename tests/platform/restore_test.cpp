@@ -87,6 +87,7 @@ const ending_t endings[] = {
     {"SIGSEGV sent", SIGSEGV, nullptr, 128 + SIGSEGV},
     {"SIGABRT sent", SIGABRT, nullptr, 128 + SIGABRT},
     {"a segmentation fault", 0, "s", 128 + SIGSEGV},
+    {"a stack overflow", 0, "o", 128 + SIGSEGV},
     {"abort", 0, "a", 128 + SIGABRT},
     {"an uncaught exception", 0, "t", 128 + SIGABRT},
 };
@@ -159,7 +160,7 @@ TEST_F(Tmux, TerminalIsGivenBackOnEveryEnding)
         ASSERT_TRUE(waitfor([&] { return exists(dir + "/done"); }, 10000)) << "the probe did not end";
 
         int status = std::atoi(slurp(dir + "/status").c_str());
-        bool sanitizerreport = SANITIZED && (e.signal == SIGSEGV || (e.key && *e.key == 's'));
+        bool sanitizerreport = SANITIZED && (e.signal == SIGSEGV || (e.key && (*e.key == 's' || *e.key == 'o')));
         if (sanitizerreport)
             EXPECT_NE(status, 0) << "the sanitizer reports the fault and exits its own way";
         else

@@ -5,9 +5,9 @@
 //   termprobe LOG
 //
 // Log lines: "pid N" and "mode N" at start, then "key N" per getch result.
-// Command keys: q end normally, x progexit(3), s segfault, a abort,
-// t an uncaught exception, b move the bar, c show the cursor at 10,5,
-// h hide it.
+// Command keys: q end normally, x progexit(3), s segfault, o overflow
+// the stack, a abort, t an uncaught exception, b move the bar, c show the
+// cursor at 10,5, h hide it.
 #include "picture.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
@@ -26,6 +26,16 @@
 namespace {
 
 int logfd = -1;
+
+// Recurses until the stack runs out.
+int overflow(int depth)
+{
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(depth);
+    if (pad[0] == 1 && depth < 0) // never: keeps the compiler from calling it endless
+        return 0;
+    return overflow(depth + 1) + pad[0];
+}
 
 void logline(const std::string &s)
 {
@@ -75,6 +85,9 @@ int main(int argc, char **argv)
             *static_cast<volatile int *>(page) = 1;
             break;
         }
+        case 'o':
+            logline("depth " + std::to_string(overflow(0)));
+            break;
         case 'a':
             std::abort();
         case 't':
