@@ -259,17 +259,23 @@ TEST(SaveFaults, ASymlinkedFileKeepsItsLinkAndItsTargetIsReplaced)
 
 namespace {
 
-// Saves one after another, each with a new BBS name, until killed.
-[[noreturn]] void saveforever(const std::string &dir, int run)
+// Saves one after another, two texts in turn, until killed; says on
+// `ready` when the first save begins. The texts are made beforehand so
+// that the child spends its time inside the save.
+[[noreturn]] void saveforever(const std::string &dir, int run, int ready)
 {
     if (::chdir(dir.c_str()) != 0)
         ::_exit(2);
-    for (int i = 0;; ++i) {
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
         data = relcheck::fullrecord();
-        data.bbs = "Run " + std::to_string(run) + " save " + std::to_string(i);
-        if (!writeconfig("KOLP.CFG").ok)
-            ::_exit(3);
+        data.bbs = "Run " + std::to_string(run) + " text " + std::to_string(i);
+        texts[i] = configtext();
     }
+    (void)!::write(ready, "r", 1);
+    for (int i = 0;; ++i)
+        if (!writefile("KOLP.CFG", texts[i % 2]).ok)
+            ::_exit(3);
 }
 
 TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
@@ -300,14 +306,20 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
 
     long kills = relcheck::workload("ZAVUZED_KILLS", 1000);
     std::mt19937 rng(4711);
-    std::uniform_int_distribution<long> delay(0, 500 + 4 * save.count());
-    long midsave = 0, completed = 0;
+    std::uniform_int_distribution<long> delay(0, 3 * save.count());
+    long midsave = 0;
     std::size_t mostleft = 0;
     for (long k = 0; k < kills; ++k) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
-            saveforever(dir, static_cast<int>(k));
+            saveforever(dir, static_cast<int>(k), ready[1]);
+        ::close(ready[1]);
+        char c;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -319,9 +331,6 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         readinfo_t info;
         ASSERT_EQ(readconfigtext(now, &info), RD_OK) << "after kill " << k << ", line " << info.line;
         ASSERT_EQ(configtext(), now) << "after kill " << k << " the file is not a whole saved text";
-        std::string tag = "Run " + std::to_string(k) + " save ";
-        if (data.bbs->rfind(tag, 0) == 0)
-            completed += std::strtol(data.bbs->c_str() + tag.size(), nullptr, 10) + 1;
         std::size_t left = tempfiles(dir).size();
         midsave += left > 0;
         mostleft = std::max(mostleft, left);
@@ -329,9 +338,9 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     // Whatever killed saves left, the next save clears away.
     ASSERT_TRUE(writeconfig((dir + "/KOLP.CFG").c_str()).ok);
     EXPECT_EQ(tempfiles(dir), std::vector<std::string>{});
-    std::printf("killed saves: %ld kills (%ld left a temporary file, at most %zu at once), at least %ld saves "
-                "completed between them, %s, one save %lld us\n",
-                kills, midsave, mostleft, completed, mounted ? "on a tmpfs" : "on the disk",
+    std::printf("killed saves: %ld kills (%ld inside a save, leaving its temporary file; at most %zu at once), "
+                "%s, one save %lld us\n",
+                kills, midsave, mostleft, mounted ? "on a tmpfs" : "on the disk",
                 static_cast<long long>(save.count()));
     EXPECT_GT(midsave, 0) << "no kill fell inside a save; the delays need tuning";
 }

@@ -353,9 +353,9 @@ cost_t readcost(const std::string &bytes)
     return c;
 }
 
-// Four times the file may cost about four times the time and memory,
-// never sixteen: a reader quadratic in the file, or one that keeps a copy
-// per line, shows at once. Each size is measured three times, the least kept.
+// Four times the file may cost about four times the time, never sixteen:
+// a reader quadratic in the file shows at once; and its memory stays
+// within a few copies of the file. Each size is measured three times, the least kept.
 TEST(HostileFiles, ReadingGrowsLinearlyWithTheFile)
 {
     std::size_t big = relcheck::SANITIZED ? 16 * MB : 48 * MB;
@@ -379,7 +379,9 @@ TEST(HostileFiles, ReadingGrowsLinearlyWithTheFile)
         std::printf("reading %s: %zu MB in %.0f ms, +%ld kB; %zu MB in %.0f ms, +%ld kB\n", name, big / 4 / MB,
                     small.cpums, small.rsskb, big / MB, large.cpums, large.rsskb);
         EXPECT_LT(large.cpums, 10 * std::max(small.cpums, 5.0)) << "time grows faster than the file";
-        EXPECT_LT(large.rsskb, static_cast<long>(4 * big / 1024)) << "memory beyond four copies of the file";
+        // The sanitizers' own bookkeeping about doubles every allocation.
+        long copies = relcheck::SANITIZED ? 8 : 4;
+        EXPECT_LT(large.rsskb, static_cast<long>(copies * big / 1024)) << "memory beyond " << copies << " copies of the file";
     }
 }
 
