@@ -537,6 +537,21 @@ TEST_F(ProbeOnPty, RawKeysReachGetch)
     EXPECT_EQ(typed("\033", 1), std::vector<int>{27}) << "a lone Esc arrives after the delay";
 }
 
+TEST_F(ProbeOnPty, EscDelayIsFiftyMillisecondsUnlessEscdelaySaysOtherwise)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    type("\033");
+    pump(300);
+    type("[A");
+    waitfor([this] { return keys().size() >= 3; }, 3000);
+    EXPECT_EQ(keys(), (std::vector<int>{27, '[', 'A'})) << "the Esc went alone before the rest came";
+    finish();
+    ASSERT_NO_FATAL_FAILURE(start("xterm-256color", "3000"));
+    type("\033");
+    pump(100);
+    EXPECT_EQ(typed("[A", 2), (std::vector<int>{0, 0x48})) << "a slow line's arrow key stays whole";
+}
+
 TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)
 {
     ASSERT_NO_FATAL_FAILURE(start());
