@@ -102,7 +102,7 @@ struct Tmux : testing::Test {
         char tmpl[] = "/tmp/zvrestore-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        base = "zvrestore-" + std::to_string(getpid()) + "-" + dir.substr(dir.size() - 6);
+        base = dir + "/tmux"; // the sockets go with the scratch folder
     }
     void TearDown() override
     {
@@ -111,7 +111,7 @@ struct Tmux : testing::Test {
         if (!dir.empty())
             run("rm -rf '" + dir + "'");
     }
-    std::string tmux(const std::string &args) const { return "tmux -L " + sock + " -f /dev/null " + args; }
+    std::string tmux(const std::string &args) const { return "tmux -S " + sock + " -f /dev/null " + args; }
     std::string pane(const std::string &format) const
     {
         std::string s = run(tmux("display-message -p -t t '" + format + "'"));
