@@ -13,15 +13,33 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vector>
 
 namespace ptyrun {
 
 struct pty_t {
     pid_t pid = -1;
-    int fd = -1;
+    int fd = -1;     // master side
+    int slave = -1;  // kept open here, so the terminal's settings outlive the program
+    termios before{}; // the terminal's settings before the program started
     std::string out; // every byte the program wrote
     int status = -1; // wait status once it ended
+    bool ended = false;
+    pty_t() = default;
+    pty_t(const pty_t &) = delete;
+    pty_t &operator=(const pty_t &) = delete;
+    // A program still running when the test gives up is killed.
+    ~pty_t()
+    {
+        if (pid > 0 && !ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        for (int f : {fd, slave})
+            if (f >= 0)
+                ::close(f);
+    }
 };
 
 inline double nowms()
@@ -38,10 +56,16 @@ inline bool start(pty_t &p, const std::string &prog, const std::string &dir, con
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
-    p.pid = ::forkpty(&p.fd, nullptr, nullptr, &ws);
+    if (::openpty(&p.fd, &p.slave, nullptr, nullptr, &ws) != 0)
+        return false;
+    ::tcgetattr(p.slave, &p.before);
+    p.pid = ::fork();
     if (p.pid < 0)
         return false;
     if (p.pid == 0) {
+        ::close(p.fd);
+        if (::login_tty(p.slave) != 0)
+            ::_exit(125);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
         ::setenv("TERM", term, 1);
@@ -108,26 +132,26 @@ inline void send(pty_t &p, const std::string &keys)
 }
 
 // Waits up to `limitms` for the program to end, reading its output; kills
-// it if it does not. True when it ended by itself.
+// it if it does not. True when it ended by itself. The pty stays open.
 inline bool finish(pty_t &p, double limitms = 10000)
 {
     double start = nowms();
     for (;;) {
-        bool open = drain(p, 10);
-        pid_t r = ::waitpid(p.pid, &p.status, WNOHANG);
-        if (r == p.pid) {
-            while (drain(p, 10) && open) {
-                pollfd pf{p.fd, POLLIN, 0};
-                if (::poll(&pf, 1, 0) <= 0)
+        drain(p, 10);
+        int st = 0;
+        if (::waitpid(p.pid, &st, WNOHANG) == p.pid) {
+            p.status = st;
+            p.ended = true;
+            // What it wrote last may still wait in the pty.
+            for (std::size_t had = p.out.size();; had = p.out.size())
+                if (!drain(p, 20) || p.out.size() == had)
                     break;
-            }
-            ::close(p.fd);
             return true;
         }
         if (nowms() - start > limitms) {
             ::kill(p.pid, SIGKILL);
             ::waitpid(p.pid, &p.status, 0);
-            ::close(p.fd);
+            p.ended = true;
             return false;
         }
     }
