@@ -200,6 +200,10 @@ TEST(SaveFaults, TheSysopIsToldAndTheFileStaysAsItWas)
         std::string dir = tmp.path + "/cfg";
         ::chmod(tmp.path.c_str(), 0755); // the unprivileged sysop must reach it
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        if (fc.unprivileged && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": only root can play an unprivileged sysop here\n", fc.name);
+            continue;
+        }
         if (std::string why = fc.prepare(dir); !why.empty()) {
             fc.undo(dir);
             std::printf("skipped \"%s\": %s\n", fc.name, why.c_str());
