@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -136,11 +137,14 @@ std::string screenname()
 
 void checkkey()
 {
-    bool editing = getcursor().shape != CURSOR_NONE;
     if (std::string broken = brokeninvariant(data, true); !broken.empty())
         throw stormfail_t{broken + ", " + recentkeys()};
+    // Tally where each key falls, once per key, not per getch call.
+    std::size_t read = keysread();
+    if (read == storm->ends.back() || (read != 0 && !std::binary_search(storm->ends.begin(), storm->ends.end(), read)))
+        return; // inside a key, or the script is done
     ++storm->perscreen[screenname()];
-    storm->editing += editing;
+    storm->editing += getcursor().shape != CURSOR_NONE;
 }
 
 // Lines from..to (1-based) of a saved text, quoted.
