@@ -280,9 +280,10 @@ TEST(KeyStorm, EveryKeyKeepsTheRecordSoundAndEverySaveReadsBack)
     RecordProperty("saves", static_cast<int>(st.saves));
     // A storm that never leaves the main screen would prove little; one
     // replayed seed alone need not reach every screen.
-    if (seeds.size() > 1)
+    if (seeds.size() > 1) {
         for (const char *name : {"Main", "Color", "Archiver", "Archiver definition", "Ignore", "Protocol"})
             EXPECT_GT(st.perscreen[name], 0) << name;
+    }
     EXPECT_GT(st.saves, 0);
 }
 
