@@ -3,12 +3,16 @@
 // C library's locale-dependent tests are not used.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-// Blank, tab, and the control codes 10 to 13.
+// Blank, tab, and the control codes 10 to 13. One test of a bit, as the
+// reader asks it of most bytes it trims.
 constexpr bool iswhite(char c)
 {
-    return c == ' ' || c == '\t' || (c >= 10 && c <= 13);
+    constexpr uint64_t WHITE = 1ull << ' ' | 1ull << '\t' | 1ull << 10 | 1ull << 11 | 1ull << 12 | 1ull << 13;
+    const auto u = static_cast<unsigned char>(c);
+    return (u <= ' ') & static_cast<bool>(WHITE >> (u & 63) & 1);
 }
 
 constexpr bool isletter(char c)

@@ -5,12 +5,73 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Sixteen bytes side by side, in the compiler's vector type, which turns
+// into the machine's vector instructions where it has them.
+using block_t = unsigned char __attribute__((vector_size(16)));
+
+// Whether text[0..len) holds no white space or control code but single
+// blanks, and no ";": normalising a line of it without white space at its
+// ends leaves it as it is. Most lines are like that. Sixteen bytes, and
+// the byte after each, are looked at a time.
+bool tidy(const char *text, size_t len)
+{
+    constexpr size_t BLOCK = sizeof(block_t);
+    if (len <= BLOCK) {
+        for (size_t i = 0; i < len; ++i) {
+            bool low = static_cast<unsigned char>(text[i]) <= ' ';
+            if (text[i] == ';' || (low && (text[i] != ' ' || (i > 0 && text[i - 1] == ' '))))
+                return false;
+        }
+        return true;
+    }
+    for (size_t i = 0;; i += BLOCK) {
+        // The last block ends at the last byte, overlapping the one before.
+        i = std::min(i, len - BLOCK - 1);
+        block_t here, next;
+        std::memcpy(&here, text + i, BLOCK);
+        std::memcpy(&next, text + i + 1, BLOCK);
+        auto low = here <= ' ';
+        auto bad = (low & ((next <= ' ') | (here != ' '))) | (here == ';') | (next == ';');
+        uint64_t halves[2];
+        std::memcpy(halves, &bad, BLOCK);
+        if (halves[0] | halves[1])
+            return false;
+        if (i + BLOCK + 1 == len)
+            return true;
+    }
+}
+
+constexpr uint64_t everybyte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// How many blanks lead text[0..len): eight bytes at a time, as an indented
+// line has a good many of them.
+size_t leadingblanks(const char *text, size_t len)
+{
+    size_t n = 0;
+    for (; n + 8 <= len; n += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + n, sizeof w);
+        uint64_t other = w ^ everybyte(' '); // a blank gives a zero byte
+        if (other != 0) {
+            // The byte first in memory is the lowest on a little-endian machine.
+            int bits = std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
+            return n + static_cast<size_t>(bits) / 8;
+        }
+    }
+    while (n < len && text[n] == ' ')
+        ++n;
+    return n;
+}
 
 // Normalises buf[0..len) in place; returns the new length.
 size_t fixspace(char *buf, size_t len)
@@ -49,37 +110,109 @@ std::string_view takeword(std::string_view &rest)
     return word;
 }
 
-// The file being read: its text (carriage returns gone, cut at Ctrl-Z) and
-// where the next piece starts.
+// The file being read, cut at its Ctrl-Z, and where the next piece starts.
+// Carriage returns are still in the text; they are left out as pieces are
+// taken, so that they count towards no piece's length.
 struct source_t {
     std::string_view text;
+    bool nuls = false; // whether the text holds a NUL at all
     size_t pos = 0;
     int32_t nextline = 1;
     int32_t line = 0; // physical line of the piece read last
+    std::array<char, CONTLINE_MAX + 1> buffer;
 };
 
-// Reads the next piece of at most `limit` characters, normalised. A line
-// end closes the piece, also one that follows a piece of the full length.
-// False at the end of the file.
-bool nextpiece(source_t &src, size_t limit, std::string &piece)
+// The usual line: it fits the piece, ends in a line feed (after at most one
+// carriage return), holds no comment, and normalising it only drops white
+// space at its ends. Then the piece is that part of the text itself,
+// and nothing is copied. A carriage return at an end vanishes either way.
+bool wholeline(source_t &src, size_t limit, std::string_view &piece)
 {
-    if (src.pos >= src.text.size())
+    const char *from = src.text.data() + src.pos;
+    size_t room = std::min(src.text.size() - src.pos, limit + 2);
+    const char *end = static_cast<const char *>(std::memchr(from, '\n', room));
+    if (!end)
         return false;
-    src.line = src.nextline;
-    std::string_view window = src.text.substr(src.pos, limit);
-    size_t len = std::min(window.find('\n'), window.size());
-    piece.assign(window.substr(0, len));
-    src.pos += len;
-    if (src.pos < src.text.size() && src.text[src.pos] == '\n') {
+    size_t len = static_cast<size_t>(end - from);
+    if (len > 0 && from[len - 1] == '\r')
+        --len;
+    if (len > limit)
+        return false;
+    while (len > 0 && iswhite(from[len - 1]))
+        --len;
+    // Other white space before the first word leaves the line untidy.
+    size_t first = leadingblanks(from, len);
+    // A NUL is no white space, so a line holding one is not tidy either.
+    if (!tidy(from + first, len - first))
+        return false;
+    piece = std::string_view(from + first, len - first);
+    src.pos = static_cast<size_t>(end - src.text.data()) + 1;
+    ++src.nextline;
+    return true;
+}
+
+// Any other piece: copied into the source's buffer without its carriage
+// returns, cut at a NUL and normalised there.
+std::string_view copiedpiece(source_t &src, size_t limit)
+{
+    const std::string_view text = src.text;
+    char *buf = src.buffer.data();
+    size_t len = 0;
+    bool closed = false; // by a line end
+    while (len < limit && src.pos < text.size()) {
+        const char *from = text.data() + src.pos;
+        size_t room = std::min(limit - len, text.size() - src.pos);
+        const char *end = static_cast<const char *>(std::memchr(from, '\n', room));
+        size_t run = end ? static_cast<size_t>(end - from) : room;
+        const char *cr = static_cast<const char *>(std::memchr(from, '\r', run));
+        if (cr)
+            run = static_cast<size_t>(cr - from);
+        std::memcpy(buf + len, from, run);
+        len += run;
+        src.pos += run;
+        if (cr) {
+            ++src.pos;
+            continue;
+        }
+        closed = end != nullptr;
+        break;
+    }
+    if (!closed)
+        while (src.pos < text.size() && text[src.pos] == '\r')
+            ++src.pos;
+    if (src.pos < text.size() && text[src.pos] == '\n') {
         ++src.pos;
         ++src.nextline;
     }
     // The line is a zero-terminated string to everything downstream.
-    size_t nul = piece.find('\0');
-    if (nul != std::string::npos)
-        piece.resize(nul);
-    strfix(piece);
+    if (src.nuls)
+        if (const void *nul = std::memchr(buf, '\0', len))
+            len = static_cast<size_t>(static_cast<const char *>(nul) - buf);
+    return std::string_view(buf, fixspace(buf, len));
+}
+
+// Reads the next piece of at most `limit` characters, normalised. A line
+// end closes the piece, also one that follows a piece of the full length.
+// False at the end of the file. The piece lasts until the next one is read.
+bool nextpiece(source_t &src, size_t limit, std::string_view &piece)
+{
+    while (src.pos < src.text.size() && src.text[src.pos] == '\r')
+        ++src.pos;
+    if (src.pos >= src.text.size())
+        return false;
+    src.line = src.nextline;
+    if (!wholeline(src, limit, piece))
+        piece = copiedpiece(src, limit);
     return true;
+}
+
+// Stores `value` in `field`, reusing the text that is there.
+void store(text_t &field, std::string_view value)
+{
+    if (field)
+        field->assign(value);
+    else
+        field.emplace(value);
 }
 
 // An optional sign and the digits after it, kept to 16 bits; no digits give 0.
@@ -97,11 +230,18 @@ int16_t decimal(std::string_view value)
     return static_cast<int16_t>(n);
 }
 
-std::string withoutbackslash(std::string value)
+std::string_view withoutbackslash(std::string_view value)
 {
     if (!value.empty() && value.back() == '\\')
-        value.pop_back();
+        value.remove_suffix(1);
     return value;
+}
+
+// Stores `value` proper-cased.
+void storename(text_t &field, std::string_view value)
+{
+    store(field, value);
+    fixname(*field);
 }
 
 cmd_t *command(arc_t &arc, int16_t key)
@@ -121,7 +261,7 @@ cmd_t *command(arc_t &arc, int16_t key)
 // Stores `text` and its continuation lines in `cmd` (or, with no archiver
 // to take them, only reads past them). Its line count grows only once the
 // whole group is stored.
-int16_t readcommand(source_t &src, cmd_t *cmd, std::string text)
+int16_t readcommand(source_t &src, cmd_t *cmd, std::string_view text)
 {
     int16_t stored = 0;
     for (;;) {
@@ -129,9 +269,9 @@ int16_t readcommand(source_t &src, cmd_t *cmd, std::string text)
             return RD_MANYLINES;
         bool more = !text.empty() && text.back() == '|';
         if (more)
-            text.pop_back();
+            text.remove_suffix(1);
         if (cmd)
-            cmd->cmd[static_cast<size_t>(cmd->lines + stored++)] = text;
+            store(cmd->cmd[static_cast<size_t>(cmd->lines + stored++)], text);
         if (!more || !nextpiece(src, CONTLINE_MAX, text))
             break;
     }
@@ -146,8 +286,7 @@ int16_t readignores(std::string_view words)
         std::string_view word = takeword(words);
         if (data.ignores >= MAX_IGNORES)
             return RD_MANYIGNORES;
-        std::string item(word);
-        data.ignore[static_cast<size_t>(data.ignores++)] = fixname(item);
+        storename(data.ignore[static_cast<size_t>(data.ignores++)], word);
     }
     return RD_OK;
 }
@@ -182,30 +321,30 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view rest, int16_t &
     }
 
     checkeq(rest); // any word is taken as the separator
-    std::string value(rest);
+    std::string_view value = rest;
     arc_t *arc = current >= 0 ? &data.arcdata[static_cast<size_t>(current)] : nullptr;
 
     switch (key) {
     case KW_BBS:
-        data.bbs = value;
+        store(data.bbs, value);
         break;
     case KW_SYSOP:
-        data.sysop = value;
+        store(data.sysop, value);
         break;
     case KW_TEMPPATH:
-        data.temppath = withoutbackslash(value);
+        store(data.temppath, withoutbackslash(value));
         break;
     case KW_WORKPATH:
-        data.workpath = withoutbackslash(value);
+        store(data.workpath, withoutbackslash(value));
         break;
     case KW_DETECTWAIT:
         data.detectwait = decimal(value);
         break;
     case KW_TXTMENU:
-        data.txtmenu = fixname(value);
+        storename(data.txtmenu, value);
         break;
     case KW_ANSIMENU:
-        data.ansimenu = fixname(value);
+        storename(data.ansimenu, value);
         break;
     case KW_DEFINEARC:
         if (value.size() > MAX_EXTLEN)
@@ -213,27 +352,26 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view rest, int16_t &
         if (data.archives >= MAX_ARCS)
             return RD_MANYARCS;
         current = data.archives++;
-        data.arcdata[static_cast<size_t>(current)].arctag = fixname(value);
+        storename(data.arcdata[static_cast<size_t>(current)].arctag, value);
         break;
     case KW_ARCCOMMENT:
         if (arc) {
-            value.resize(std::min<size_t>(value.size(), MAX_DESCRLEN));
+            value = value.substr(0, MAX_DESCRLEN);
             // A cut between two words leaves their blank at the end.
             if (!value.empty() && value.back() == ' ')
-                value.pop_back();
-            arc->descr = value;
+                value.remove_suffix(1);
+            store(arc->descr, value);
         }
         break;
     case KW_IDENT:
         if (arc)
-            arc->ident = value;
+            store(arc->ident, value);
         break;
     case KW_CREATES:
         if (arc) {
-            fixname(value);
             if (value.size() > MAX_EXTLEN)
                 return RD_LONGEXT;
-            arc->createsext = value;
+            storename(arc->createsext, value);
         }
         break;
     case KW_UNARCCMD:
@@ -244,7 +382,7 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view rest, int16_t &
     case KW_DEFINEPROTOCOL:
         if (data.protocols >= MAX_PROTOS)
             return RD_MANYPROTOS;
-        data.protocol[static_cast<size_t>(data.protocols++)].protocol = value;
+        store(data.protocol[static_cast<size_t>(data.protocols++)].protocol, value);
         break;
     case KW_IGNOREFILE:
         return readignores(rest);
@@ -256,12 +394,11 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view rest, int16_t &
 
 int16_t parse(source_t &src)
 {
-    std::string line;
+    std::string_view rest;
     int16_t current = -1;
-    while (nextpiece(src, KEYLINE_MAX, line)) {
-        if (line.empty())
+    while (nextpiece(src, KEYLINE_MAX, rest)) {
+        if (rest.empty())
             continue;
-        std::string_view rest = line;
         int16_t key = findkey(takeword(rest));
         if (key == KW_NOTFOUND)
             return RD_BADKEYWORD;
@@ -272,17 +409,30 @@ int16_t parse(source_t &src)
     return RD_OK;
 }
 
-bool readfile(const std::string &path, std::string &bytes, std::string &error)
+// Opens `path` for reading and tells what it is. A FIFO or a device does
+// not block the open, and a terminal does not become ours.
+int openread(const char *path, struct stat &st)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
     }
-    bytes.clear();
-    std::array<char, 65536> block;
+    return fd;
+}
+
+// Reads what is left of `fd` and closes it.
+bool readall(int fd, const struct stat &st, std::string &bytes, std::string &error)
+{
+    // Room for one byte more than the file holds lets the first read take
+    // it all; the file may still grow or shrink while it is read.
+    bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
+    size_t have = 0;
     for (;;) {
-        ssize_t got = ::read(fd, block.data(), block.size());
+        if (have == bytes.size())
+            bytes.resize(2 * have);
+        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -292,11 +442,66 @@ bool readfile(const std::string &path, std::string &bytes, std::string &error)
         }
         if (got == 0)
             break;
-        bytes.append(block.data(), static_cast<size_t>(got));
+        have += static_cast<size_t>(got);
     }
     ::close(fd);
+    bytes.resize(have);
     return true;
 }
+
+constexpr bool lettersonly(std::string_view word)
+{
+    for (char c : word)
+        if (!isletter(c))
+            return false;
+    return true;
+}
+
+static_assert(std::all_of(keyword.begin(), keyword.end(), lettersonly));
+
+// `word`, as long as `key`, is `key` but for letter case. As the keywords
+// are letters only, setting the case bit on both sides is enough: no byte
+// but the same letter in either case gives the keyword's letter so. All
+// of it is compared, without a stop at the first difference, which is the
+// quicker way for words this short.
+constexpr bool samekeyword(std::string_view word, std::string_view key)
+{
+    int differ = 0;
+    for (size_t i = 0; i < key.size(); ++i)
+        differ |= (word[i] | 0x20) ^ (key[i] | 0x20);
+    return differ == 0;
+}
+
+constexpr size_t KEYWORD_LONGEST = [] {
+    size_t longest = 0;
+    for (std::string_view k : keyword)
+        longest = std::max(longest, k.size());
+    return longest;
+}();
+
+// The keywords by length and first letter, at most two of each.
+constexpr size_t KEYSHARE = 2;
+constexpr size_t LETTERS = 26;
+using keyslot_t = std::array<int16_t, KEYSHARE>;
+
+constexpr size_t keyslot(size_t length, char first)
+{
+    return length * LETTERS + static_cast<size_t>((first | 0x20) - 'a');
+}
+
+constexpr std::array<keyslot_t, (KEYWORD_LONGEST + 1) * LETTERS> keyslots = [] {
+    std::array<keyslot_t, (KEYWORD_LONGEST + 1) * LETTERS> slots{};
+    for (keyslot_t &slot : slots)
+        slot.fill(KW_NOTFOUND);
+    for (size_t k = 0; k < keyword.size(); ++k) {
+        keyslot_t &slot = slots[keyslot(keyword[k].size(), keyword[k].front())];
+        size_t n = 0;
+        while (slot[n] != KW_NOTFOUND)
+            ++n; // past the end of the slot, if a third keyword came: no constant
+        slot[n] = static_cast<int16_t>(k);
+    }
+    return slots;
+}();
 
 constexpr std::array<const char *, 10> errortexts = {
     "",
@@ -339,9 +544,11 @@ std::string &fixname(std::string &str)
 
 int16_t findkey(std::string_view word)
 {
-    for (size_t i = 0; i < keyword.size(); ++i)
-        if (sameword(word, keyword[i]))
-            return static_cast<int16_t>(i);
+    if (word.empty() || word.size() > KEYWORD_LONGEST || !isletter(word.front()))
+        return KW_NOTFOUND;
+    for (int16_t k : keyslots[keyslot(word.size(), word.front())])
+        if (k != KW_NOTFOUND && samekeyword(word, keyword[static_cast<size_t>(k)]))
+            return k;
     return KW_NOTFOUND;
 }
 
@@ -365,15 +572,9 @@ const char *readerror(int16_t result)
 
 int16_t readconfigtext(std::string_view bytes, readinfo_t *info)
 {
-    std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        if (c == 0x1A)
-            break;
-        if (c != '\r')
-            text += c;
-    }
-    source_t src{text};
+    source_t src;
+    src.text = bytes.substr(0, bytes.find('\x1A'));
+    src.nuls = src.text.find('\0') != std::string_view::npos;
     int16_t result = parse(src);
     if (info)
         info->line = result == RD_OK ? 0 : src.line;
@@ -385,11 +586,26 @@ int16_t readconfig(const char *file, readinfo_t *info)
     readinfo_t local;
     readinfo_t &ri = info ? *info : local;
     ri = readinfo_t{};
-    ri.path = findconfig(file);
-    if (ri.path.empty())
-        return RD_OK;
+    // Mostly the file is there under its exact name: opened straight away,
+    // that costs no search. Anything else goes the way findconfig says.
+    struct stat st;
+    int fd = openread(file, st);
+    if (fd >= 0 && S_ISREG(st.st_mode)) {
+        ri.path = file;
+    } else {
+        if (fd >= 0)
+            ::close(fd);
+        ri.path = findconfig(file);
+        if (ri.path.empty())
+            return RD_OK;
+        fd = openread(ri.path.c_str(), st);
+        if (fd < 0) {
+            ri.error = std::strerror(errno);
+            return RD_OK;
+        }
+    }
     std::string bytes;
-    if (!readfile(ri.path, bytes, ri.error))
+    if (!readall(fd, st, bytes, ri.error))
         return RD_OK;
     return readconfigtext(bytes, &ri);
 }
