@@ -53,22 +53,49 @@ bool tidy(const char *text, size_t len)
 
 constexpr uint64_t everybyte(uint8_t b) { return 0x0101010101010101ull * b; }
 
-// How many blanks lead text[0..len): eight bytes at a time, as an indented
-// line has a good many of them.
+// The index of the first byte in `w` with its top bit set, counted in
+// memory order: the byte first in memory is the lowest on a little-endian
+// machine.
+size_t firstflagged(uint64_t w)
+{
+    int bits = std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w);
+    return static_cast<size_t>(bits) / 8;
+}
+
+// The top bit of each byte of `w` that is a blank, exactly, and no other.
+constexpr uint64_t blanks(uint64_t w)
+{
+    uint64_t other = w ^ everybyte(' '); // a blank gives a zero byte
+    return ~(((other & everybyte(0x7F)) + everybyte(0x7F)) | other) & everybyte(0x80);
+}
+
+// How many blanks lead text[0..len). Eight bytes are looked at a time, so
+// that the indentation of a line costs no test of every byte.
 size_t leadingblanks(const char *text, size_t len)
 {
     size_t n = 0;
     for (; n + 8 <= len; n += 8) {
         uint64_t w;
         std::memcpy(&w, text + n, sizeof w);
-        uint64_t other = w ^ everybyte(' '); // a blank gives a zero byte
-        if (other != 0) {
-            // The byte first in memory is the lowest on a little-endian machine.
-            int bits = std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
-            return n + static_cast<size_t>(bits) / 8;
-        }
+        if (uint64_t other = ~blanks(w) & everybyte(0x80))
+            return n + firstflagged(other);
     }
     while (n < len && text[n] == ' ')
+        ++n;
+    return n;
+}
+
+// Where the first blank in text[0..len) is; `len` if there is none.
+size_t firstblank(const char *text, size_t len)
+{
+    size_t n = 0;
+    for (; n + 8 <= len; n += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + n, sizeof w);
+        if (uint64_t found = blanks(w))
+            return n + firstflagged(found);
+    }
+    while (n < len && text[n] != ' ')
         ++n;
     return n;
 }
@@ -104,9 +131,9 @@ void propercase(char *buf, size_t len)
 // Splits the word up to the next blank off the front of `rest`.
 std::string_view takeword(std::string_view &rest)
 {
-    size_t blank = rest.find(' ');
+    size_t blank = firstblank(rest.data(), rest.size());
     std::string_view word = rest.substr(0, blank);
-    rest = blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    rest = blank == rest.size() ? std::string_view{} : rest.substr(blank + 1);
     return word;
 }
 
@@ -459,17 +486,35 @@ constexpr bool lettersonly(std::string_view word)
 
 static_assert(std::all_of(keyword.begin(), keyword.end(), lettersonly));
 
+// Whether the `N` bytes at `a` and at `b` are equal once the case bit is
+// set in each.
+template <typename word_t, size_t N = sizeof(word_t)>
+bool samefolded(const char *a, const char *b)
+{
+    word_t x, y;
+    std::memcpy(&x, a, N);
+    std::memcpy(&y, b, N);
+    constexpr word_t CASEBITS = static_cast<word_t>(everybyte(0x20));
+    return (x | CASEBITS) == (y | CASEBITS);
+}
+
 // `word`, as long as `key`, is `key` but for letter case. As the keywords
 // are letters only, setting the case bit on both sides is enough: no byte
-// but the same letter in either case gives the keyword's letter so. All
-// of it is compared, without a stop at the first difference, which is the
-// quicker way for words this short.
-constexpr bool samekeyword(std::string_view word, std::string_view key)
+// but the same letter in either case gives the keyword's letter so. The
+// first and the last eight bytes (or four) are compared, overlapping.
+bool samekeyword(std::string_view word, std::string_view key)
 {
-    int differ = 0;
-    for (size_t i = 0; i < key.size(); ++i)
-        differ |= (word[i] | 0x20) ^ (key[i] | 0x20);
-    return differ == 0;
+    const size_t n = key.size();
+    const char *w = word.data();
+    const char *k = key.data();
+    if (n >= 8)
+        return samefolded<uint64_t>(w, k) & samefolded<uint64_t>(w + n - 8, k + n - 8);
+    if (n >= 4)
+        return samefolded<uint32_t>(w, k) & samefolded<uint32_t>(w + n - 4, k + n - 4);
+    bool same = true;
+    for (size_t i = 0; i < n; ++i)
+        same &= samefolded<uint8_t>(w + i, k + i);
+    return same;
 }
 
 constexpr size_t KEYWORD_LONGEST = [] {
