@@ -1,14 +1,17 @@
 // Reading and saving the largest configuration KOLP.CFG can hold: 15
 // archivers with four-line commands, 36 protocols, every setting given.
-// The save is measured twice: the canonical text alone, and the whole
-// atomic replacement of the file with its two fsyncs.
+// Reading is measured from text in memory and from the file (locating,
+// reading and parsing it); saving as the canonical text alone, as text and
+// file without the two fsyncs, and as the whole atomic save with them.
 
 #include "config/data.h"
+#include "config/measure.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +71,59 @@ struct scratch_t {
     }
 };
 
+// Clearing a record that holds a full configuration releases its texts.
+// The program reads into a record that holds none yet, so the reading
+// benchmarks clear outside the time they report; this is that cost.
+void BM_cleardata(benchmark::State &state)
+{
+    fillfull();
+    const std::string text = configtext();
+    for (auto _ : state) {
+        state.PauseTiming();
+        readconfigtext(text);
+        state.ResumeTiming();
+        cleardata();
+    }
+}
+BENCHMARK(BM_cleardata);
+
+// Runs `read` once an iteration on a cleared record and reports its time
+// alone.
+template <typename F>
+void timeread(benchmark::State &state, F read)
+{
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        cleardata();
+        const clock::time_point start = clock::now();
+        benchmark::DoNotOptimize(read());
+        state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
+    }
+    if (data.archives != MAX_ARCS || data.protocols != MAX_PROTOS)
+        state.SkipWithError("the full configuration did not read back");
+}
+
+void BM_parse(benchmark::State &state)
+{
+    fillfull();
+    const std::string text = configtext();
+    timeread(state, [&] { return readconfigtext(text); });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["file_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_parse)->UseManualTime();
+
+// Locating the file in the current directory, reading and parsing it.
+void BM_readconfig(benchmark::State &state)
+{
+    scratch_t scratch;
+    fillfull();
+    if (!writeconfig("KOLP.CFG").ok)
+        state.SkipWithError("cannot write the file to read");
+    timeread(state, [] { return readconfig("KOLP.CFG"); });
+}
+BENCHMARK(BM_readconfig)->UseManualTime();
+
 void BM_configtext(benchmark::State &state)
 {
     fillfull();
@@ -82,34 +138,24 @@ void BM_configtext(benchmark::State &state)
 }
 BENCHMARK(BM_configtext);
 
-void BM_readconfigtext(benchmark::State &state)
-{
-    fillfull();
-    const std::string text = configtext();
-    for (auto _ : state) {
-        cleardata();
-        benchmark::DoNotOptimize(readconfigtext(text));
-    }
-    if (data.archives != MAX_ARCS || data.protocols != MAX_PROTOS)
-        state.SkipWithError("the full configuration did not read back");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_readconfigtext);
-
-// Locating the file in the current directory, reading and parsing it.
-void BM_readconfig(benchmark::State &state)
+// The text and the replacement of the file, all of the save but its two
+// fsyncs: what the program itself spends on a save.
+void BM_writenosync(benchmark::State &state)
 {
     scratch_t scratch;
     fillfull();
-    if (!writeconfig("KOLP.CFG").ok)
-        state.SkipWithError("cannot write the file to read");
     for (auto _ : state) {
-        cleardata();
-        benchmark::DoNotOptimize(readconfig("KOLP.CFG"));
+        writeresult_t r = writefilenosync("KOLP.CFG", configtext());
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
     }
 }
-BENCHMARK(BM_readconfig);
+BENCHMARK(BM_writenosync)->UseRealTime();
 
+// The save the program makes: the same with the file and its directory
+// synced to the disk.
 void BM_writeconfig(benchmark::State &state)
 {
     scratch_t scratch;

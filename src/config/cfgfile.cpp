@@ -1,6 +1,7 @@
 // Finding KOLP.CFG the way DOS did (current directory, then PATH, names
 // compared without regard to letter case) and replacing it safely.
 #include "config/cfgchar.h"
+#include "config/measure.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
 
@@ -83,13 +84,14 @@ std::string baseof(const std::string &path)
 }
 
 // Follows symbolic links from `path` to the file they lead to, which need
-// not exist yet. False (errno set) on a loop or an unreadable link.
-bool followlinks(const std::string &path, std::string &target)
+// not exist yet; `exists` tells whether it does, and `st` is then its
+// status. False (errno set) on a loop or an unreadable link.
+bool followlinks(const std::string &path, std::string &target, struct stat &st, bool &exists)
 {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        exists = ::lstat(target.c_str(), &st) == 0;
+        if (!exists || !S_ISLNK(st.st_mode))
             return true;
         std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         ssize_t len = ::readlink(target.c_str(), buf.data(), buf.size());
@@ -141,8 +143,8 @@ void removestale(const std::string &dir, const std::string &base)
 }
 
 // Creates and locks a fresh temporary file for `base` in `dir`; the mode
-// 0666 lets the umask decide a new file's permissions.
-int createtemp(const std::string &dir, const std::string &base, std::string &temp)
+// 0666 lets the umask decide a new file's permissions. `st` is its status.
+int createtemp(const std::string &dir, const std::string &base, std::string &temp, struct stat &st)
 {
     // Fresh randomness each time: processes forked after a save must not
     // repeat each other's names.
@@ -161,7 +163,6 @@ int createtemp(const std::string &dir, const std::string &base, std::string &tem
         }
         // Another save may have taken the file for stale between our open
         // and our lock; then it is gone and we start again.
-        struct stat st;
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;
         ::close(fd);
@@ -222,19 +223,23 @@ std::string savename(const char *file)
     return name;
 }
 
-writeresult_t writefile(const std::string &path, const std::string &bytes)
+namespace {
+
+// The save; without `durable` the two syncs are left out, which only the
+// benchmarks ask for.
+writeresult_t replacefile(const std::string &path, const std::string &bytes, bool durable)
 {
     writeresult_t result;
     std::string target;
-    if (!followlinks(path, target)) {
+    struct stat old;
+    bool exists = false;
+    if (!followlinks(path, target, old, exists)) {
         result.error = failure("cannot follow the link", path, errno);
         return result;
     }
     const std::string dir = dirof(target);
     const std::string base = baseof(target);
 
-    struct stat old;
-    bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         result.error = failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
         return result;
@@ -247,7 +252,8 @@ writeresult_t writefile(const std::string &path, const std::string &bytes)
 
     removestale(dir, base);
     std::string temp;
-    int fd = createtemp(dir, base, temp);
+    struct stat now;
+    int fd = createtemp(dir, base, temp, now);
     if (fd < 0) {
         result.error = failure("cannot create a temporary file for", path, errno);
         return result;
@@ -261,24 +267,28 @@ writeresult_t writefile(const std::string &path, const std::string &bytes)
     };
 
     if (exists) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
+        const mode_t mode = old.st_mode & 07777;
+        if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
             return abandon("cannot set the permissions of", path);
         // Keeping the owner needs privileges we may not have; the file is
         // then ours, as any newly written file would be.
-        struct stat now;
-        if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
+        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
             if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-                (void)::fchmod(fd, old.st_mode & 07777); // chown clears set-id bits
+                (void)::fchmod(fd, mode); // chown clears set-id bits
     }
     if (!writeall(fd, bytes))
         return abandon("cannot write", path);
-    if (::fsync(fd) != 0)
+    if (durable && ::fsync(fd) != 0)
         return abandon("cannot write", path);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return abandon("cannot replace", path);
     // The data is on disk (fsync succeeded), so a late close error changes nothing.
     ::close(fd);
 
+    if (!durable) {
+        result.ok = true;
+        return result;
+    }
     // A directory we may not read, or a file system that cannot sync one,
     // is no failure of the save: the file itself is complete on disk.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -291,4 +301,16 @@ writeresult_t writefile(const std::string &path, const std::string &bytes)
         ::close(dfd);
     result.ok = true;
     return result;
+}
+
+} // namespace
+
+writeresult_t writefile(const std::string &path, const std::string &bytes)
+{
+    return replacefile(path, bytes, true);
+}
+
+writeresult_t writefilenosync(const std::string &path, const std::string &bytes)
+{
+    return replacefile(path, bytes, false);
 }
