@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,18 +449,22 @@ int openread(const char *path, struct stat &st)
     return fd;
 }
 
-// Reads what is left of `fd` and closes it.
-bool readall(int fd, const struct stat &st, std::string &bytes, std::string &error)
+// Reads what is left of `fd` and closes it. The bytes go to `block`, and
+// only a file too big for it goes to `spill` on the heap.
+bool readall(int fd, std::span<char> block, std::string &spill, std::string_view &bytes, std::string &error)
 {
-    // Room for one byte more than the file holds lets the first read take
-    // it all; the file may still grow or shrink while it is read.
-    bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
-    bytes.resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
+    char *buf = block.data();
+    size_t room = block.size();
     size_t have = 0;
     for (;;) {
-        if (have == bytes.size())
-            bytes.resize(2 * have);
-        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (have == room) {
+            if (spill.empty())
+                spill.assign(block.data(), have);
+            spill.resize(2 * have);
+            buf = spill.data();
+            room = spill.size();
+        }
+        ssize_t got = ::read(fd, buf + have, room - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -472,7 +477,7 @@ bool readall(int fd, const struct stat &st, std::string &bytes, std::string &err
         have += static_cast<size_t>(got);
     }
     ::close(fd);
-    bytes.resize(have);
+    bytes = std::string_view(buf, have);
     return true;
 }
 
@@ -649,8 +654,11 @@ int16_t readconfig(const char *file, readinfo_t *info)
             return RD_OK;
         }
     }
-    std::string bytes;
-    if (!readall(fd, st, bytes, ri.error))
+    // KOLP.CFG is some 20 KB at the most it can hold.
+    std::array<char, 65536> block;
+    std::string spill;
+    std::string_view bytes;
+    if (!readall(fd, block, spill, bytes, ri.error))
         return RD_OK;
     return readconfigtext(bytes, &ri);
 }
