@@ -20,29 +20,35 @@ namespace {
 // into the machine's vector instructions where it has them.
 using block_t = unsigned char __attribute__((vector_size(16)));
 
-// Whether text[0..len) holds no white space or control code but single
-// blanks, and no ";": normalising a line of it without white space at its
-// ends leaves it as it is. Most lines are like that. Sixteen bytes, and
-// the byte after each, are looked at a time.
+// Whether text[0..len), which starts with no blank, holds no white space
+// or control code but single blanks between words, and no ";": then
+// normalising it leaves it as it is. Most lines are like that. Sixteen
+// bytes, and the byte after each, are looked at a time; the last byte has
+// no byte after it and is looked at alone.
 bool tidy(const char *text, size_t len)
 {
     constexpr size_t BLOCK = sizeof(block_t);
+    if (len == 0)
+        return true;
+    const auto last = static_cast<unsigned char>(text[len - 1]);
+    if (last <= ' ' || last == ';')
+        return false;
     if (len <= BLOCK) {
-        for (size_t i = 0; i < len; ++i) {
+        for (size_t i = 0; i + 1 < len; ++i) {
             bool low = static_cast<unsigned char>(text[i]) <= ' ';
-            if (text[i] == ';' || (low && (text[i] != ' ' || (i > 0 && text[i - 1] == ' '))))
+            if (text[i] == ';' || (low && (text[i] != ' ' || static_cast<unsigned char>(text[i + 1]) <= ' ')))
                 return false;
         }
         return true;
     }
     for (size_t i = 0;; i += BLOCK) {
-        // The last block ends at the last byte, overlapping the one before.
+        // The last block ends before the last byte, overlapping the one before.
         i = std::min(i, len - BLOCK - 1);
         block_t here, next;
         std::memcpy(&here, text + i, BLOCK);
         std::memcpy(&next, text + i + 1, BLOCK);
         auto low = here <= ' ';
-        auto bad = (low & ((next <= ' ') | (here != ' '))) | (here == ';') | (next == ';');
+        auto bad = (low & ((next <= ' ') | (here != ' '))) | (here == ';');
         uint64_t halves[2];
         std::memcpy(halves, &bad, BLOCK);
         if (halves[0] | halves[1])

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace cfgtest;
@@ -103,6 +104,71 @@ TEST_F(Lookup, DirectoriesAndDanglingLinksAreNoFile)
     std::filesystem::create_symlink("nowhere", "kolp.cfg");
     spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
     EXPECT_EQ(findconfig("KOLP.CFG"), p1 + "/KOLP.CFG");
+}
+
+// readconfig opens the exact name straight away; what is no regular file
+// there must still be passed over as the search does, without waiting on
+// a FIFO that no one writes.
+TEST_F(Lookup, ReadconfigPassesOverWhatIsNoFile)
+{
+    struct {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a directory", [] { std::filesystem::create_directory("KOLP.CFG"); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("KOLP.CFG", 0644), 0) << std::strerror(errno); }},
+        {"a dangling link", [] { std::filesystem::create_symlink("nowhere", "KOLP.CFG"); }},
+        {"a link to a directory", [&] { std::filesystem::create_directory_symlink(p2, "KOLP.CFG"); }},
+    };
+    spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("KOLP.CFG");
+        std::filesystem::remove_all("kolp.cfg");
+        c.make();
+        std::string got = inchild(
+            [] {
+                readinfo_t info;
+                cleardata();
+                int16_t rc = readconfig("KOLP.CFG", &info);
+                return std::to_string(rc) + "|" + info.path + "|" + info.error + "|" + data.bbs.value_or("absent");
+            },
+            10);
+        EXPECT_EQ(got, "0|" + p1 + "/KOLP.CFG||From path");
+        spit("kolp.cfg", "Bbs = Other case\n");
+        got = inchild(
+            [] {
+                readinfo_t info;
+                cleardata();
+                int16_t rc = readconfig("KOLP.CFG", &info);
+                return std::to_string(rc) + "|" + info.path + "|" + data.bbs.value_or("absent");
+            },
+            10);
+        EXPECT_EQ(got, "0|kolp.cfg|Other case") << "the name in another case comes before PATH";
+    }
+}
+
+TEST_F(Lookup, ReadconfigReadsAFileOfAnySizeWhole)
+{
+    // Lines across every power of two up to well past the first read.
+    for (size_t size : {size_t{65535}, size_t{65536}, size_t{65537}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        std::string text = "Bbs = First\r\n";
+        const std::string filler = "; filler to make the file long enough\r\n";
+        while (text.size() + filler.size() < size - 40)
+            text += filler;
+        text += "DefineProtocol = across\r\n";
+        while (text.size() < size - 20)
+            text += ";";
+        text += "\r\nSysop = Last\r\n";
+        spit("KOLP.CFG", text);
+        readinfo_t info;
+        cleardata();
+        EXPECT_EQ(readconfig("KOLP.CFG", &info), 0) << "line " << info.line;
+        EXPECT_EQ(data.bbs, "First");
+        EXPECT_EQ(data.protocol[0].protocol, "across");
+        EXPECT_EQ(data.sysop, "Last");
+    }
 }
 
 TEST_F(Lookup, ALinkToAFileIsFollowed)

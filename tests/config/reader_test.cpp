@@ -130,6 +130,53 @@ TEST(Reader, Normalisation)
     });
 }
 
+// Each kind of byte that normalising acts on, put at every place of
+// values of every length up to a few times sixteen, in lines indented or
+// not and ended in each way: the value is what the rule says.
+TEST(Reader, EveryLineIsNormalisedWhereverItsWhiteSpaceStands)
+{
+    struct special_t {
+        const char *name;
+        std::string bytes;
+        std::function<std::string(const std::string &, const std::string &)> value; // of the text before and after
+    };
+    const auto joined = [](const std::string &a, const std::string &b) {
+        return a.empty() || b.empty() ? a + b : a + " " + b;
+    };
+    const special_t specials[] = {
+        {"tab", "\t", joined},
+        {"two blanks", "  ", joined},
+        {"blank, tab, form feed", " \t\f", joined},
+        {"vertical tab", "\v", joined},
+        {"semicolon", ";", [](const std::string &a, const std::string &) { return a; }},
+        {"NUL", std::string(1, '\0'), [](const std::string &a, const std::string &) { return a; }},
+        {"carriage return", "\r", [](const std::string &a, const std::string &b) { return a + b; }},
+        {"a control code that is no white space", "\x01", [](const std::string &a, const std::string &b) { return a + "\x01" + b; }},
+        {"a byte above 127", "\xff", [](const std::string &a, const std::string &b) { return a + "\xff" + b; }},
+    };
+    int failures = 0;
+    for (const std::string indent : {"", "   ", "\t "})
+        for (const std::string end : {"\n", "\r\n", "\r\r\n"})
+            for (size_t length = 1; length <= 40 && failures < 5; ++length) {
+                std::string letters;
+                for (size_t i = 0; i < length; ++i)
+                    letters += static_cast<char>('a' + i % 26);
+                for (const special_t &sp : specials)
+                    for (size_t at = 0; at <= length; ++at) {
+                        const std::string before = letters.substr(0, at), after = letters.substr(at);
+                        const std::string text = indent + "Sysop = " + before + sp.bytes + after + end + "Bbs = next" + end;
+                        const int16_t result = readfresh(text);
+                        const std::string want = sp.value(before, after);
+                        if (result != RD_OK || data.sysop != want || data.bbs != "next") {
+                            ADD_FAILURE() << sp.name << " at " << at << " of " << length << ", indent \"" << indent
+                                          << "\": result " << result << ", Sysop \"" << data.sysop.value_or("<absent>")
+                                          << "\", want \"" << want << "\"";
+                            ++failures;
+                        }
+                    }
+            }
+}
+
 TEST(Reader, LongLinesAreReadInPieces)
 {
     std::string exact = "Bbs = " + std::string(152, 'b'); // 158 characters
