@@ -11,11 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,12 +55,14 @@ void fillfull()
     data.protocols = MAX_PROTOS;
 }
 
-// A scratch directory that the benchmark makes its current directory.
+// A scratch directory that the benchmark makes its current directory, in
+// `parent` or else the usual place for temporary files.
 struct scratch_t {
     std::string dir, old;
-    scratch_t()
+    explicit scratch_t(const char *parent = "")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zavbench.XXXXXX").string();
+        std::filesystem::path in = *parent ? std::filesystem::path(parent) : std::filesystem::temp_directory_path();
+        std::string pattern = (in / "zavbench.XXXXXX").string();
         dir = ::mkdtemp(pattern.data()) ? pattern : ".";
         old = std::filesystem::current_path().string();
         std::filesystem::current_path(dir);
@@ -70,6 +74,10 @@ struct scratch_t {
         std::filesystem::remove_all(dir, ec);
     }
 };
+
+// Other programs on the machine make some repetitions slow, never one fast:
+// the fastest is the figure least disturbed.
+double fastest(const std::vector<double> &times) { return *std::min_element(times.begin(), times.end()); }
 
 // Clearing a record that holds a full configuration releases its texts.
 // The program reads into a record that holds none yet, so the reading
@@ -85,7 +93,7 @@ void BM_cleardata(benchmark::State &state)
         cleardata();
     }
 }
-BENCHMARK(BM_cleardata);
+BENCHMARK(BM_cleardata)->ComputeStatistics("min", fastest);
 
 // Runs `read` once an iteration on a cleared record and reports its time
 // alone.
@@ -111,7 +119,7 @@ void BM_parse(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["file_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_parse)->UseManualTime();
+BENCHMARK(BM_parse)->UseManualTime()->ComputeStatistics("min", fastest);
 
 // Locating the file in the current directory, reading and parsing it.
 void BM_readconfig(benchmark::State &state)
@@ -122,7 +130,7 @@ void BM_readconfig(benchmark::State &state)
         state.SkipWithError("cannot write the file to read");
     timeread(state, [] { return readconfig("KOLP.CFG"); });
 }
-BENCHMARK(BM_readconfig)->UseManualTime();
+BENCHMARK(BM_readconfig)->UseManualTime()->ComputeStatistics("min", fastest);
 
 void BM_configtext(benchmark::State &state)
 {
@@ -136,13 +144,15 @@ void BM_configtext(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_configtext);
+BENCHMARK(BM_configtext)->ComputeStatistics("min", fastest);
 
 // The text and the replacement of the file, all of the save but its two
-// fsyncs: what the program itself spends on a save.
-void BM_writenosync(benchmark::State &state)
+// fsyncs: what the program and the kernel spend on a save before the disk
+// comes in. On ext4 the rename over the old file starts writing the new
+// one out even so; in memory (tmpfs) nothing does.
+void BM_writenosync(benchmark::State &state, const char *parent)
 {
-    scratch_t scratch;
+    scratch_t scratch(parent);
     fillfull();
     for (auto _ : state) {
         writeresult_t r = writefilenosync("KOLP.CFG", configtext());
@@ -152,7 +162,8 @@ void BM_writenosync(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_writenosync)->UseRealTime();
+BENCHMARK_CAPTURE(BM_writenosync, disk, "")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writenosync, memory, "/dev/shm")->UseRealTime()->ComputeStatistics("min", fastest);
 
 // The save the program makes: the same with the file and its directory
 // synced to the disk.
@@ -168,7 +179,7 @@ void BM_writeconfig(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_writeconfig)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_writeconfig)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -47,8 +47,8 @@ bool tidy(const char *text, size_t len)
         block_t here, next;
         std::memcpy(&here, text + i, BLOCK);
         std::memcpy(&next, text + i + 1, BLOCK);
-        auto low = here <= ' ';
-        auto bad = (low & ((next <= ' ') | (here != ' '))) | (here == ';');
+        // A control code, a blank before white space, or a comment.
+        auto bad = (here < ' ') | ((here == ' ') & (next <= ' ')) | (here == ';');
         uint64_t halves[2];
         std::memcpy(halves, &bad, BLOCK);
         if (halves[0] | halves[1])
