@@ -120,13 +120,9 @@ TEST_F(Lookup, ReadconfigPassesOverWhatIsNoFile)
         {"a dangling link", [] { std::filesystem::create_symlink("nowhere", "KOLP.CFG"); }},
         {"a link to a directory", [&] { std::filesystem::create_directory_symlink(p2, "KOLP.CFG"); }},
     };
-    spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all("KOLP.CFG");
-        std::filesystem::remove_all("kolp.cfg");
-        c.make();
-        std::string got = inchild(
+    // In a child, with a bound on the time, so that a wait cannot hang the test.
+    const auto readhere = [] {
+        return inchild(
             [] {
                 readinfo_t info;
                 cleardata();
@@ -134,17 +130,16 @@ TEST_F(Lookup, ReadconfigPassesOverWhatIsNoFile)
                 return std::to_string(rc) + "|" + info.path + "|" + info.error + "|" + data.bbs.value_or("absent");
             },
             10);
-        EXPECT_EQ(got, "0|" + p1 + "/KOLP.CFG||From path");
+    };
+    spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("KOLP.CFG");
+        std::filesystem::remove_all("kolp.cfg");
+        c.make();
+        EXPECT_EQ(readhere(), "0|" + p1 + "/KOLP.CFG||From path");
         spit("kolp.cfg", "Bbs = Other case\n");
-        got = inchild(
-            [] {
-                readinfo_t info;
-                cleardata();
-                int16_t rc = readconfig("KOLP.CFG", &info);
-                return std::to_string(rc) + "|" + info.path + "|" + data.bbs.value_or("absent");
-            },
-            10);
-        EXPECT_EQ(got, "0|kolp.cfg|Other case") << "the name in another case comes before PATH";
+        EXPECT_EQ(readhere(), "0|kolp.cfg||Other case") << "the name in another case comes before PATH";
     }
 }
 
