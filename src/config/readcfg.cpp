@@ -519,9 +519,9 @@ bool samekeyword(std::string_view word, std::string_view key)
     const char *w = word.data();
     const char *k = key.data();
     if (n >= 8)
-        return samefolded<uint64_t>(w, k) & samefolded<uint64_t>(w + n - 8, k + n - 8);
+        return samefolded<uint64_t>(w, k) && samefolded<uint64_t>(w + n - 8, k + n - 8);
     if (n >= 4)
-        return samefolded<uint32_t>(w, k) & samefolded<uint32_t>(w + n - 4, k + n - 4);
+        return samefolded<uint32_t>(w, k) && samefolded<uint32_t>(w + n - 4, k + n - 4);
     bool same = true;
     for (size_t i = 0; i < n; ++i)
         same &= samefolded<uint8_t>(w + i, k + i);
