@@ -1,6 +1,8 @@
 // Texts of KOLP.CFG that the driver and end-to-end tests compare with.
 #pragma once
 
+#include "common/defaultcfg.h"
+
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -8,27 +10,7 @@
 #include <vector>
 
 // What the save writes for a record at its defaults.
-inline const std::string DEFAULTS = ";BBS = Any Old BBS\r\n"
-                                    ";SysOp = John Q. Public\r\n"
-                                    ";UseAnsi\r\n"
-                                    ";Recurse\r\n"
-                                    ";DetectWait = 0\r\n"
-                                    ";TxtMenu = D:\\BBS\\KOLP.TXT\r\n"
-                                    ";AnsiMenu = D:\\BBS\\KOLP.ANS\r\n"
-                                    ";WorkPath = D:\\KOLP\\WORKPATH\r\n"
-                                    ";TempPath = D:\\DSZX\\TEMPPATH\r\n"
-                                    ";IgnoreFile = Qwk\r\n"
-                                    "ArrowColor = White\r\n"
-                                    "FilenameColor = Blue\r\n"
-                                    "FileOtherColor = Red\r\n"
-                                    "CommandColor = LtRed\r\n"
-                                    "PromptColor = Cyan\r\n"
-                                    "InputColor = LtCyan\r\n"
-                                    "BannerColor = LtBlue\r\n"
-                                    "CommentColor = Blue\r\n"
-                                    "OptionColor = LtBlue\r\n"
-                                    "LineColor = Blue\r\n"
-                                    ";ClearScreen\r\n";
+inline const std::string DEFAULTS = testcommon::defaultcfg();
 
 // The defaults with some lines replaced, by their line number from 1.
 inline std::string defaultswith(std::initializer_list<std::pair<int, std::string>> lines)

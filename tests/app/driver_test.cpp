@@ -1,6 +1,7 @@
 // The whole run in-process: reading KOLP.CFG, the messages, the save and
 // its failures, Esc. A scripted backend of our own lets a test look at the
 // screen, or change the file system, at a given point of the key script.
+#include "common/files.h"
 #include "app/driver.h"
 #include "app/cfgtexts.h"
 
@@ -74,15 +75,7 @@ void keys(const std::string &k)
 }
 void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
 
-std::optional<std::string> slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::optional<std::string> slurp(const fs::path &p) { return testcommon::readfile(p); }
 
 void spit(const fs::path &p, const std::string &bytes)
 {

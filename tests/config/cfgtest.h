@@ -1,6 +1,7 @@
 // Helpers shared by the configuration store tests.
 #pragma once
 
+#include "common/files.h"
 #include "config/data.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
@@ -54,11 +55,7 @@ inline int16_t readfresh(std::string_view text, readinfo_t *info = nullptr)
     return readconfigtext(text, info);
 }
 
-inline std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string slurp(const std::string &path) { return testcommon::readfile(path).value_or(""); }
 
 inline void spit(const std::string &path, const std::string &bytes)
 {

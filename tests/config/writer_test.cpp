@@ -1,4 +1,5 @@
 #include "cfgtest.h"
+#include "common/defaultcfg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,29 +7,7 @@ using namespace cfgtest;
 
 namespace {
 
-const std::string DEFAULTS = crlf({
-    ";BBS = Any Old BBS",
-    ";SysOp = John Q. Public",
-    ";UseAnsi",
-    ";Recurse",
-    ";DetectWait = 0",
-    ";TxtMenu = D:\\BBS\\KOLP.TXT",
-    ";AnsiMenu = D:\\BBS\\KOLP.ANS",
-    ";WorkPath = D:\\KOLP\\WORKPATH",
-    ";TempPath = D:\\DSZX\\TEMPPATH",
-    ";IgnoreFile = Qwk",
-    "ArrowColor = White",
-    "FilenameColor = Blue",
-    "FileOtherColor = Red",
-    "CommandColor = LtRed",
-    "PromptColor = Cyan",
-    "InputColor = LtCyan",
-    "BannerColor = LtBlue",
-    "CommentColor = Blue",
-    "OptionColor = LtBlue",
-    "LineColor = Blue",
-    ";ClearScreen",
-});
+const std::string DEFAULTS = testcommon::defaultcfg();
 
 const std::string WORKED = crlf({
     "BBS = The Board",

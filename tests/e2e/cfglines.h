@@ -2,6 +2,8 @@
 // lines, so an end-to-end test states only the lines its edits change.
 #pragma once
 
+#include "common/defaultcfg.h"
+
 #include <string>
 #include <vector>
 
@@ -9,29 +11,7 @@ namespace e2e {
 
 inline std::vector<std::string> defaultlines()
 {
-    return {
-        ";BBS = Any Old BBS",
-        ";SysOp = John Q. Public",
-        ";UseAnsi",
-        ";Recurse",
-        ";DetectWait = 0",
-        ";TxtMenu = D:\\BBS\\KOLP.TXT",
-        ";AnsiMenu = D:\\BBS\\KOLP.ANS",
-        ";WorkPath = D:\\KOLP\\WORKPATH",
-        ";TempPath = D:\\DSZX\\TEMPPATH",
-        ";IgnoreFile = Qwk",
-        "ArrowColor = White",
-        "FilenameColor = Blue",
-        "FileOtherColor = Red",
-        "CommandColor = LtRed",
-        "PromptColor = Cyan",
-        "InputColor = LtCyan",
-        "BannerColor = LtBlue",
-        "CommentColor = Blue",
-        "OptionColor = LtBlue",
-        "LineColor = Blue",
-        ";ClearScreen",
-    };
+    return {testcommon::DEFAULTLINES.begin(), testcommon::DEFAULTLINES.end()};
 }
 
 // Index of the IgnoreFile line and of the first colour line in defaultlines().

@@ -1,3 +1,4 @@
+#include "common/files.h"
 #include "e2e/tmuxrun.h"
 
 #include <atomic>
@@ -473,15 +474,7 @@ bool restored(tmuxrun_t &t, std::string *why)
     return w.empty();
 }
 
-std::optional<std::string> readfile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::optional<std::string> readfile(const fs::path &p) { return testcommon::readfile(p); }
 
 bool putfile(const fs::path &p, std::string_view bytes)
 {

@@ -4,6 +4,8 @@
 // settings (stty -g) are as before, the cursor is visible, the keypad
 // and the alternate screen are left. And the backend will not start
 // without a terminal.
+#include "common/files.h"
+#include "common/sanitized.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,25 +24,10 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using testcommon::SANITIZED;
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+
+std::string slurp(const std::string &path) { return testcommon::readfile(path).value_or(""); }
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 

@@ -3,6 +3,7 @@
 // and how much work a run may do in this build.
 #pragma once
 
+#include "common/sanitized.h"
 #include "config/data.h"
 #include "config/readcfg.h"
 
@@ -13,19 +14,8 @@
 
 namespace relcheck {
 
-// Sanitizer builds run the same code many times slower; the long loops
-// scale themselves down there rather than stretch CI.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using testcommon::SANITIZED;
+
 
 // `normal` in a plain build, a tenth of it under the sanitizers; the
 // environment variable `env`, when set to a number, wins.
