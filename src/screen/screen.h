@@ -135,6 +135,13 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 // keys are discarded. Never returns 0.
 int16_t inkey();
 
+// The entry after (step 1) or before (step -1) `pos` in a ring of `count`
+// entries, wrapping at both ends; the arrow keys of every list screen.
+constexpr int16_t ringstep(int16_t pos, int16_t step, int16_t count)
+{
+    return static_cast<int16_t>(((pos + step) % count + count) % count);
+}
+
 // Field types of the field line editor.
 constexpr int16_t GL_TEXT = 0;
 constexpr int16_t GL_UPPER = 1;

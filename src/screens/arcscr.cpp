@@ -5,6 +5,7 @@
 
 #include "screen/screen.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,14 +152,11 @@ void arcscr()
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
-            if (--row < 0)
-                row = data.archives < MAX_ARCS ? data.archives : MAX_ARCS - 1;
-            drawarcdata(row);
-            break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            if (++row > data.archives || row == MAX_ARCS)
-                row = 0;
+            // The ring holds every definition and, while there is room, the free row.
+            row = ringstep(row, key == KEY_UP || key == KEY_LEFT ? -1 : 1,
+                           static_cast<int16_t>(std::min<int>(data.archives + 1, MAX_ARCS)));
             drawarcdata(row);
             break;
         case KEY_INS:

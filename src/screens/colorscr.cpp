@@ -124,15 +124,15 @@ void colorscr()
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
-            row = row == 0 ? MAX_COLORSLOTS - 1 : row - 1;
+            row = ringstep(row, -1, MAX_COLORSLOTS);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            row = row == MAX_COLORSLOTS - 1 ? 0 : row + 1;
+            row = ringstep(row, 1, MAX_COLORSLOTS);
             break;
         case KEY_ENTER: {
             int16_t &c = data.color[colorlines[row].slot];
-            c = c >= MAX_COLORS - 1 ? 0 : c + 1;
+            c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(row);
             break;
         }

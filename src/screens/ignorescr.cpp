@@ -124,11 +124,11 @@ void ignorescr()
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
-            row = row == 0 ? MAX_IGNORES - 1 : row - 1;
+            row = ringstep(row, -1, MAX_IGNORES);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            row = row == MAX_IGNORES - 1 ? 0 : row + 1;
+            row = ringstep(row, 1, MAX_IGNORES);
             break;
         case KEY_ENTER: {
             helpbar(IGNOREEDITHELP);

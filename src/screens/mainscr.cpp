@@ -227,11 +227,11 @@ void mainscr()
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
-            row = static_cast<int16_t>(row == 0 ? ENTRIES - 1 : row - 1);
+            row = ringstep(row, -1, ENTRIES);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            row = static_cast<int16_t>(row == ENTRIES - 1 ? 0 : row + 1);
+            row = ringstep(row, 1, ENTRIES);
             break;
         case KEY_ENTER:
             act(entries[row]);

@@ -119,16 +119,16 @@ void protocolscr()
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
-            row = row == 0 ? PAGELINES - 1 : row - 1;
+            row = ringstep(row, -1, PAGELINES);
             break;
         case KEY_DOWN:
         case KEY_RIGHT:
-            row = row == PAGELINES - 1 ? 0 : row + 1;
+            row = ringstep(row, 1, PAGELINES);
             break;
         case KEY_PGUP:
         case KEY_PGDN:
             // With two pages, either key turns to the other one.
-            page = key == KEY_PGUP ? (page == 0 ? PAGES - 1 : page - 1) : (page == PAGES - 1 ? 0 : page + 1);
+            page = ringstep(page, key == KEY_PGUP ? -1 : 1, PAGES);
             drawprotoscreen(page);
             helpbar(PROTOHELP);
             break;
