@@ -1,8 +1,11 @@
-// Reading and saving the largest configuration KOLP.CFG can hold: 15
-// archivers with four-line commands, 36 protocols, every setting given.
-// Reading is measured from text in memory and from the file (locating,
-// reading and parsing it); saving as the canonical text alone, as text and
-// file without the two fsyncs, and as the whole atomic save with them.
+// Reading and saving a configuration of two sizes: the full one, every
+// setting given and every slot in use (15 archivers, 36 protocols, eight
+// ignored extensions) with values of the shape a sysop writes (a command
+// of one or two lines, as in the sample KOLP.CFG); and the largest one
+// KOLP.CFG can hold, with four-line commands throughout. Reading is
+// measured from text in memory and from the file (locating, reading and
+// parsing it); saving as the canonical text alone, as text and file
+// without the two fsyncs, and as the whole atomic save with them.
 
 #include "config/data.h"
 #include "config/measure.h"
@@ -21,7 +24,47 @@
 
 namespace {
 
+// Every setting and every slot, the archivers shaped like the sample's.
 void fillfull()
+{
+    cleardata();
+    data.bbs = "The Dusty Modem BBS";
+    data.sysop = "Dave Kowalczyk";
+    data.ansi = data.recurse = data.clearscreen = 1;
+    data.detectwait = 30;
+    data.txtmenu = "D:\\Bbs\\Kolp\\Kolp.Txt";
+    data.ansimenu = "D:\\Bbs\\Kolp\\Kolp.Ans";
+    data.workpath = "E:\\KOLPWORK";
+    data.temppath = "E:\\DSZTEMP";
+    const char *ignores[] = {"Gif", "Jpg", "Qwk", "Exe", "Png", "Mp3", "Rep", "Com"};
+    for (size_t i = 0; i < MAX_IGNORES; ++i)
+        data.ignore[i] = ignores[i];
+    data.ignores = MAX_IGNORES;
+    const char *tags[MAX_ARCS] = {"Zip", "Arj", "Lzh", "Arc", "Pak", "Zoo", "Rar", "Ha",
+                                  "Sqz", "Uc2", "Hap", "Lim", "Hpk", "Bsn", "Dwc"};
+    for (size_t a = 0; a < MAX_ARCS; ++a) {
+        arc_t &arc = data.arcdata[a];
+        const std::string tag = tags[a];
+        arc.arctag = tag;
+        arc.descr = tag + " archiver 2.04g";
+        arc.ident = "0,60EA";
+        arc.createsext = tag;
+        arc.arccmd.lines = 2;
+        arc.arccmd.cmd[0] = tag + "A -ex [FILE].[EXT]";
+        arc.arccmd.cmd[1] = tag + "A -z [FILE].[EXT] < D:\\BBS\\KOLP\\BANNER.TXT";
+        arc.unarccmd.lines = arc.testcmd.lines = arc.commentcmd.lines = 1;
+        arc.unarccmd.cmd[0] = tag + "X -o -d [FILE].[EXT]";
+        arc.testcmd.cmd[0] = tag + "X -t [FILE].[EXT]";
+        arc.commentcmd.cmd[0] = tag + "A -z [FILE].[EXT] < D:\\BBS\\KOLP\\BANNER.TXT";
+    }
+    data.archives = MAX_ARCS;
+    for (size_t p = 0; p < MAX_PROTOS; ++p)
+        data.protocol[p].protocol = "D:\\DSZ\\DSZ" + std::to_string(p) + ".COM port [PORT] ha slow sz -m [FILE]";
+    data.protocols = MAX_PROTOS;
+}
+
+// The most KOLP.CFG can hold: every command of four lines.
+void filllargest()
 {
     cleardata();
     data.bbs = "The Largest Board In Town";
@@ -82,9 +125,9 @@ double fastest(const std::vector<double> &times) { return *std::min_element(time
 // Clearing a record that holds a full configuration releases its texts.
 // The program reads into a record that holds none yet, so the reading
 // benchmarks clear outside the time they report; this is that cost.
-void BM_cleardata(benchmark::State &state)
+void BM_cleardata(benchmark::State &state, void (*fill)())
 {
-    fillfull();
+    fill();
     const std::string text = configtext();
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,7 +136,8 @@ void BM_cleardata(benchmark::State &state)
         cleardata();
     }
 }
-BENCHMARK(BM_cleardata)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_cleardata, full, fillfull)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_cleardata, largest, filllargest)->ComputeStatistics("min", fastest);
 
 // Runs `read` once an iteration on a cleared record and reports its time
 // alone.
@@ -108,33 +152,35 @@ void timeread(benchmark::State &state, F read)
         state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
     }
     if (data.archives != MAX_ARCS || data.protocols != MAX_PROTOS)
-        state.SkipWithError("the full configuration did not read back");
+        state.SkipWithError("the configuration did not read back");
 }
 
-void BM_parse(benchmark::State &state)
+void BM_parse(benchmark::State &state, void (*fill)())
 {
-    fillfull();
+    fill();
     const std::string text = configtext();
     timeread(state, [&] { return readconfigtext(text); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["file_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_parse)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_parse, full, fillfull)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_parse, largest, filllargest)->UseManualTime()->ComputeStatistics("min", fastest);
 
 // Locating the file in the current directory, reading and parsing it.
-void BM_readconfig(benchmark::State &state)
+void BM_readconfig(benchmark::State &state, void (*fill)())
 {
     scratch_t scratch;
-    fillfull();
+    fill();
     if (!writeconfig("KOLP.CFG").ok)
         state.SkipWithError("cannot write the file to read");
     timeread(state, [] { return readconfig("KOLP.CFG"); });
 }
-BENCHMARK(BM_readconfig)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_readconfig, full, fillfull)->UseManualTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_readconfig, largest, filllargest)->UseManualTime()->ComputeStatistics("min", fastest);
 
-void BM_configtext(benchmark::State &state)
+void BM_configtext(benchmark::State &state, void (*fill)())
 {
-    fillfull();
+    fill();
     size_t bytes = 0;
     for (auto _ : state) {
         std::string text = configtext();
@@ -144,16 +190,17 @@ void BM_configtext(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_configtext)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_configtext, full, fillfull)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_configtext, largest, filllargest)->ComputeStatistics("min", fastest);
 
 // The text and the replacement of the file, all of the save but its two
 // fsyncs: what the program and the kernel spend on a save before the disk
 // comes in. On ext4 the rename over the old file starts writing the new
 // one out even so; in memory (tmpfs) nothing does.
-void BM_writenosync(benchmark::State &state, const char *parent)
+void BM_writenosync(benchmark::State &state, void (*fill)(), const char *parent)
 {
     scratch_t scratch(parent);
-    fillfull();
+    fill();
     for (auto _ : state) {
         writeresult_t r = writefilenosync("KOLP.CFG", configtext());
         if (!r.ok) {
@@ -162,15 +209,19 @@ void BM_writenosync(benchmark::State &state, const char *parent)
         }
     }
 }
-BENCHMARK_CAPTURE(BM_writenosync, disk, "")->UseRealTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_writenosync, memory, "/dev/shm")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writenosync, full_disk, fillfull, "")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writenosync, full_memory, fillfull, "/dev/shm")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writenosync, largest_disk, filllargest, "")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writenosync, largest_memory, filllargest, "/dev/shm")
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // The save the program makes: the same with the file and its directory
 // synced to the disk.
-void BM_writeconfig(benchmark::State &state)
+void BM_writeconfig(benchmark::State &state, void (*fill)())
 {
     scratch_t scratch;
-    fillfull();
+    fill();
     for (auto _ : state) {
         writeresult_t r = writeconfig("KOLP.CFG");
         if (!r.ok) {
@@ -179,7 +230,14 @@ void BM_writeconfig(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_writeconfig)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writeconfig, full, fillfull)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writeconfig, largest, filllargest)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -456,8 +456,13 @@ int openread(const char *path, struct stat &st)
 }
 
 // Reads what is left of `fd` and closes it. The bytes go to `block`, and
-// only a file too big for it goes to `spill` on the heap.
-bool readall(int fd, std::span<char> block, std::string &spill, std::string_view &bytes, std::string &error)
+// only a file too big for it goes to `spill` on the heap. `size` is the
+// size the file had when it was opened: a read that comes back short of
+// the room, with that many bytes in, has met the end, and no further read
+// is needed to hear so. Any other short read is taken for what it is,
+// which on some file systems is not yet the end.
+bool readall(int fd, size_t size, std::span<char> block, std::string &spill, std::string_view &bytes,
+             std::string &error)
 {
     char *buf = block.data();
     size_t room = block.size();
@@ -481,6 +486,8 @@ bool readall(int fd, std::span<char> block, std::string &spill, std::string_view
         if (got == 0)
             break;
         have += static_cast<size_t>(got);
+        if (have == size && have < room)
+            break;
     }
     ::close(fd);
     bytes = std::string_view(buf, have);
@@ -664,7 +671,8 @@ int16_t readconfig(const char *file, readinfo_t *info)
     std::array<char, 65536> block;
     std::string spill;
     std::string_view bytes;
-    if (!readall(fd, block, spill, bytes, ri.error))
+    const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    if (!readall(fd, size, block, spill, bytes, ri.error))
         return RD_OK;
     return readconfigtext(bytes, &ri);
 }
