@@ -138,6 +138,12 @@ void propercase(char *buf, size_t len)
 // Splits the word up to the next blank off the front of `rest`.
 std::string_view takeword(std::string_view &rest)
 {
+    // Mostly the separator: "=" and its blank.
+    if (rest.size() >= 2 && rest[1] == ' ' && rest[0] != ' ') {
+        std::string_view word = rest.substr(0, 1);
+        rest.remove_prefix(2);
+        return word;
+    }
     size_t blank = firstblank(rest.data(), rest.size());
     std::string_view word = rest.substr(0, blank);
     rest = blank == rest.size() ? std::string_view{} : rest.substr(blank + 1);
