@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,22 +25,45 @@
 
 namespace {
 
+// The settings outside the archivers and protocols, every one given.
+struct settings_t {
+    const char *bbs, *sysop;
+    int16_t detectwait;
+    const char *txtmenu, *ansimenu, *workpath, *temppath;
+    std::array<const char *, MAX_IGNORES> ignores;
+};
+
+constexpr settings_t FULLSETTINGS = {
+    "The Dusty Modem BBS", "Dave Kowalczyk", 30, "D:\\Bbs\\Kolp\\Kolp.Txt", "D:\\Bbs\\Kolp\\Kolp.Ans",
+    "E:\\KOLPWORK", "E:\\DSZTEMP", {"Gif", "Jpg", "Qwk", "Exe", "Png", "Mp3", "Rep", "Com"},
+};
+
+constexpr settings_t LARGESTSETTINGS = {
+    "The Largest Board In Town", "Joe Sysop", 60, "C:\\Bbs\\Kolp.Txt", "C:\\Bbs\\Kolp.Ans",
+    "C:\\KOLP\\WORK", "C:\\KOLP\\HOLD", {"Gif", "Jpg", "Qwk", "Rep", "Exe", "Com", "Txt", "Doc"},
+};
+
+// Clears the record and gives it `s`, with every flag on.
+void fillsettings(const settings_t &s)
+{
+    cleardata();
+    data.bbs = s.bbs;
+    data.sysop = s.sysop;
+    data.ansi = data.recurse = data.clearscreen = 1;
+    data.detectwait = s.detectwait;
+    data.txtmenu = s.txtmenu;
+    data.ansimenu = s.ansimenu;
+    data.workpath = s.workpath;
+    data.temppath = s.temppath;
+    for (size_t i = 0; i < MAX_IGNORES; ++i)
+        data.ignore[i] = s.ignores[i];
+    data.ignores = MAX_IGNORES;
+}
+
 // Every setting and every slot, the archivers shaped like the sample's.
 void fillfull()
 {
-    cleardata();
-    data.bbs = "The Dusty Modem BBS";
-    data.sysop = "Dave Kowalczyk";
-    data.ansi = data.recurse = data.clearscreen = 1;
-    data.detectwait = 30;
-    data.txtmenu = "D:\\Bbs\\Kolp\\Kolp.Txt";
-    data.ansimenu = "D:\\Bbs\\Kolp\\Kolp.Ans";
-    data.workpath = "E:\\KOLPWORK";
-    data.temppath = "E:\\DSZTEMP";
-    const char *ignores[] = {"Gif", "Jpg", "Qwk", "Exe", "Png", "Mp3", "Rep", "Com"};
-    for (size_t i = 0; i < MAX_IGNORES; ++i)
-        data.ignore[i] = ignores[i];
-    data.ignores = MAX_IGNORES;
+    fillsettings(FULLSETTINGS);
     const char *tags[MAX_ARCS] = {"Zip", "Arj", "Lzh", "Arc", "Pak", "Zoo", "Rar", "Ha",
                                   "Sqz", "Uc2", "Hap", "Lim", "Hpk", "Bsn", "Dwc"};
     for (size_t a = 0; a < MAX_ARCS; ++a) {
@@ -66,19 +90,7 @@ void fillfull()
 // The most KOLP.CFG can hold: every command of four lines.
 void filllargest()
 {
-    cleardata();
-    data.bbs = "The Largest Board In Town";
-    data.sysop = "Joe Sysop";
-    data.ansi = data.recurse = data.clearscreen = 1;
-    data.detectwait = 60;
-    data.txtmenu = "C:\\Bbs\\Kolp.Txt";
-    data.ansimenu = "C:\\Bbs\\Kolp.Ans";
-    data.workpath = "C:\\KOLP\\WORK";
-    data.temppath = "C:\\KOLP\\HOLD";
-    const char *ignores[] = {"Gif", "Jpg", "Qwk", "Rep", "Exe", "Com", "Txt", "Doc"};
-    for (size_t i = 0; i < MAX_IGNORES; ++i)
-        data.ignore[i] = ignores[i];
-    data.ignores = MAX_IGNORES;
+    fillsettings(LARGESTSETTINGS);
     for (size_t a = 0; a < MAX_ARCS; ++a) {
         arc_t &arc = data.arcdata[a];
         arc.arctag = std::to_string(a).insert(0, 1, 'A');
