@@ -678,7 +678,21 @@ int16_t readconfig(const char *file, readinfo_t *info)
     std::string spill;
     std::string_view bytes;
     const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    if (!statid(fd, ri.id)) {
+        ri.error = std::strerror(errno);
+        ::close(fd);
+        return RD_OK;
+    }
     if (!readall(fd, size, block, spill, bytes, ri.error))
         return RD_OK;
-    return readconfigtext(bytes, &ri);
+    hasher_t h = newhasher();
+    hashfeed(h, bytes);
+    ri.id.hash = hashvalue(h);
+    if (static_cast<int64_t>(bytes.size()) <= READ_MAX)
+        ri.bytes.emplace(bytes);
+    int16_t result = readconfigtext(bytes, &ri);
+    ri.incomplete = result != RD_OK;
+    if (ri.incomplete)
+        ri.reason = readerror(result);
+    return result;
 }

@@ -2,7 +2,10 @@
 // the helpers the parser is built from.
 #pragma once
 
+#include "config/fileid.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +30,27 @@ constexpr size_t CONTLINE_MAX = 159;
 // findkey's answer for a word that is no keyword.
 constexpr int16_t KW_NOTFOUND = -1;
 
+// A file far larger than any configuration is read no further than this.
+constexpr int64_t READ_MAX = 1 << 20;
+
 struct readinfo_t {
     std::string path;   // the file read; empty when none was found
-    int32_t line = 0;   // physical line (from 1) where reading stopped at an error, else 0
+    int32_t line = 0;   // physical line (from 1) where reading stopped early, else 0
     std::string error;  // the system's reason when the file was found but could not be read
+    // Reading stopped before the end of the file: at a bad line, at an
+    // end-of-file mark (Ctrl-Z) with more after it, or at READ_MAX. What
+    // follows is not in `data`, so a save over the file keeps it first.
+    bool incomplete = false;
+    // Why reading stopped early, in the message window's words, naming the
+    // offending word: unknown keyword "Sysopp". Empty when it did not.
+    std::string reason;
+    std::string word; // the offending word alone, where there is one
+    // The name found is no regular file: "a directory", "a FIFO", "a
+    // device"; it is neither read nor replaced. Empty otherwise.
+    std::string notfile;
+    fileid_t id;  // the version read; id.exists false when none was found
+    // The bytes of the version read, when it is at most READ_MAX long.
+    std::optional<std::string> bytes;
 };
 
 // Locates `file` (see findconfig) and reads it into `data`, adding to what

@@ -8,7 +8,12 @@ uint8_t vidmem[VIDSIZE];
 namespace {
 const backend_t *backend = nullptr;
 cursor_t cursor;
+void (*volatile hook)() = nullptr;
 } // namespace
+
+void setsighook(void (*fn)()) { hook = fn; }
+
+void (*sighook())() { return hook; }
 
 void setbackend(const backend_t *b) { backend = b; }
 

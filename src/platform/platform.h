@@ -69,6 +69,14 @@ void clrscr();
 // Ends the program with `status`, the terminal restored first.
 [[noreturn]] void progexit(int status);
 
+// Sets the function a fatal signal runs before the terminal is given back
+// and the program ends (null: none), e.g. to remove a half-written
+// temporary file. It runs inside a signal handler: async-signal-safe
+// calls only.
+void setsighook(void (*fn)());
+// The function set, or null; called by the backend's signal handlers.
+void (*sighook())();
+
 // The cursor as the console library holds it (1-based position).
 struct cursor_t {
     int16_t x = 1;

@@ -323,6 +323,7 @@ outstate_t out;
 keydecoder_t kd;
 int escdelay = 50;
 bool mono = false;
+bool wantmouse = true;
 bool started = false;
 bool toosmall = false;
 std::string stopstring; // the restore string, for the normal path
@@ -376,6 +377,8 @@ void restoreraw()
 
 void onfatal(int sig, siginfo_t *info, void *)
 {
+    if (void (*fn)() = sighook())
+        fn();
     restoreraw();
     // Whoever handled the signal before us (the default action, or a
     // sanitizer's report) gets it now. A fault the processor raised comes
@@ -624,6 +627,8 @@ bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err
     set_curterm(prev);
     return ok;
 }
+
+void terminal_setmouse(bool on) { wantmouse = on; }
 
 bool terminal_start(std::string &err)
 {

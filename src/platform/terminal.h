@@ -12,6 +12,10 @@
 // either is not a terminal or the terminal cannot be used.
 bool terminal_start(std::string &err);
 
+// Whether terminal_start asks the terminal for mouse reports (default
+// yes); false leaves the mouse to the terminal (--no-mouse).
+void terminal_setmouse(bool on);
+
 // Gives the terminal back as it was. Safe to call more than once.
 void terminal_stop();
 
