@@ -1,22 +1,258 @@
 #include "app/driver.h"
 
 #include "app/session.h"
+#include "config/writecfg.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
-int zavuzed(const termops_t &term)
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
+constexpr const char *HELP =
+    "Edit KOLP.CFG, the configuration of the KOLP download door, on five\n"
+    "full-screen forms; F10 saves, Esc leaves without saving.\n"
+    "\n"
+    "PLACE is a directory to read KOLP.CFG from and save it into, instead of\n"
+    "the current one, or the path of the configuration file itself.\n"
+    "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
+    "directory of PATH, and saved into the current directory.\n"
+    "\n"
+    "  -c, --check     report the line where reading stops, as PATH:LINE: reason\n"
+    "  -p, --print     write to standard output the text a save would write\n"
+    "      --no-mouse  leave the mouse to the terminal\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 saved or left with Esc, or a clean check; 1 no terminal,\n"
+    "or the check found a stop; 2 a usage error; 130 Ctrl-C at the size wait.\n";
+
+constexpr int OPT_NOMOUSE = 256;
+
+// A path as the sysop knows it: absolute and without "." or "..".
+std::string fullpath(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// A file name for a terminal: control codes would act there, so they
+// show as "?"; other bytes are the file system's and pass as they are.
+std::string printable(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto b = static_cast<uint8_t>(s[i]);
+        auto next = i + 1 < s.size() ? static_cast<uint8_t>(s[i + 1]) : 0;
+        if (b < 0x20 || b == 0x7F) {
+            out += '?';
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) { // a C1 control in UTF-8
+            out += '?';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A text of the file (CP437 bytes) as the message window shows it, in UTF-8.
+std::string shownglyphs(const std::string &cp437)
+{
+    std::string out;
+    for (char c : cp437)
+        out += utf8(cp437glyph(static_cast<uint8_t>(c)));
+    return out;
+}
+
+// What a file type is called in a message.
+const char *kindof(mode_t m)
+{
+    if (S_ISFIFO(m))
+        return "a FIFO";
+    if (S_ISSOCK(m))
+        return "a socket";
+    if (S_ISCHR(m) || S_ISBLK(m))
+        return "a device";
+    return "no regular file";
+}
+
+// Why the text a save would write lacks something of the file, as one
+// line "PATH:LINE: reason" or "PATH: reason"; empty when the whole file
+// was read.
+std::string stopline(const session_t &s)
+{
+    const readinfo_t &i = s.info;
+    std::string path = printable(fullpath(i.path.empty() ? s.name : i.path));
+    if (!i.notfile.empty())
+        return path + ": is " + i.notfile + ", not a regular file";
+    if (!i.error.empty())
+        return path + ": " + i.error;
+    if (i.path.empty())
+        return path + ": not found here or on PATH";
+    if (!i.incomplete)
+        return {};
+    std::string where = i.line > 0 ? ":" + std::to_string(i.line) : "";
+    return path + where + ": " + shownglyphs(i.reason);
+}
+
+// Where the end line goes while the terminal is ours. Every way out
+// through progexit ends in std::exit, whose handlers run in the reverse
+// order of their registration: this one is registered before the
+// terminal backend's, so it prints after the terminal is given back.
+std::FILE *tellto = nullptr;
+
+void tellnotsaved()
+{
+    if (tellto)
+        std::fputs("Not saved\n", tellto);
+    tellto = nullptr;
+}
+
+} // namespace
+
+int parsecmdline(int argc, char **argv, cmdline_t &cl)
+{
+    static const option longopts[] = {
+        {"check", no_argument, nullptr, 'c'},   {"print", no_argument, nullptr, 'p'},
+        {"no-mouse", no_argument, nullptr, OPT_NOMOUSE}, {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+    };
+    auto usage = [](const char *why) {
+        if (why)
+            std::fprintf(stderr, "zavuzed: %s\n", why);
+        std::fprintf(stderr, "%sTry 'zavuzed --help' for more information.\n", USAGE);
+        return EXIT_USAGE;
+    };
+    cl = cmdline_t{};
+    // getopt_long names the program by the first argument in its messages:
+    // "zavuzed", as in ours, whatever path started it. It reorders what it
+    // scans, so it scans a copy.
+    char progname[] = "zavuzed";
+    std::vector<char *> args(argv, argv + argc);
+    if (args.empty())
+        args.push_back(progname);
+    args[0] = progname;
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    optind = 0; // a fresh scan, also when called again
+    for (;;) {
+        int c = getopt_long(argc, argv, "cphV", longopts, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'c':
+        case 'p':
+            if (cl.run != RUN_EDIT && cl.run != (c == 'c' ? RUN_CHECK : RUN_PRINT))
+                return usage("--check and --print do not go together");
+            cl.run = c == 'c' ? RUN_CHECK : RUN_PRINT;
+            break;
+        case OPT_NOMOUSE:
+            cl.mouse = false;
+            break;
+        case 'h':
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return 0;
+        case 'V':
+            std::puts("zavuzed " ZAVUZED_VERSION);
+            return 0;
+        default: // getopt_long has named the option already
+            return usage(nullptr);
+        }
+    }
+    if (optind < argc)
+        cl.place = argv[optind++];
+    if (optind < argc)
+        return usage("only one PLACE may be given");
+    return -1;
+}
+
+bool useplace(const std::string &place, std::string &name, std::string &err)
+{
+    struct stat st;
+    if (::stat(place.c_str(), &st) != 0) {
+        err = printable(place) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::chdir(place.c_str()) != 0) {
+            err = printable(place) + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = printable(place) + ": is " + kindof(st.st_mode) + ", not a directory or a regular file";
+        return false;
+    }
+    // The reader takes a name with a "/" as exactly that file.
+    name = place.find('/') == std::string::npos ? "./" + place : place;
+    return true;
+}
+
+int checkconfig(const std::string &name, std::FILE *out)
 {
     session_t s;
+    s.name = name;
+    readsession(s);
+    std::string line = stopline(s);
+    if (line.empty())
+        return 0;
+    std::fprintf(out, "%s\n", line.c_str());
+    return 1;
+}
+
+int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
+{
+    session_t s;
+    s.name = name;
+    readsession(s);
+    std::string text = configtext();
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+        std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
+        return 1;
+    }
+    // No file at all is no loss: a save would write this text as it is.
+    if (s.info.path.empty() && s.info.notfile.empty() && s.info.error.empty())
+        return 0;
+    std::string line = stopline(s);
+    if (line.empty())
+        return 0;
+    std::fprintf(err, "%s\n", line.c_str());
+    return 1;
+}
+
+int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
+{
+    session_t s;
+    s.name = name;
     readsession(s);
 
+    static bool registered = false;
+    if (tell && !registered) {
+        std::atexit(tellnotsaved);
+        registered = true;
+    }
     std::string err;
     if (!term.start(err)) {
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
         return 1;
     }
+    tellto = tell;
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
 
@@ -34,5 +270,11 @@ int zavuzed(const termops_t &term)
     setcursortype(CURSOR_NORMAL);
     clrscr();
     term.stop();
+    tellto = nullptr;
+    if (tell) {
+        std::fprintf(tell, "Saved %s\n", printable(s.saved).c_str());
+        if (!s.kept.empty())
+            std::fprintf(tell, "%s kept\n", printable(s.kept).c_str());
+    }
     return 0;
 }

@@ -1,7 +1,11 @@
-// The program's run from start to end: reading KOLP.CFG, the main screen
-// and the save.
+// The program's run from start to end: the command line, reading KOLP.CFG,
+// the main screen and the save, and the two runs without a terminal
+// (--check and --print).
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 // How the run takes over the screen and gives it back: the terminal
@@ -11,11 +15,53 @@ struct termops_t {
     void (*stop)();
 };
 
-// Defaults, then KOLP.CFG (the current directory, else PATH), then the
-// main screen until a save to KOLP.CFG in the current directory succeeds.
-// A file that stopped reading at a bad line is named in a message first,
-// and is kept as KOLP.BAK before it is saved over. A failed save shows a
-// message and goes back to the screen with every edit kept. Returns the
-// exit status: 0 after the save, 1 when the terminal cannot be used (the
-// reason on stderr). Esc on the main screen ends the program from inside.
-int zavuzed(const termops_t &term);
+// Exit statuses besides 0 (saved, Esc, a clean check) and 1 (cannot
+// start, or the check found a stop).
+constexpr int EXIT_USAGE = 2;
+
+// What the command line asks for.
+constexpr int16_t RUN_EDIT = 0;  // the editor
+constexpr int16_t RUN_CHECK = 1; // -c, --check
+constexpr int16_t RUN_PRINT = 2; // -p, --print
+
+struct cmdline_t {
+    int16_t run = RUN_EDIT;
+    bool mouse = true;                // false after --no-mouse
+    std::optional<std::string> place; // the directory or file given, if any
+};
+
+// Reads the options and PLACE from argv. Returns -1 when the run goes on
+// as `cl` says; otherwise the run is over and the result is its exit
+// status: 0 after --help or --version (printed to stdout), EXIT_USAGE
+// after a usage error (the reason and the usage line on stderr).
+int parsecmdline(int argc, char **argv, cmdline_t &cl);
+
+// Makes PLACE the run's configuration. A directory becomes the current
+// one, so the file is looked for there (then on PATH) and saved there; a
+// regular file becomes `name`, read and saved under exactly that path.
+// False with a one-line reason when PLACE does not exist, cannot be
+// entered, or is neither a directory nor a regular file.
+bool useplace(const std::string &place, std::string &name, std::string &err);
+
+// --check: reads `name` as the editor would. Prints nothing and returns 0
+// when the whole file was read; otherwise prints one line to `out`,
+// "PATH:LINE: reason" for a stop (or "PATH: reason" when the file could
+// not be read, is no regular file or was not found) and returns 1.
+int checkconfig(const std::string &name, std::FILE *out);
+
+// --print: writes to `out` the text a save would write after reading
+// `name`. Returns 0, or 1 when that text lacks something of the file
+// (the line --check would print then goes to `err`) or cannot be written.
+int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
+
+// Defaults, then `name` as the reader takes it (a bare name in the
+// current directory, else on PATH), then the main screen until a save
+// succeeds. A file that stopped reading at a bad line is named in a
+// message first, and is kept as KOLP.BAK before it is saved over. A failed
+// save shows a message and goes back to the screen with every edit kept.
+// Returns the exit status: 0 after the save, 1 when the terminal cannot be
+// used (the reason on stderr). Esc on the main screen ends the program
+// from inside. With `tell`, once the terminal is given back, the outcome
+// goes there: "Saved PATH" (and "PATH kept" for a KOLP.BAK made), or
+// "Not saved" on any way out through progexit.
+int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr);

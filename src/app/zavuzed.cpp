@@ -1,5 +1,26 @@
-// ZAVUZED, the set-up program of KOLP. Arguments are ignored.
+// ZAVUZED, the set-up program of KOLP: the command line, then the editor
+// on the real terminal, or a check or print of the file without one.
 #include "app/driver.h"
 #include "platform/terminal.h"
 
-int main() { return zavuzed({terminal_start, terminal_stop}); }
+#include <cstdio>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    cmdline_t cl;
+    int status = parsecmdline(argc, argv, cl);
+    if (status >= 0)
+        return status;
+    std::string name = "KOLP.CFG", err;
+    if (cl.place && !useplace(*cl.place, name, err)) {
+        std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
+        return EXIT_USAGE;
+    }
+    if (cl.run == RUN_CHECK)
+        return checkconfig(name, stdout);
+    if (cl.run == RUN_PRINT)
+        return printconfig(name, stdout, stderr);
+    terminal_setmouse(cl.mouse);
+    return zavuzed({terminal_start, terminal_stop}, name, stdout);
+}

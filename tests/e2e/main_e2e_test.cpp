@@ -298,19 +298,6 @@ TEST(EndToEnd, AFileThatCannotBeReadIsNamedBeforeTheDefaultsShow)
     EXPECT_EQ(readfile(t.dir / "KOLP.CFG"), "BBS = Secret\r\n");
 }
 
-TEST(EndToEnd, ArgumentsAreIgnored)
-{
-    NEED_TMUX();
-    tmuxrun_t t;
-    runopts_t o = withcfg("BBS = Args\r\n");
-    o.args = {"--help", "-v", "KOLP.CFG"};
-    startmain(t, o);
-    ASSERT_TRUE(waitrow(t, 4, "Args")) << screen(t);
-    sendkeys(t, {"Escape"});
-    expectclean(t);
-    EXPECT_EQ(readfile(t.dir / "KOLP.CFG"), "BBS = Args\r\n");
-}
-
 TEST(EndToEnd, WithoutATerminalItSaysWhyAndEndsWithStatusOne)
 {
     fs::path err = fs::temp_directory_path() / ("zavuzed-noterm-" + std::to_string(::getpid()));
