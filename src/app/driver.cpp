@@ -104,8 +104,11 @@ std::string stopline(const session_t &s)
         return path + ": not found here or on PATH";
     if (!i.incomplete)
         return {};
-    std::string where = i.line > 0 ? ":" + std::to_string(i.line) : "";
-    return path + where + ": " + shownglyphs(i.reason);
+    if (i.line > 0) {
+        path += ':';
+        path += std::to_string(i.line);
+    }
+    return path + ": " + shownglyphs(i.reason);
 }
 
 // Where the end line goes while the terminal is ours. Every way out
