@@ -202,8 +202,18 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
         err = printable(place) + ": is " + kindof(st.st_mode) + ", not a directory or a regular file";
         return false;
     }
-    // The reader takes a name with a "/" as exactly that file.
-    name = place.find('/') == std::string::npos ? "./" + place : place;
+    // The file's directory becomes the current one, so that everything a
+    // save writes beside the file (its temporary file, KOLP.BAK) lands
+    // there too; the reader takes a name with a "/" as exactly that file.
+    std::size_t slash = place.rfind('/');
+    if (slash != std::string::npos) {
+        std::string dir = slash == 0 ? "/" : place.substr(0, slash);
+        if (::chdir(dir.c_str()) != 0) {
+            err = printable(place) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    name = "./" + place.substr(slash == std::string::npos ? 0 : slash + 1);
     return true;
 }
 

@@ -37,8 +37,9 @@ struct cmdline_t {
 int parsecmdline(int argc, char **argv, cmdline_t &cl);
 
 // Makes PLACE the run's configuration. A directory becomes the current
-// one, so the file is looked for there (then on PATH) and saved there; a
-// regular file becomes `name`, read and saved under exactly that path.
+// one, so the file is looked for there (then on PATH) and saved there; for
+// a regular file its directory becomes the current one and `name` the
+// file, read and saved under exactly that name.
 // False with a one-line reason when PLACE does not exist, cannot be
 // entered, or is neither a directory nor a regular file.
 bool useplace(const std::string &place, std::string &name, std::string &err);

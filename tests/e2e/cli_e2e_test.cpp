@@ -204,6 +204,26 @@ TEST(CommandLine, AFileIsReadAndSavedUnderItsOwnName)
     EXPECT_EQ(entries(t.dir), 0u);
 }
 
+TEST(CommandLine, ABadFileGivenByItsPathIsKeptBesideIt)
+{
+    NEED_TMUX();
+    placedir_t p;
+    ASSERT_TRUE(putfile(p.dir / "node2.cfg", BADFIFTH));
+    tmuxrun_t t;
+    runopts_t o;
+    o.args = {(p.dir / "node2.cfg").string()};
+    ASSERT_TRUE(start(t, o)) << t.err;
+    ASSERT_TRUE(waitfor(t, "Reading KOLP.CFG")) << screen(t);
+    sendkeys(t, {"Enter"});
+    ASSERT_TRUE(waitgone(t, "Reading KOLP.CFG")) << screen(t);
+    sendkeys(t, {"F10"});
+    endswith(t, "Saved " + (p.dir / "node2.cfg").string());
+    EXPECT_EQ(readfile(p.dir / "node2.cfg"), badfifthsaved());
+    EXPECT_EQ(readfile(p.dir / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(entries(p.dir), 2u);
+    EXPECT_EQ(entries(t.dir), 0u) << "nothing lands in the directory it was started in";
+}
+
 TEST(CommandLine, AMissingPlaceLeavesTheTerminalAlone)
 {
     NEED_TMUX();
