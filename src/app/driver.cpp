@@ -129,9 +129,12 @@ void tellnotsaved()
 int parsecmdline(int argc, char **argv, cmdline_t &cl)
 {
     static const option longopts[] = {
-        {"check", no_argument, nullptr, 'c'},   {"print", no_argument, nullptr, 'p'},
-        {"no-mouse", no_argument, nullptr, OPT_NOMOUSE}, {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+        {"check", no_argument, nullptr, 'c'},
+        {"print", no_argument, nullptr, 'p'},
+        {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     auto usage = [](const char *why) {
         if (why)
@@ -158,11 +161,13 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
             break;
         switch (c) {
         case 'c':
-        case 'p':
-            if (cl.run != RUN_EDIT && cl.run != (c == 'c' ? RUN_CHECK : RUN_PRINT))
+        case 'p': {
+            int16_t run = c == 'c' ? RUN_CHECK : RUN_PRINT;
+            if (cl.run != RUN_EDIT && cl.run != run)
                 return usage("--check and --print do not go together");
-            cl.run = c == 'c' ? RUN_CHECK : RUN_PRINT;
+            cl.run = run;
             break;
+        }
         case OPT_NOMOUSE:
             cl.mouse = false;
             break;
