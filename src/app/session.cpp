@@ -227,9 +227,11 @@ void tellread(const session_t &s)
     if (!s.notfile.empty() || !info.notfile.empty()) {
         bool ours = !s.notfile.empty();
         std::string path = ours ? to : info.path;
+        bool elsewhere = ours && !info.path.empty() && info.notfile.empty() && !samefile(info.path, to);
         msgwin("Reading KOLP.CFG", {named(path) + " is " + (ours ? s.notfile : info.notfile) +
                                         ", not a file: it is not read, and saving will not replace it.",
-                                    "", "The settings shown are the defaults."});
+                                    "", elsewhere ? "The settings shown are those of " + named(info.path) + "."
+                                                  : "The settings shown are the defaults."});
         return;
     }
     if (!info.error.empty()) {
