@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace cfgtest;
@@ -152,6 +154,33 @@ TEST_F(Keep, ADirectoryNamedKolpBakStopsTheSaveBeforeAnything)
     EXPECT_EQ(r.error, "cannot keep the old file as KOLP.BAK: Is a directory");
     EXPECT_EQ(slurp(cfg), "old\r\n");
     EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG"}));
+}
+
+// KOLP.CFG a link to a file on another file system: the replaced file
+// cannot be renamed beside the link, so a copy with its mode is kept there.
+TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
+{
+    const std::string far = tmp / "far";
+    std::filesystem::create_directory(far);
+    std::string got = inchild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", far.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return "SKIP: cannot mount a tmpfs here";
+        spit(far + "/kolp.conf", "old far\r\n");
+        ::chmod((far + "/kolp.conf").c_str(), 0620);
+        if (::symlink((far + "/kolp.conf").c_str(), cfg.c_str()) != 0)
+            return "symlink failed";
+        fileid_t id = idof(cfg);
+        saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
+        std::string out = r.ok ? "ok" : r.error;
+        out += " bak=" + slurp(bak) + " mode=" + std::to_string(statof(bak).st_mode & 07777);
+        out += " far=" + slurp(far + "/kolp.conf") + " link=" + (std::filesystem::is_symlink(cfg) ? "yes" : "no");
+        out += " left=" + std::to_string(namesin(far).size());
+        return out;
+    });
+    if (got.rfind("SKIP:", 0) == 0)
+        GTEST_SKIP() << got;
+    EXPECT_EQ(got, "ok bak=old far\r\n mode=" + std::to_string(0620) + " far=new\r\n link=yes left=1");
 }
 
 TEST(LookId, WhatIsNoFileIsNamedAndNeverOpened)
