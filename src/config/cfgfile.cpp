@@ -632,6 +632,20 @@ saveresult_t savefile(const std::string &path, const std::string &bytes, const k
         const bool owed = plan.original && !originalkept && !sameversion(gone, plan.read);
         if (swap == SWAP_DONE && !keep) {
             ::unlink(t.path.c_str());
+            // A program holding the file open from before the swap may
+            // have written into it since it was hashed: looked at once
+            // more now that no name leads to it, and copied if so.
+            fileid_t last;
+            if (gfd >= 0 && fileid(gfd, last) && !sameversion(last, gone) && !plan.names.empty()) {
+                result.raced = true;
+                struct stat st;
+                std::string err = ::fstat(gfd, &st) == 0 ? keepfile(plan.names[0], st, copyof(gfd))
+                                                         : std::string(std::strerror(errno));
+                if (err.empty())
+                    result.kept.push_back(plan.names[0]);
+                else
+                    result.error = keepfailure(plan.names[0], err);
+            }
         } else if (keep) {
             size_t slot = originalkept || owed ? 1 : 0;
             std::string err = slot < plan.names.size() ? movekept(t.path, gfd, plan.names[slot])
