@@ -6,11 +6,15 @@
 #include "config/writecfg.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -225,6 +229,97 @@ std::string savename(const char *file)
 
 namespace {
 
+// The temporary file being written, for a fatal signal's handler: a fixed
+// buffer, since the handler may not allocate, and a flag set only while
+// the path in it is whole.
+char pendingtemp[4096];
+volatile sig_atomic_t pendingset = 0;
+
+void armtemp(const std::string &path)
+{
+    pendingset = 0;
+    if (path.size() >= sizeof pendingtemp)
+        return; // too long to keep: a killed save leaves it to the next one
+    std::memcpy(pendingtemp, path.c_str(), path.size() + 1);
+    pendingset = 1;
+}
+
+void disarmtemp() { pendingset = 0; }
+
+// A temporary file made, filled and synced, not yet renamed.
+struct temp_t {
+    int fd = -1;
+    std::string path;
+};
+
+// Makes the temporary file for `base` in `dir` with what `fill` writes
+// into it, given the permissions and owner of `like` (null: a new file,
+// 0666 less the umask), synced when `durable`. "" on success, else the
+// failing step with `shownas` and the system's reason; then no file is left.
+std::string filltemp(temp_t &t, const std::string &dir, const std::string &base, const std::string &shownas,
+                     const struct stat *like, const std::function<bool(int)> &fill, bool durable)
+{
+    removestale(dir, base);
+    struct stat now;
+    t.fd = createtemp(dir, base, t.path, now);
+    if (t.fd < 0)
+        return failure("cannot create a temporary file for", shownas, errno);
+    armtemp(t.path);
+    auto abandon = [&](std::string_view step) {
+        int err = errno;
+        disarmtemp();
+        ::unlink(t.path.c_str());
+        ::close(t.fd);
+        t.fd = -1;
+        return failure(step, shownas, err);
+    };
+    if (like) {
+        const mode_t mode = like->st_mode & 07777;
+        if ((now.st_mode & 07777) != mode && ::fchmod(t.fd, mode) != 0)
+            return abandon("cannot set the permissions of");
+        // Keeping the owner needs privileges we may not have; the file is
+        // then ours, as any newly written file would be.
+        if (now.st_uid != like->st_uid || now.st_gid != like->st_gid)
+            if (::fchown(t.fd, like->st_uid, like->st_gid) == 0)
+                (void)::fchmod(t.fd, mode); // chown clears set-id bits
+    }
+    if (!fill(t.fd))
+        return abandon("cannot write");
+    if (durable && ::fsync(t.fd) != 0)
+        return abandon("cannot write");
+    return "";
+}
+
+// Drops a filled temporary file that will not be renamed.
+void droptempfile(temp_t &t)
+{
+    disarmtemp();
+    int err = errno;
+    ::unlink(t.path.c_str());
+    ::close(t.fd);
+    t.fd = -1;
+    errno = err;
+}
+
+std::function<bool(int)> bytesof(const std::string &bytes)
+{
+    return [&bytes](int fd) { return writeall(fd, bytes); };
+}
+
+// Syncs directory `dir`. A directory we may not read, or a file system
+// that cannot sync one, is no failure: the files themselves are on disk.
+bool syncdir(const std::string &dir)
+{
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return true;
+    bool ok = ::fsync(dfd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int err = errno;
+    ::close(dfd);
+    errno = err;
+    return ok;
+}
+
 // The save; without `durable` the two syncs are left out, which only the
 // benchmarks ask for.
 writeresult_t replacefile(const std::string &path, const std::string &bytes, bool durable)
@@ -238,7 +333,6 @@ writeresult_t replacefile(const std::string &path, const std::string &bytes, boo
         return result;
     }
     const std::string dir = dirof(target);
-    const std::string base = baseof(target);
 
     if (exists && !S_ISREG(old.st_mode)) {
         result.error = failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
@@ -250,60 +344,340 @@ writeresult_t replacefile(const std::string &path, const std::string &bytes, boo
         return result;
     }
 
-    removestale(dir, base);
-    std::string temp;
-    struct stat now;
-    int fd = createtemp(dir, base, temp, now);
-    if (fd < 0) {
-        result.error = failure("cannot create a temporary file for", path, errno);
+    temp_t t;
+    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes), durable);
+    if (t.fd < 0)
+        return result;
+    disarmtemp();
+    if (::rename(t.path.c_str(), target.c_str()) != 0) {
+        droptempfile(t);
+        result.error = failure("cannot replace", path, errno);
         return result;
     }
-    auto abandon = [&](std::string_view step, std::string_view what) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        ::close(fd);
-        result.error = failure(step, what, err);
-        return result;
-    };
-
-    if (exists) {
-        const mode_t mode = old.st_mode & 07777;
-        if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
-            return abandon("cannot set the permissions of", path);
-        // Keeping the owner needs privileges we may not have; the file is
-        // then ours, as any newly written file would be.
-        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-            if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-                (void)::fchmod(fd, mode); // chown clears set-id bits
-    }
-    if (!writeall(fd, bytes))
-        return abandon("cannot write", path);
-    if (durable && ::fsync(fd) != 0)
-        return abandon("cannot write", path);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return abandon("cannot replace", path);
     // The data is on disk (fsync succeeded), so a late close error changes nothing.
-    ::close(fd);
+    ::close(t.fd);
 
-    if (!durable) {
-        result.ok = true;
-        return result;
-    }
-    // A directory we may not read, or a file system that cannot sync one,
-    // is no failure of the save: the file itself is complete on disk.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0 && ::fsync(dfd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    if (durable && !syncdir(dir)) {
         result.error = failure("cannot sync the directory of", path, errno);
-        ::close(dfd);
         return result;
     }
-    if (dfd >= 0)
-        ::close(dfd);
     result.ok = true;
     return result;
 }
 
+std::string keepfailure(const std::string &name, std::string_view why)
+{
+    return "cannot keep the old file as " + baseof(name) + ": " + std::string(why);
+}
+
+// Writes a kept file at `name` from `fill`, as a file of its own: a link
+// named so is replaced, not followed. `like` gives its mode and owner.
+std::string keepfile(const std::string &name, const struct stat &like, const std::function<bool(int)> &fill)
+{
+    temp_t t;
+    std::string err = filltemp(t, dirof(name), baseof(name), name, &like, fill, true);
+    if (t.fd < 0)
+        return err;
+    disarmtemp();
+    if (::rename(t.path.c_str(), name.c_str()) != 0) {
+        droptempfile(t);
+        return failure("cannot replace", name, errno);
+    }
+    ::close(t.fd);
+    return "";
+}
+
+// Every byte of the file open on `from`, from its start.
+std::function<bool(int)> copyof(int from)
+{
+    return [from](int to) {
+        std::array<char, 65536> buf;
+        for (off_t at = 0;;) {
+            ssize_t got = ::pread(from, buf.data(), buf.size(), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0;
+            if (!writeall(to, std::string(buf.data(), static_cast<size_t>(got))))
+                return false;
+            at += got;
+        }
+    };
+}
+
+struct stat statof(const fileid_t &id)
+{
+    struct stat st{};
+    st.st_mode = id.mode;
+    st.st_uid = id.uid;
+    st.st_gid = id.gid;
+    return st;
+}
+
+// Moves the replaced file, now at `from` and open on `fd`, to `name`; on
+// another file system, a copy is made there instead. "" on success.
+std::string movekept(const std::string &from, int fd, const std::string &name)
+{
+    if (::rename(from.c_str(), name.c_str()) == 0)
+        return "";
+    if (errno != EXDEV || fd < 0)
+        return keepfailure(name, std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return keepfailure(name, std::strerror(errno));
+    if (std::string err = keepfile(name, st, copyof(fd)); !err.empty())
+        return keepfailure(name, err);
+    ::unlink(from.c_str());
+    return "";
+}
+
+// Whether `name` can take a kept file: a directory in its place cannot be
+// renamed over.
+std::string cankeep(const std::string &name)
+{
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return keepfailure(name, std::strerror(EISDIR));
+    std::string dir = dirof(name);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return keepfailure(name, std::strerror(errno));
+    return "";
+}
+
+constexpr int SWAP_DONE = 0, SWAP_NONE = 1, SWAP_UNSUPPORTED = 2, SWAP_FAILED = 3;
+
+// Puts `temp` in the place of `target` in one step. SWAP_DONE: swapped,
+// the file that was there is now at `temp`. SWAP_NONE: there was none, and
+// `temp` is gone. A file appearing or vanishing at the last moment is
+// met with the other kind of rename.
+int swapin(const std::string &temp, const std::string &target, bool exists)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        unsigned flags = exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), flags) == 0)
+            return exists ? SWAP_DONE : SWAP_NONE;
+        if (exists && errno == ENOENT)
+            exists = false;
+        else if (!exists && errno == EEXIST)
+            exists = true;
+        else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+            return SWAP_UNSUPPORTED;
+        else
+            return SWAP_FAILED;
+    }
+    errno = EAGAIN;
+    return SWAP_FAILED;
+}
+
 } // namespace
+
+std::string nameindir(const std::string &dir, const char *file)
+{
+    struct stat st;
+    std::string exact = joinpath(dir, file);
+    if (::lstat(exact.c_str(), &st) == 0)
+        return exact;
+    for (const std::string &match : casematches(dir, file)) {
+        std::string path = joinpath(dir, match);
+        if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            return path;
+    }
+    return exact;
+}
+
+void droptemp()
+{
+    if (pendingset)
+        ::unlink(pendingtemp);
+}
+
+saveresult_t savefile(const std::string &path, const std::string &bytes, const keepplan_t &plan)
+{
+    saveresult_t result;
+    std::string target;
+    struct stat old;
+    bool exists = false;
+    if (!followlinks(path, target, old, exists)) {
+        result.error = failure("cannot follow the link", path, errno);
+        return result;
+    }
+    const std::string dir = dirof(target);
+    if (exists && !S_ISREG(old.st_mode)) {
+        result.error = failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        return result;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        result.error = failure("cannot write", path, errno);
+        return result;
+    }
+
+    // What is sure to be kept is made ready first, so that a name that
+    // cannot take it stops the save before anything is replaced.
+    const bool originalfirst = plan.original && !sameversion(plan.expect, plan.read);
+    size_t sure = 0;
+    if (plan.keepexpected)
+        sure = originalfirst ? (plan.expect.exists ? 2 : 1) : (plan.expect.exists ? 1 : 0);
+    if (sure > plan.names.size()) {
+        result.error = keepfailure(path, "no name left for it");
+        return result;
+    }
+    for (size_t i = 0; i < sure; ++i)
+        if (std::string err = cankeep(plan.names[i]); !err.empty()) {
+            result.error = err;
+            return result;
+        }
+
+    temp_t t;
+    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes), true);
+    if (t.fd < 0)
+        return result;
+    auto written = [&] {
+        result.replaced = true;
+        statid(t.fd, result.written);
+        hasher_t h = newhasher();
+        hashfeed(h, bytes);
+        result.written.hash = hashvalue(h);
+        ::close(t.fd);
+        t.fd = -1;
+    };
+    bool originalkept = false;
+    auto keeporiginal = [&]() -> std::string {
+        struct stat st = statof(plan.read.mode ? plan.read : plan.expect);
+        if (!st.st_mode)
+            st.st_mode = S_IFREG | 0600;
+        const std::string &text = *plan.original;
+        std::string err = keepfile(plan.names[0], st, bytesof(text));
+        if (err.empty()) {
+            originalkept = true;
+            result.kept.push_back(plan.names[0]);
+        }
+        return err;
+    };
+    if (originalfirst && plan.keepexpected)
+        if (std::string err = keeporiginal(); !err.empty()) {
+            droptempfile(t);
+            result.error = "cannot keep the settings read as " + baseof(plan.names[0]) + ": " + err;
+            return result;
+        }
+
+    // From here the temporary name may hold the replaced file: a signal
+    // must leave it be.
+    disarmtemp();
+    int swap = swapin(t.path, target, exists);
+    if (swap == SWAP_UNSUPPORTED) {
+        // No swap in one step here: the file is looked at once more, and
+        // kept by a copy, right before a plain rename.
+        fileid_t now;
+        int fd = -1;
+        int err = lookid(target, now, fd);
+        if (err != 0 || !sameversion(now, plan.expect)) {
+            if (fd >= 0)
+                ::close(fd);
+            droptempfile(t);
+            result.changed = err == 0;
+            result.error = err == 0 ? "" : failure("cannot read", path, err);
+            return result;
+        }
+        if (now.exists && plan.keepexpected) {
+            const std::string &name = plan.names[originalkept ? 1 : 0];
+            struct stat st = statof(now);
+            std::string kerr = fd >= 0 ? keepfile(name, st, copyof(fd)) : keepfailure(name, std::strerror(EACCES));
+            if (fd >= 0)
+                ::close(fd);
+            if (!kerr.empty()) {
+                droptempfile(t);
+                result.error = kerr;
+                return result;
+            }
+            result.kept.push_back(name);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+        if (::rename(t.path.c_str(), target.c_str()) != 0) {
+            droptempfile(t);
+            result.error = failure("cannot replace", path, errno);
+            return result;
+        }
+        written();
+    } else if (swap == SWAP_FAILED) {
+        droptempfile(t);
+        result.error = failure("cannot replace", path, errno);
+        return result;
+    } else {
+        written();
+        fileid_t gone; // what the new file replaced
+        int gfd = -1;
+        if (swap == SWAP_DONE) {
+            // Locked, so that another save does not take it for a stale
+            // temporary file of its own while it is here.
+            gfd = ::open(t.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (gfd >= 0)
+                (void)::flock(gfd, LOCK_EX | LOCK_NB);
+            struct stat st;
+            if (gfd >= 0 && ::fstat(gfd, &st) == 0 && S_ISREG(st.st_mode)) {
+                if (!fileid(gfd, gone))
+                    gone.unread = true;
+            } else if (::lstat(t.path.c_str(), &st) == 0) {
+                gone.exists = true; // unreadable, or no file at all: kept unseen
+                gone.unread = true;
+                gone.dev = st.st_dev;
+                gone.ino = st.st_ino;
+                gone.mode = st.st_mode;
+            }
+        }
+        const bool asexpected = sameversion(gone, plan.expect) && !(gone.unread && !plan.expect.unread);
+        result.raced = !asexpected;
+        const bool keep = gone.exists && (!asexpected || plan.keepexpected);
+        // The original is owed where the file replaced is not the version read.
+        const bool owed = plan.original && !originalkept && !sameversion(gone, plan.read);
+        if (swap == SWAP_DONE && !keep) {
+            ::unlink(t.path.c_str());
+            // A program holding the file open from before the swap may
+            // have written into it since it was hashed: looked at once
+            // more now that no name leads to it, and copied if so.
+            fileid_t last;
+            if (gfd >= 0 && fileid(gfd, last) && !sameversion(last, gone) && !plan.names.empty()) {
+                result.raced = true;
+                struct stat st;
+                std::string err = ::fstat(gfd, &st) == 0 ? keepfile(plan.names[0], st, copyof(gfd))
+                                                         : std::string(std::strerror(errno));
+                if (err.empty())
+                    result.kept.push_back(plan.names[0]);
+                else
+                    result.error = keepfailure(plan.names[0], err);
+            }
+        } else if (keep) {
+            size_t slot = originalkept || owed ? 1 : 0;
+            std::string err = slot < plan.names.size() ? movekept(t.path, gfd, plan.names[slot])
+                                                       : keepfailure(path, "no name left for it");
+            if (err.empty())
+                result.kept.push_back(plan.names[slot]);
+            else {
+                result.error = err;
+                result.left = t.path;
+            }
+        }
+        if (owed && result.error.empty())
+            if (std::string err = keeporiginal(); !err.empty())
+                result.error = "cannot keep the settings read as " + baseof(plan.names[0]) + ": " + err;
+        if (gfd >= 0)
+            ::close(gfd);
+        if (!result.error.empty())
+            return result;
+    }
+
+    if (!syncdir(dir)) {
+        result.error = failure("cannot sync the directory of", path, errno);
+        return result;
+    }
+    for (const std::string &name : result.kept)
+        if (dirof(name) != dir && !syncdir(dirof(name))) {
+            result.error = failure("cannot sync the directory of", name, errno);
+            return result;
+        }
+    result.ok = true;
+    return result;
+}
 
 writeresult_t writefile(const std::string &path, const std::string &bytes)
 {

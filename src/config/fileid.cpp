@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -34,6 +35,9 @@ bool statid(int fd, fileid_t &id)
     id.size = st.st_size;
     id.mtimesec = st.st_mtim.tv_sec;
     id.mtimensec = st.st_mtim.tv_nsec;
+    id.mode = st.st_mode;
+    id.uid = st.st_uid;
+    id.gid = st.st_gid;
     return true;
 }
 
@@ -62,5 +66,65 @@ bool sameversion(const fileid_t &a, const fileid_t &b)
     if (!a.exists || !b.exists)
         return a.exists == b.exists;
     return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtimesec == b.mtimesec &&
-           a.mtimensec == b.mtimensec && a.hash == b.hash;
+           a.mtimensec == b.mtimensec && (a.unread || b.unread || a.hash == b.hash);
+}
+
+std::string notfilekind(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return "";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no regular file";
+}
+
+int lookid(const std::string &path, fileid_t &id, int &fd)
+{
+    id = fileid_t{};
+    fd = -1;
+    // A path descriptor opens nothing: a FIFO does not block, a device
+    // is not touched.
+    int pfd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (pfd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!statid(pfd, id)) {
+        int err = errno;
+        ::close(pfd);
+        return err;
+    }
+    id.unread = true;
+    if (!S_ISREG(id.mode)) {
+        ::close(pfd);
+        return 0;
+    }
+    // Reopened through the path descriptor, so that it is the very file
+    // looked at, even if the name has moved on meanwhile.
+    std::string self = "/proc/self/fd/" + std::to_string(pfd);
+    int rfd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (rfd < 0 && errno == ENOENT) { // no /proc: by name, and only if it is still the same file
+        struct stat st;
+        rfd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (rfd >= 0 && (::fstat(rfd, &st) != 0 || st.st_dev != id.dev || st.st_ino != id.ino)) {
+            ::close(rfd);
+            rfd = -1;
+        }
+    }
+    ::close(pfd);
+    if (rfd < 0)
+        return 0; // no read permission: the status alone
+    fileid_t full;
+    if (!fileid(rfd, full)) {
+        int err = errno;
+        ::close(rfd);
+        return err;
+    }
+    id = full;
+    fd = rfd;
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <xxhash.h>
@@ -15,6 +16,14 @@ struct fileid_t {
     int64_t size = 0;
     int64_t mtimesec = 0, mtimensec = 0;
     uint64_t hash = 0; // of every byte of the file
+    // Its type and permission bits, owner and group: what a copy kept of
+    // it is given. Not part of the version: a chmod changes no byte.
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    // The bytes could not be read (no read permission, or no regular
+    // file): `hash` holds nothing, and only the status tells versions apart.
+    bool unread = false;
 };
 
 // A hash of bytes fed in pieces (XXH3, 64 bits); the same bytes give the
@@ -36,5 +45,19 @@ bool statid(int fd, fileid_t &id);
 bool fileid(int fd, fileid_t &id);
 
 // Whether two identities name the same version of the same file; two
-// "no file" identities are the same.
+// "no file" identities are the same. Where either could not be read, the
+// status alone decides.
 bool sameversion(const fileid_t &a, const fileid_t &b);
+
+// What a file of type `mode` is when it is no regular file, in words for
+// the sysop: "a directory", "a FIFO", "a device", "a socket"; "" for a
+// regular file.
+std::string notfilekind(mode_t mode);
+
+// Looks at what `path` names now (symbolic links followed), through a
+// descriptor: `id` is its identity, hashed when it is a regular file that
+// may be read, else marked unread; `fd` is left open on it for reading, or
+// -1 where it could not be opened so. No device or FIFO is ever opened
+// for reading. Returns 0, also for "no such file" (id.exists false), else
+// the errno of what failed.
+int lookid(const std::string &path, fileid_t &id, int &fd);

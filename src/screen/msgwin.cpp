@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::string_view PROMPT = "Press [Enter] when ready";
+constexpr std::string_view PROMPT2 = "Press [Enter] or [F10]";
 constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
 constexpr std::size_t MAXLINES = SCR_ROWS - 4;
 
@@ -79,8 +80,9 @@ std::vector<std::string> wraptext(std::string_view text, std::size_t width)
     return lines;
 }
 
-void msgwin(std::string_view title, const std::vector<std::string> &paras)
+int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bool orf10)
 {
+    const std::string_view prompt = orf10 ? PROMPT2 : PROMPT;
     std::vector<std::string> lines;
     for (const auto &p : paras)
         for (auto &l : wraptext(p, MAXTEXT))
@@ -89,7 +91,7 @@ void msgwin(std::string_view title, const std::vector<std::string> &paras)
         lines.resize(MAXLINES);
     title = title.substr(0, MAXTEXT - 2);
 
-    std::size_t textw = std::max(PROMPT.size() + 2, title.size() + 2);
+    std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
     for (const auto &l : lines)
         textw = std::max(textw, l.size());
     const int width = static_cast<int>(textw) + 4;
@@ -112,12 +114,14 @@ void msgwin(std::string_view title, const std::vector<std::string> &paras)
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
         puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
-    edge(bottom, left, right, BOX_BL, BOX_BR, PROMPT, right - 2 - static_cast<int>(PROMPT.size()));
+    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
 
-    while (inkey() != KEY_ENTER) {
+    int16_t key;
+    while ((key = inkey()) != KEY_ENTER && !(orf10 && key == KEY_F10)) {
     }
 
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
            static_cast<int16_t>(right), under.data());
     setcursortype(shape);
+    return key;
 }

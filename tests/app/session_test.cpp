@@ -1,0 +1,157 @@
+// What the sysop is told about the file at start and at F10 when it is no
+// file, may not be read or written, or lies in a directory whose name is
+// UTF-8 or very long.
+#include "app/cfgtexts.h"
+#include "app/session.h"
+#include "config/cfgtest.h"
+#include "config/data.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/msgwin.h"
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text of every message window shown, frames left out, blanks folded.
+std::string told;
+void grab()
+{
+    std::string out;
+    for (int16_t r = 0; r < SCR_ROWS; ++r)
+        for (int16_t c = 0; c < SCR_COLS; ++c) {
+            if (cellattr(r, c) != AT_MSGWIN)
+                continue;
+            uint8_t ch = cellchar(r, c);
+            bool frame = ch == 0xB3 || ch == 0xB4 || ch == 0xBF || ch == 0xC0 || ch == 0xC3 || ch == 0xC4 ||
+                         ch == 0xD9 || ch == 0xDA;
+            char shown = frame ? ' ' : static_cast<char>(ch);
+            if (shown != ' ' || (!out.empty() && out.back() != ' '))
+                out += shown;
+        }
+    if (!out.empty())
+        told += out + "|";
+}
+
+// In a child, in `dir`: the session read, told, and saved once with an
+// Enter for each window. What it was told, and whether it saved.
+std::string runsession(const std::string &dir, bool unprivileged = false)
+{
+    return cfgtest::inchild([&]() -> std::string {
+        if (unprivileged && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return "cannot drop privileges";
+        if (::chdir(dir.c_str()) != 0)
+            return "chdir failed";
+        ::setenv("PATH", "/usr/bin:/bin", 1);
+        headless_start();
+        for (int i = 0; i < 4; ++i)
+            pushraw({13});
+        told.clear();
+        headless_onkey(grab);
+        session_t s;
+        readsession(s);
+        if (readnews(s))
+            tellread(s);
+        bool saved = savesession(s);
+        return told + (saved ? "saved" : "not saved");
+    });
+}
+
+struct Session : testing::Test {
+    cfgtest::tempdir_t tmp;
+    void SetUp() override { ::chmod(tmp.path.c_str(), 0755); }
+};
+
+TEST_F(Session, WhatIsNoFileIsToldAtStartAndNeverReplaced)
+{
+    const std::string cfg = tmp / "KOLP.CFG";
+    struct {
+        const char *kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0); }},
+        {"a directory", [&] { fs::create_directory(cfg); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(cfg);
+        c.make();
+        std::string got = runsession(tmp.path);
+        EXPECT_NE(got.find(cfg + " is " + c.kind + ", not a file: it is not read, and saving will not replace it."),
+                  std::string::npos)
+            << got;
+        EXPECT_NE(got.find("Save failed"), std::string::npos) << got;
+        EXPECT_NE(got.find(c.kind + std::string(", not a file: ZAVUZED neither reads nor replaces it.")),
+                  std::string::npos)
+            << got;
+        EXPECT_NE(got.find("your changes are kept"), std::string::npos) << got;
+        EXPECT_EQ(got.substr(got.rfind('|') + 1), "not saved");
+        EXPECT_EQ(tmp.names(), std::vector<std::string>{"KOLP.CFG"});
+    }
+}
+
+// A file no one but root may read or write: the start message says the
+// save will be refused, and it is.
+TEST_F(Session, AFileThatMayNotBeWrittenIsSaidToBeRefusedAndIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play an unprivileged sysop";
+    const std::string cfg = tmp / "KOLP.CFG";
+    cfgtest::spit(cfg, "BBS = Private\r\n");
+    ASSERT_EQ(::chown(tmp.path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(cfg.c_str(), 65534, 65534), 0);
+    ::chmod(cfg.c_str(), 0);
+    std::string got = runsession(tmp.path, true);
+    EXPECT_NE(got.find("could not be read: Permission denied"), std::string::npos) << got;
+    EXPECT_NE(got.find("may not be written either (Permission denied), so a save will be refused"), std::string::npos)
+        << got;
+    EXPECT_EQ(got.find("replaces that file"), std::string::npos) << got;
+    EXPECT_NE(got.find("Save failed"), std::string::npos) << got;
+    EXPECT_NE(got.find("cannot write KOLP.CFG: Permission denied"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.rfind('|') + 1), "not saved");
+    ::chmod(cfg.c_str(), 0600);
+    EXPECT_EQ(cfgtest::slurp(cfg), "BBS = Private\r\n");
+}
+
+// Directory names as the screen shows them: UTF-8 turned into CP437 as
+// typed text is, "?" where CP437 has no character.
+TEST_F(Session, AUtf8DirectoryNameIsShownInCp437)
+{
+    const std::string dir = tmp / "Dat\xC3\xA1-\xC3\xBC\xE2\x82\xAC\xE6\x97\xA5\x01\xFF";
+    fs::create_directory(dir);
+    cfgtest::spit(dir + "/KOLP.CFG", BADFIFTH);
+    std::string got = runsession(dir);
+    const std::string want = tmp.path + "/Dat\xA0-\x81" + std::string(4, '?') + "/KOLP.CFG";
+    EXPECT_NE(got.find("Reading " + want + " stopped at line 5: unknown keyword"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.rfind('|') + 1), "saved");
+}
+
+// A working directory of 4 kB: the path is shortened in its middle, and
+// the reason and the advice still show.
+TEST_F(Session, ALongPathIsShortenedSoTheReasonShows)
+{
+    std::string dir = tmp.path;
+    while (dir.size() < 3900) {
+        dir += "/" + std::string(200, 'd');
+        fs::create_directory(dir);
+    }
+    cfgtest::spit(dir + "/KOLP.CFG", BADFIFTH);
+    std::string got = runsession(dir);
+    std::string first = got.substr(0, got.find('|'));
+    EXPECT_NE(first.find("..."), std::string::npos) << first;
+    EXPECT_NE(first.find("d/KOLP.CFG stopped at line 5: unknown keyword."), std::string::npos) << first;
+    EXPECT_NE(first.find("first kept as KOLP.BAK beside it"), std::string::npos) << first;
+    EXPECT_LT(first.size(), 600u) << first;
+    EXPECT_EQ(got.substr(got.rfind('|') + 1), "saved");
+    EXPECT_EQ(cfgtest::slurp(dir + "/KOLP.BAK"), BADFIFTH);
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// The save that keeps what it replaces: which file goes where, with what
+// mode, and what stops it before anything is replaced. And how a file is
+// looked at without opening what is no file.
+#include "cfgtest.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace cfgtest;
+
+namespace {
+
+struct stat statof(const std::string &path)
+{
+    struct stat st{};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
+fileid_t idof(const std::string &path)
+{
+    fileid_t id;
+    int fd = -1;
+    EXPECT_EQ(lookid(path, id, fd), 0);
+    if (fd >= 0)
+        ::close(fd);
+    return id;
+}
+
+struct Keep : testing::Test {
+    tempdir_t tmp;
+    std::string cfg, bak, chg;
+    void SetUp() override
+    {
+        cfg = tmp / "KOLP.CFG";
+        bak = tmp / "KOLP.BAK";
+        chg = tmp / "KOLP.CHG";
+    }
+    keepplan_t plan(const fileid_t &read, const fileid_t &expect, bool keep)
+    {
+        keepplan_t p;
+        p.read = read;
+        p.expect = expect;
+        p.keepexpected = keep;
+        p.names = {bak, chg};
+        return p;
+    }
+};
+
+// The replaced file is swapped out, not copied: KOLP.BAK is the very
+// inode, with its own mode and owner; a link named KOLP.BAK is replaced.
+TEST_F(Keep, TheReplacedFileItselfBecomesKolpBakAndALinkThereIsReplaced)
+{
+    spit(cfg, "old settings\r\n");
+    ::chmod(cfg.c_str(), 0604);
+    spit(tmp / "elsewhere", "someone else's\n");
+    ASSERT_EQ(::symlink("elsewhere", bak.c_str()), 0);
+    const ino_t ino = statof(cfg).st_ino;
+    fileid_t id = idof(cfg);
+    saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.raced);
+    EXPECT_EQ(r.kept, std::vector<std::string>{bak});
+    EXPECT_EQ(statof(bak).st_ino, ino);
+    EXPECT_TRUE(S_ISREG(statof(bak).st_mode));
+    EXPECT_EQ(statof(bak).st_mode & 07777, 0604u);
+    EXPECT_EQ(slurp(bak), "old settings\r\n");
+    EXPECT_EQ(slurp(tmp / "elsewhere"), "someone else's\n");
+    EXPECT_EQ(slurp(cfg), "new\r\n");
+    EXPECT_EQ(statof(cfg).st_mode & 07777, 0604u);
+    EXPECT_TRUE(sameversion(r.written, idof(cfg))) << "the next save knows the file as its own";
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG", "elsewhere"}));
+}
+
+// What the save finds in the file's place when it swaps decides, not
+// what was there when it looked: a file that is not the one expected is
+// kept, whatever the plan said.
+TEST_F(Keep, AFileThatIsNotTheOneExpectedIsKeptAndTheSaveSaysSo)
+{
+    struct racecase_t {
+        const char *name;
+        std::optional<std::string> expected; // what the check saw; none: no file
+        std::optional<std::string> there;    // what the save meets
+        bool kept;
+    } cases[] = {
+        {"the one expected", "same\r\n", "same\r\n", false},
+        {"rewritten", "before\r\n", "after!\r\n", true},
+        {"created after the check", std::nullopt, "theirs\r\n", true},
+        {"removed after the check", "before\r\n", std::nullopt, false},
+    };
+    for (const racecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &n : tmp.names())
+            std::filesystem::remove(tmp / n);
+        fileid_t expect;
+        if (c.expected) {
+            spit(cfg, *c.expected);
+            expect = idof(cfg);
+            std::filesystem::remove(cfg);
+        }
+        if (c.there) {
+            spit(cfg, *c.there);
+            if (c.expected && *c.expected == *c.there)
+                expect = idof(cfg);
+        }
+        saveresult_t r = savefile(cfg, "new\r\n", plan(expect, expect, false));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.raced, c.kept || (c.expected && !c.there));
+        EXPECT_EQ(slurp(cfg), "new\r\n");
+        EXPECT_EQ(std::filesystem::exists(bak), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(slurp(bak), *c.there);
+        }
+        EXPECT_FALSE(std::filesystem::exists(chg));
+        EXPECT_EQ(tmp.names().size(), c.kept ? 2u : 1u);
+    }
+}
+
+// The version read had lines that were not read, and the file is another
+// now: the bytes read go to KOLP.BAK with the mode the file had, the file
+// as it is now to KOLP.CHG.
+TEST_F(Keep, TheBytesReadAndTheChangedFileAreBothKept)
+{
+    const std::string original = "BBS = Mine\r\nBogus\r\nRecurse\r\n";
+    spit(cfg, original);
+    ::chmod(cfg.c_str(), 0640);
+    fileid_t read = idof(cfg);
+    spit(cfg, "BBS = Theirs\r\n");
+    fileid_t now = idof(cfg);
+    keepplan_t p = plan(read, now, true);
+    p.original = original;
+    saveresult_t r = savefile(cfg, "new\r\n", p);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.kept, (std::vector<std::string>{bak, chg}));
+    EXPECT_EQ(slurp(bak), original);
+    EXPECT_EQ(statof(bak).st_mode & 07777, 0640u);
+    EXPECT_EQ(slurp(chg), "BBS = Theirs\r\n");
+    EXPECT_EQ(slurp(cfg), "new\r\n");
+}
+
+// Where KOLP.BAK cannot be made, nothing is replaced.
+TEST_F(Keep, ADirectoryNamedKolpBakStopsTheSaveBeforeAnything)
+{
+    spit(cfg, "old\r\n");
+    std::filesystem::create_directory(bak);
+    fileid_t id = idof(cfg);
+    saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.replaced);
+    EXPECT_EQ(r.error, "cannot keep the old file as KOLP.BAK: Is a directory");
+    EXPECT_EQ(slurp(cfg), "old\r\n");
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG"}));
+}
+
+// KOLP.CFG a link to a file on another file system: the replaced file
+// cannot be renamed beside the link, so a copy with its mode is kept there.
+TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
+{
+    const std::string far = tmp / "far";
+    std::filesystem::create_directory(far);
+    std::string got = inchild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", far.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return "SKIP: cannot mount a tmpfs here";
+        spit(far + "/kolp.conf", "old far\r\n");
+        ::chmod((far + "/kolp.conf").c_str(), 0620);
+        if (::symlink((far + "/kolp.conf").c_str(), cfg.c_str()) != 0)
+            return "symlink failed";
+        fileid_t id = idof(cfg);
+        saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
+        std::string out = r.ok ? "ok" : r.error;
+        out += " bak=" + slurp(bak) + " mode=" + std::to_string(statof(bak).st_mode & 07777);
+        out += " far=" + slurp(far + "/kolp.conf") + " link=" + (std::filesystem::is_symlink(cfg) ? "yes" : "no");
+        out += " left=" + std::to_string(namesin(far).size());
+        return out;
+    });
+    if (got.rfind("SKIP:", 0) == 0)
+        GTEST_SKIP() << got;
+    EXPECT_EQ(got, "ok bak=old far\r\n mode=" + std::to_string(0620) + " far=new\r\n link=yes left=1");
+}
+
+TEST(LookId, WhatIsNoFileIsNamedAndNeverOpened)
+{
+    tempdir_t tmp;
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0); // no writer: an open for reading would wait
+    struct {
+        std::string path;
+        bool exists;
+        std::string kind;
+    } cases[] = {
+        {tmp / "fifo", true, "a FIFO"},
+        {tmp.path, true, "a directory"},
+        {"/dev/null", true, "a device"},
+        {tmp / "none", false, ""},
+        {tmp / "none/deeper", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        fileid_t id;
+        int fd = 0;
+        ASSERT_EQ(lookid(c.path, id, fd), 0);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(id.exists, c.exists);
+        if (c.exists) {
+            EXPECT_EQ(notfilekind(id.mode), c.kind);
+        }
+    }
+}
+
+// A file we may not read is told apart from others by its status alone.
+TEST(LookId, AnUnreadableFileIsKnownByItsStatus)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play an unprivileged user";
+    tempdir_t tmp;
+    ::chmod(tmp.path.c_str(), 0755);
+    spit(tmp / "KOLP.CFG", "secret\r\n");
+    ::chmod((tmp / "KOLP.CFG").c_str(), 0);
+    std::string got = inchild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "cannot drop privileges";
+        fileid_t a, b;
+        int fa = 0, fb = 0;
+        if (lookid(tmp / "KOLP.CFG", a, fa) != 0 || lookid(tmp / "KOLP.CFG", b, fb) != 0)
+            return "look failed";
+        return std::string(a.exists ? "exists" : "none") + (a.unread ? " unread" : "") +
+               (fa < 0 ? " no fd" : " fd") + (sameversion(a, b) ? " same" : " differ");
+    });
+    EXPECT_EQ(got, "exists unread no fd same");
+}
+
+} // namespace
