@@ -116,11 +116,27 @@ std::string stopline(const session_t &s)
 // order of their registration: this one is registered before the
 // terminal backend's, so it prints after the terminal is given back.
 std::FILE *tellto = nullptr;
+const session_t *telling = nullptr;
+
+// "Saved PATH" and the copies kept. A save still unconfirmed at the end
+// was one the system could not confirm on disk, the sysop having left
+// with Esc rather than try again.
+void tellend(std::FILE *to, const session_t &s, bool confirmed)
+{
+    if (s.saved.empty()) {
+        std::fputs("Not saved\n", to);
+        return;
+    }
+    std::fprintf(to, "Saved %s%s\n", printable(s.saved).c_str(), confirmed ? "" : " (not confirmed on disk)");
+    for (const std::string &copy : {s.kept, s.changed})
+        if (!copy.empty())
+            std::fprintf(to, "%s kept\n", printable(copy).c_str());
+}
 
 void tellnotsaved()
 {
-    if (tellto)
-        std::fputs("Not saved\n", tellto);
+    if (tellto && telling)
+        tellend(tellto, *telling, false);
     tellto = nullptr;
 }
 
@@ -271,6 +287,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
         return 1;
     }
     tellto = tell;
+    telling = &s;
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
 
@@ -289,10 +306,8 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
     clrscr();
     term.stop();
     tellto = nullptr;
-    if (tell) {
-        std::fprintf(tell, "Saved %s\n", printable(s.saved).c_str());
-        if (!s.kept.empty())
-            std::fprintf(tell, "%s kept\n", printable(s.kept).c_str());
-    }
+    telling = nullptr;
+    if (tell)
+        tellend(tell, s, true);
     return 0;
 }

@@ -311,6 +311,32 @@ TEST(ChangedFile, AnUnconfirmedSaveSaysSoAndARetryKeepsKolpBak)
     EXPECT_EQ(tempfiles(t.dir), std::vector<std::string>{});
 }
 
+// Esc after a save the system could not confirm: the file was replaced
+// all the same, and the line left after the end must not say otherwise.
+TEST(ChangedFile, EscAfterAnUnconfirmedSaveSaysTheFileWasReplaced)
+{
+    NEED_TMUX();
+    tmuxrun_t t;
+    runopts_t o;
+    o.cfg = BADFIFTH;
+    o.env = withfault("dirsync:1");
+    o.waitstart = false;
+    ASSERT_TRUE(start(t, o)) << t.err;
+    ASSERT_TRUE(waitfor(t, "Reading KOLP.CFG")) << screen(t);
+    sendkeys(t, {"Enter"});
+    ASSERT_TRUE(waitgone(t, "Reading KOLP.CFG")) << screen(t);
+    sendkeys(t, {"F10"});
+    ASSERT_TRUE(waitfor(t, "Save not confirmed")) << screen(t);
+    sendkeys(t, {"Enter"});
+    ASSERT_TRUE(waitgone(t, "Save not confirmed")) << screen(t);
+    sendkeys(t, {"Escape"});
+    ASSERT_EQ(waitexit(t), 0) << screen(t);
+    const fs::path cfg = t.dir / "KOLP.CFG";
+    EXPECT_TRUE(waitfor(t, "Saved " + cfg.string() + " (not confirmed on disk)")) << screen(t);
+    EXPECT_TRUE(waitfor(t, (t.dir / "KOLP.BAK").string() + " kept")) << screen(t);
+    EXPECT_EQ(screen(t).find("Not saved"), std::string::npos) << screen(t);
+}
+
 // Where two names cannot be swapped in one step, the file is checked
 // again right before the rename: the same saves keep the same versions.
 TEST(ChangedFile, WithoutASwapTheChangedFileIsStillKept)

@@ -89,7 +89,7 @@ TEST(CommandLine, EscSaysNotSaved)
 }
 
 // Enabled once the save reports the copy it made in the session.
-TEST(CommandLine, DISABLED_ASaveOverABadFileSaysWhereTheCopyIs)
+TEST(CommandLine, ASaveOverABadFileSaysWhereTheCopyIs)
 {
     NEED_TMUX();
     tmuxrun_t t;
