@@ -114,7 +114,10 @@ void msgwin(std::string_view title, const std::vector<std::string> &paras)
         puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
     edge(bottom, left, right, BOX_BL, BOX_BR, PROMPT, right - 2 - static_cast<int>(PROMPT.size()));
 
-    while (inkey() != KEY_ENTER) {
+    for (;;) { // Enter, or a click anywhere
+        int16_t k = inkey();
+        if (k == KEY_ENTER || (k == KEY_MOUSE && leftclick(lastmouse())))
+            break;
     }
 
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),

@@ -14,8 +14,8 @@ constexpr uint8_t AT_MSGWIN = 0x4F; // bright white on red
 // Shows `paras` (CP437 text; each one wrapped to the window, an empty one
 // gives a blank line) in a framed box centred on the screen, `title` set
 // into the top edge and "Press [Enter] when ready" into the bottom edge.
-// Waits for Enter, ignoring every other key, then puts back every cell it
-// covered and the cursor shape it found.
+// Waits for Enter (or a click anywhere), ignoring every other key, then
+// puts back every cell it covered and the cursor shape it found.
 void msgwin(std::string_view title, const std::vector<std::string> &paras);
 
 // `text` cut into lines of at most `width` characters at blanks; a word

@@ -257,7 +257,10 @@ TEST_F(MainScreen, ArrowsMoveAndWrapAndOtherKeysDoNothing)
         {"Up and Down cancel out", downs(5) + UP + UP, 9},
         {"Left from the first and Right back", LEFT + RIGHT, 4},
         {"down to the sub-screens", downs(10), 19},
-        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + HOME + "a" + BS + "\t", 8},
+        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + BS + "\t", 8},
+        {"End goes to the last", downs(3) + END, 22},
+        {"Home goes to the first", downs(3) + HOME, 4},
+        {"End then Down wraps to the first", END + DOWN, 4},
         {"a typed character 0x81 is no arrow", std::string("\x81\x84\x82"), 4},
     };
     for (const auto &m : moves) {
