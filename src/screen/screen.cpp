@@ -173,18 +173,21 @@ int16_t helpbarkey(int16_t col)
     std::string bar;
     for (int c = 0; c < SCR_COLS; ++c)
         bar += static_cast<char>(v[(24 * SCR_COLS + c) * 2]);
-    if (bar[col] == ' ')
-        return 0;
     // Legends stand two blanks apart; a description may hold one blank.
-    std::size_t start = bar.rfind("  ", col);
-    start = start == std::string::npos ? 0 : start + 2;
-    std::size_t end = std::min(bar.find("  ", col), bar.size());
-    std::string_view legend = std::string_view(bar).substr(start, end - start);
+    auto gap = [&bar](int c) { return c < 0 || c >= SCR_COLS || bar[c] == ' '; };
+    if (gap(col) && (gap(col - 1) || gap(col + 1)))
+        return 0;
+    int start = col, end = col;
+    while (!(gap(start - 1) && gap(start - 2)))
+        --start;
+    while (!(gap(end + 1) && gap(end + 2)))
+        ++end;
+    std::string_view legend = std::string_view(bar).substr(start, end - start + 1);
     std::size_t close = legend.find(']');
     if (legend.empty() || legend[0] != '[' || close == std::string_view::npos)
         return 0;
     std::string_view names = legend.substr(1, close - 1);
-    std::size_t at = static_cast<std::size_t>(col) - start;
+    auto at = static_cast<std::size_t>(col - start);
     if (names.find('/') == std::string_view::npos)
         return namedkey(names); // the whole legend is the key
     if (at > close)
