@@ -399,6 +399,46 @@ TEST_F(MainScreen, TimeoutEditsAsDigits)
     }
 }
 
+// A time-out of more than three characters comes only from the file. The
+// editor shows it by its last three; nothing of the number the screen
+// showed before may stand beside them, and the row is whole again after.
+TEST_F(MainScreen, ALongTimeoutLeavesNoStaleDigitsBesideItsField)
+{
+    struct longwait_t {
+        int16_t value;
+        std::string view; // row 16 from column 28 while the field is edited
+        std::string afterbs;
+    };
+    const longwait_t waits[] = {
+        {-32768, "768         ", "276         "},
+        {1000, "000         ", "100         "},
+        {-120, "120         ", "-12         "},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(w.value);
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(celltext(16, 28, 12), w.view);
+        EXPECT_EQ(getcursor().x, 32) << "the cursor stands after the field";
+        for (int c = 31; c < 40; ++c)
+            EXPECT_NE(cellattr(16, c), 0x70) << "the bar runs past the field at column " << c;
+
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER + BS).how, ended_t::keysout);
+        EXPECT_EQ(celltext(16, 28, 12), w.afterbs);
+
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(data.detectwait, w.value);
+        std::string shown = std::to_string(w.value);
+        shown.resize(12, ' ');
+        EXPECT_EQ(celltext(16, 28, 12), shown);
+    }
+}
+
 TEST_F(MainScreen, SubScreensOpenAndComeBackToTheSameEntry)
 {
     struct sub_t {
