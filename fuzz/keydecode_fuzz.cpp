@@ -32,7 +32,9 @@ void check(keydecoder_t &kd, bool mayesc)
             for (char c : paste ? kd.pasted : std::string())
                 if (static_cast<uint8_t>(c) < 32 || c == 127)
                     std::abort();
-            if (mouse && (kd.mouse.row < -1 || kd.mouse.col < -1 || kd.mouse.button < MB_NONE || kd.mouse.button > MB_OTHER))
+            if (mouse && (kd.mouse.row < -1 || kd.mouse.col < -1))
+                std::abort();
+            if (mouse && (kd.mouse.button < MB_NONE || kd.mouse.button > MB_OTHER))
                 std::abort();
             continue;
         }

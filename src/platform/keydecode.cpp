@@ -483,7 +483,9 @@ void keyinit(keydecoder_t &kd, int charset)
 
 void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code, bool ext)
 {
-    if (seq.size() < 2 || seq[0] != '\033' || seq.size() > MAXSEQ || (ext && (code == SCAN_MOUSE || code == SCAN_PASTE)))
+    if (seq.size() < 2 || seq[0] != '\033' || seq.size() > MAXSEQ)
+        return;
+    if (ext && (code == SCAN_MOUSE || code == SCAN_PASTE)) // the decoder's own, with details kept aside
         return;
     kd.keys.insert_or_assign(std::string(seq), keyval_t{code, ext});
 }

@@ -330,7 +330,7 @@ bool xtermlike(const char *term)
         "kitty", "foot", "st", "mintty", "iterm", "iterm2", "wezterm", "contour",
     };
     std::string_view t = term ? term : "";
-    t = t.substr(0, t.find('-'));
+    t = t.substr(0, t.find_first_of("-.")); // xterm-256color, screen.xterm-256color
     for (std::string_view f : families)
         if (t == f)
             return true;

@@ -105,8 +105,10 @@ TEST(InputEvents, HelpBarLegendsNameTheirKeys)
     helpbar(proto.c_str());
     expectlegend(proto, "[Enter]:Edit protocol defintion", KEY_ENTER);
     std::string keys;
-    for (int c = 1; c <= 24; ++c)
-        keys += helpbarkey(static_cast<int16_t>(c)) == KEY_PGUP ? 'U' : helpbarkey(static_cast<int16_t>(c)) == KEY_PGDN ? 'D' : '.';
+    for (int c = 1; c <= 24; ++c) {
+        int16_t k = helpbarkey(static_cast<int16_t>(c));
+        keys += k == KEY_PGUP ? 'U' : k == KEY_PGDN ? 'D' : '.';
+    }
     EXPECT_EQ(keys, "........UUUUUDDDDD......");
     //               [Arrows/PgUp/PgDn]:Move
 }

@@ -225,7 +225,8 @@ TEST_F(MouseScreens, ArchiverListClicksWheelAndLegends)
 
     // [Ins] on number 2, then [Del] on it again.
     const std::string help = arctest::LISTHELP;
-    const int ins = helpcol(help, "[Ins]:Insert"), del = helpcol(help, "[Del]:Delete"), f10 = helpcol(help, "[F10]:Quit");
+    const int ins = helpcol(help, "[Ins]:Insert"), del = helpcol(help, "[Del]:Delete");
+    const int f10 = helpcol(help, "[F10]:Quit");
     SetUp();
     arctest::define(3);
     pushclick(5, 1);
@@ -347,7 +348,8 @@ TEST_F(MouseScreens, ProtocolWheelRunsOverThePageEdges)
 
 TEST_F(MouseScreens, ProtocolLegendHalvesHomeEndAndClicks)
 {
-    const int pgup = helpcol(PROTOHELP, "PgUp"), pgdn = helpcol(PROTOHELP, "PgDn"), arrows = helpcol(PROTOHELP, "Arrows");
+    const int pgup = helpcol(PROTOHELP, "PgUp"), pgdn = helpcol(PROTOHELP, "PgDn");
+    const int arrows = helpcol(PROTOHELP, "Arrows");
 
     pushclick(24, pgdn + 2);
     ASSERT_TRUE(runtokeysout(protocolscr));
