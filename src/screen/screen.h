@@ -140,8 +140,8 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 // Waits for one key: its character code, a KEY_ code for the ten special
 // keys and for Home and End, or KEY_CHAR | code for a typed character
 // 128..137; KEY_MOUSE for a left click or a step of the wheel, KEY_PASTE
-// for a paste. Other extended keys and mouse reports are discarded.
-// Never returns 0.
+// for a paste. Other extended keys, and releases, drags and the other
+// buttons, are discarded. Never returns 0.
 int16_t inkey();
 
 // Whether `m` is the press of the left button.
