@@ -1,7 +1,9 @@
 // The key decoder on arbitrary terminal input with arbitrary pauses: it
 // must never crash, every result must be a valid getch result (an
 // extended key is always 0 and a scan code), a 27 may only come from a
-// lone Esc whose delay passed, and nothing begun may grow without bound.
+// lone Esc whose delay passed (never from inside a paste), every mouse
+// report and paste comes with its details, a paste holds no control
+// character, and nothing begun may grow without bound.
 //
 // Input: the first byte picks the character set; then chunks, each a
 // control byte (low four bits: how many bytes follow; bit 4: the Esc
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,14 +24,30 @@ void check(keydecoder_t &kd, bool mayesc)
             int scan = keynext(kd);
             if (scan < 1 || scan > 0xFF) // an extended key without its scan code
                 std::abort();
+            bool mouse = scan == SCAN_MOUSE, paste = scan == SCAN_PASTE;
+            if ((kd.lastevent == KE_MOUSE) != mouse || (kd.lastevent == KE_PASTE) != paste)
+                std::abort(); // an event without its details, or details without their event
+            if (paste && kd.pasted.size() > PASTEMAX)
+                std::abort();
+            for (char c : paste ? kd.pasted : std::string())
+                if (static_cast<uint8_t>(c) < 32 || c == 127)
+                    std::abort();
+            if (mouse && (kd.mouse.row < -1 || kd.mouse.col < -1))
+                std::abort();
+            if (mouse && (kd.mouse.button < MB_NONE || kd.mouse.button > MB_OTHER))
+                std::abort();
             continue;
         }
+        if (kd.lastevent != KE_NONE)
+            std::abort();
         if (k > 0xFF)
             std::abort();
         if (k == 27 && (!mayesc || ++escs > 1)) // a 27 that no lone Esc made
             std::abort();
     }
-    if (kd.pend.size() > 32)
+    if (kd.pend.size() > 32 || kd.pastebuf.size() > PASTEMAX || kd.pasteend.size() > 5 || kd.pasteu8.size() > 3)
+        std::abort();
+    if (!kd.mice.empty() || !kd.pastes.empty()) // all handed out, so no details may be left over
         std::abort();
 }
 

@@ -4,10 +4,17 @@
 
 #include <cstring>
 #include <deque>
+#include <optional>
 
 namespace {
 
-std::deque<int16_t> script;
+// A getch result, and the details a mouse report's or a paste's scan code carries.
+struct item_t {
+    int16_t code;
+    std::optional<mouse_t> mouse;
+    std::optional<std::string> paste;
+};
+std::deque<item_t> script;
 std::size_t nread = 0;
 int16_t videomode = 3;
 void (*onkey)() = nullptr;
@@ -20,10 +27,14 @@ int16_t hlreadkey()
         onkey();
     if (script.empty())
         throw keysout_t();
-    int16_t k = script.front();
+    item_t k = std::move(script.front());
     script.pop_front();
     ++nread;
-    return k;
+    if (k.mouse)
+        postmouse(*k.mouse);
+    if (k.paste)
+        postpaste(std::move(*k.paste));
+    return k.code;
 }
 
 void hlnothing() {}
@@ -39,6 +50,8 @@ void headless_start(int16_t mode)
     videomode = mode;
     script.clear();
     nread = 0;
+    postmouse({});
+    postpaste({});
     std::memset(vidmem, 0, VIDSIZE);
     setbackend(&headless);
     gotoxy(1, 1);
@@ -50,19 +63,51 @@ void headless_onkey(void (*fn)()) { onkey = fn; }
 void pushraw(std::initializer_list<int16_t> codes)
 {
     for (int16_t c : codes)
-        script.push_back(c);
+        script.push_back({c, {}, {}});
 }
 
 void pushscan(int16_t scan)
 {
-    script.push_back(0);
-    script.push_back(scan);
+    script.push_back({0, {}, {}});
+    script.push_back({scan, {}, {}});
 }
 
 void pushtext(std::string_view cp437)
 {
     for (char c : cp437)
-        script.push_back(static_cast<uint8_t>(c));
+        script.push_back({static_cast<uint8_t>(c), {}, {}});
+}
+
+void pushmouse(const mouse_t &m)
+{
+    script.push_back({0, {}, {}});
+    script.push_back({SCAN_MOUSE, m, {}});
+}
+
+void pushclick(int row, int col)
+{
+    mouse_t m;
+    m.button = MB_LEFT;
+    m.row = row;
+    m.col = col;
+    pushmouse(m);
+    m.release = true;
+    pushmouse(m);
+}
+
+void pushwheel(int16_t button, int row, int col)
+{
+    mouse_t m;
+    m.button = button;
+    m.row = row;
+    m.col = col;
+    pushmouse(m);
+}
+
+void pushpaste(std::string_view cp437)
+{
+    script.push_back({0, {}, {}});
+    script.push_back({SCAN_PASTE, {}, std::string(cp437)});
 }
 
 std::size_t keysleft() { return script.size(); }

@@ -3,6 +3,8 @@
 // keysout_t instead of waiting for ever.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
@@ -28,6 +30,16 @@ void pushraw(std::initializer_list<int16_t> codes);
 void pushscan(int16_t scan);
 // Appends ordinary characters (CP437 bytes) one by one.
 void pushtext(std::string_view cp437);
+
+// Appends a mouse report (0, SCAN_MOUSE) carrying `m`, in video
+// coordinates; lastmouse() gives `m` once the scan code is read.
+void pushmouse(const mouse_t &m);
+// A left click on (row, col): the press, then the release.
+void pushclick(int row, int col);
+// One step of the wheel: MB_WHEELUP or MB_WHEELDOWN, over (row, col).
+void pushwheel(int16_t button, int row = 10, int col = 40);
+// Appends a paste (0, SCAN_PASTE) of `cp437`; lastpaste() gives it.
+void pushpaste(std::string_view cp437);
 
 // Calls `fn` each time the program asks for a key, before the next
 // scripted key is handed out (and before a script that ran out throws), so

@@ -316,6 +316,156 @@ void feedutf8(keydecoder_t &kd, uint8_t b)
         kd.out.push_back(static_cast<int16_t>(c));
 }
 
+// --- mouse reports --------------------------------------------------------
+
+// A report's button byte (xterm's numbering: the low two bits the button,
+// 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 the wheel, 128 the extra
+// buttons) and its 1-based cell, 0 for one the terminal could not say.
+mouse_t mousereport(int cb, int x, int y, bool release)
+{
+    mouse_t m;
+    int low = cb & 3;
+    if (cb & 128)
+        m.button = MB_OTHER;
+    else if (cb & 64)
+        m.button = low == 0 ? MB_WHEELUP : low == 1 ? MB_WHEELDOWN : MB_OTHER;
+    else if (low == 3)
+        m.button = MB_NONE;
+    else
+        m.button = static_cast<int16_t>(MB_LEFT + low);
+    m.release = release || (low == 3 && !(cb & (64 | 128)));
+    m.motion = cb & 32;
+    m.mods = static_cast<int16_t>((cb & 4 ? MM_SHIFT : 0) | (cb & 8 ? MM_ALT : 0) | (cb & 16 ? MM_CTRL : 0));
+    m.row = y - 1;
+    m.col = x - 1;
+    return m;
+}
+
+void emitmouse(keydecoder_t &kd, const mouse_t &m)
+{
+    kd.mice.push_back(m);
+    emit(kd, {SCAN_MOUSE, true});
+}
+
+// xterm's SGR form, CSI < button ; column ; row M (press) or m (release).
+bool sgrmouse(keydecoder_t &kd, std::string_view s)
+{
+    if (!s.starts_with("\033[<") || (s.back() != 'M' && s.back() != 'm'))
+        return false;
+    std::string_view p = s.substr(3, s.size() - 4);
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        auto r = std::from_chars(p.data(), p.data() + p.size(), v[i]);
+        if (r.ec != std::errc() || r.ptr == p.data() || v[i] < 0)
+            return false;
+        p.remove_prefix(static_cast<std::size_t>(r.ptr - p.data()));
+        if (i < 2) {
+            if (p.empty() || p[0] != ';')
+                return false;
+            p.remove_prefix(1);
+        }
+    }
+    if (!p.empty())
+        return false;
+    emitmouse(kd, mousereport(v[0], v[1], v[2], s.back() == 'm'));
+    return true;
+}
+
+// The old form, CSI M and three bytes of 32 + value, which a terminal
+// without the SGR form sends; cells past 223 it cannot tell.
+void x10mouse(keydecoder_t &kd)
+{
+    auto at = [&kd](int i) { return static_cast<uint8_t>(kd.pend[static_cast<std::size_t>(i)]) - 32; };
+    int x = at(4), y = at(5);
+    emitmouse(kd, mousereport(at(3), x > 0 ? x : 0, y > 0 ? y : 0, false));
+}
+
+// --- bracketed paste ------------------------------------------------------
+
+constexpr std::string_view PASTESTART = "\033[200~";
+constexpr std::string_view PASTEEND = "\033[201~";
+
+// A character of the paste: kept unless it is a control character, up to
+// the limit.
+void keep(keydecoder_t &kd, int c)
+{
+    if (c < 32 || c == 127 || kd.pastebuf.size() >= PASTEMAX)
+        return;
+    kd.pastebuf += static_cast<char>(c);
+}
+
+void pastebyte(keydecoder_t &kd, uint8_t b);
+
+void pasteutf8(keydecoder_t &kd, uint8_t b)
+{
+    std::string &u = kd.pasteu8;
+    if (u.empty()) {
+        if (utf8lead(b))
+            u += static_cast<char>(b);
+        return; // a stray byte of 0x80 and up is no character
+    }
+    auto lead = static_cast<uint8_t>(u[0]);
+    bool ok = u.size() == 1 ? utf8second(lead, b) : (b & 0xC0) == 0x80;
+    if (!ok) {
+        u.clear();
+        pastebyte(kd, b);
+        return;
+    }
+    u += static_cast<char>(b);
+    if (u.size() < utf8len(lead))
+        return;
+    char32_t c = lead & (lead < 0xE0 ? 0x1F : lead < 0xF0 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < u.size(); ++i)
+        c = (c << 6) | (static_cast<uint8_t>(u[i]) & 0x3F);
+    u.clear();
+    if (int cp = unicp437(c); cp >= 0)
+        keep(kd, cp);
+}
+
+// One byte of pasted text, read in the terminal's character set.
+void pastebyte(keydecoder_t &kd, uint8_t b)
+{
+    if (kd.charset == CS_UTF8 && (b >= 0x80 || !kd.pasteu8.empty()))
+        pasteutf8(kd, b);
+    else if (b < 0x80 || kd.charset == CS_CP437)
+        keep(kd, b);
+    else if (kd.charset == CS_OTHER && kd.high[b - 0x80] > 0)
+        keep(kd, kd.high[b - 0x80]);
+}
+
+void endpaste(keydecoder_t &kd)
+{
+    kd.pasting = false;
+    kd.pasteend.clear();
+    kd.pasteu8.clear();
+    kd.pastes.push_back(std::move(kd.pastebuf));
+    kd.pastebuf.clear();
+    emit(kd, {SCAN_PASTE, true});
+}
+
+// Inside a paste every byte is text until the closing bracket; an Esc
+// that begins no closing bracket is a control character like any other.
+void feedpaste(keydecoder_t &kd, uint8_t b)
+{
+    if (static_cast<char>(b) == PASTEEND[kd.pasteend.size()]) {
+        kd.pasteend += static_cast<char>(b);
+        if (kd.pasteend.size() == PASTEEND.size())
+            endpaste(kd);
+        return;
+    }
+    if (!kd.pasteend.empty()) {
+        std::string held = std::move(kd.pasteend);
+        kd.pasteend.clear();
+        for (char c : held)
+            pastebyte(kd, static_cast<uint8_t>(c));
+        if (b == ESC) {
+            kd.pasteend = "\033";
+            return;
+        }
+    }
+    pastebyte(kd, b);
+}
+
 } // namespace
 
 const std::span<const keytable_t> keytables = tables;
@@ -335,11 +485,26 @@ void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code, bool ext)
 {
     if (seq.size() < 2 || seq[0] != '\033' || seq.size() > MAXSEQ)
         return;
+    if (ext && (code == SCAN_MOUSE || code == SCAN_PASTE)) // the decoder's own, with details kept aside
+        return;
     kd.keys.insert_or_assign(std::string(seq), keyval_t{code, ext});
 }
 
 void keyfeed(keydecoder_t &kd, uint8_t b)
 {
+    if (kd.pasting) {
+        feedpaste(kd, b);
+        return;
+    }
+    if (kd.x10) { // the three bytes of an old-style mouse report, whatever they are
+        kd.pend += static_cast<char>(b);
+        if (kd.pend.size() == 6) {
+            x10mouse(kd);
+            kd.pend.clear();
+            kd.x10 = false;
+        }
+        return;
+    }
     bool aftercr = kd.aftercr;
     kd.aftercr = false;
     if (kd.skipping) { // up to the final byte, or anything that cannot be in a sequence
@@ -383,12 +548,26 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
         keyfeed(kd, b);
         return;
     }
-    decodemodified(kd, kd.pend);
+    if (kd.pend.ends_with(PASTESTART) && kd.pend.size() <= PASTESTART.size() + 1) { // also after a lone Esc
+        kd.pend.clear();
+        kd.pasting = true;
+        return;
+    }
+    if (kd.pend == "\033[M") {
+        kd.x10 = true;
+        return;
+    }
+    if (!sgrmouse(kd, kd.pend))
+        decodemodified(kd, kd.pend);
     kd.pend.clear();
 }
 
 void keytimeout(keydecoder_t &kd)
 {
+    if (kd.pasting) {
+        endpaste(kd);
+        return;
+    }
     if (kd.pend == "\033")
         kd.out.push_back(27);
     else if (const keyval_t *v = findkey(kd, kd.pend); v && kd.pend[0] == '\033')
@@ -396,16 +575,39 @@ void keytimeout(keydecoder_t &kd)
     kd.pend.clear();
     kd.skipping = false;
     kd.aftercr = false;
+    kd.x10 = false;
 }
 
-bool keywaiting(const keydecoder_t &kd) { return !kd.pend.empty() || kd.skipping; }
+bool keywaiting(const keydecoder_t &kd) { return !kd.pend.empty() || kd.skipping || kd.pasting; }
+
+int keydelay(const keydecoder_t &kd, int escdelay)
+{
+    if (kd.pasting)
+        return PASTEWAITMS;
+    return keywaiting(kd) ? escdelay : -1;
+}
 
 int keynext(keydecoder_t &kd)
 {
+    kd.lastevent = KE_NONE;
     if (kd.out.empty())
         return -1;
     int k = kd.out.front();
     kd.out.pop_front();
+    if (!kd.afterzero) {
+        kd.afterzero = k == 0; // a 0 is only ever the start of an extended key
+        return k;
+    }
+    kd.afterzero = false;
+    if (k == SCAN_MOUSE && !kd.mice.empty()) {
+        kd.mouse = kd.mice.front();
+        kd.mice.pop_front();
+        kd.lastevent = KE_MOUSE;
+    } else if (k == SCAN_PASTE && !kd.pastes.empty()) {
+        kd.pasted = std::move(kd.pastes.front());
+        kd.pastes.pop_front();
+        kd.lastevent = KE_PASTE;
+    }
     return k;
 }
 
@@ -415,6 +617,14 @@ void keyreset(keydecoder_t &kd)
     kd.out.clear();
     kd.aftercr = false;
     kd.skipping = false;
+    kd.x10 = false;
+    kd.pasting = false;
+    kd.pastebuf.clear();
+    kd.pasteend.clear();
+    kd.pasteu8.clear();
+    kd.mice.clear();
+    kd.pastes.clear();
+    kd.afterzero = false;
 }
 
 int escdelayms(const char *env)

@@ -1,13 +1,17 @@
 // Turning the bytes a terminal sends into what getch returns: ordinary
 // characters as their CP437 code, extended keys as 0 followed by the PC
 // scan code. Knows the key sequences of the common terminals; the
-// terminal's own terminfo strings are added on top at start.
+// terminal's own terminfo strings are added on top at start. Mouse
+// reports (xterm's SGR form, and the old form of terminals that lack it)
+// and bracketed pastes come out as 0 and SCAN_MOUSE or SCAN_PASTE, with
+// their details kept aside, so that neither can ever act as typed keys.
 //
 // Pure: bytes go in, the passing of the Esc delay is reported by the
 // caller, getch results come out.
 #pragma once
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 
 #include <array>
 #include <cstddef>
@@ -50,6 +54,17 @@ struct keyval_t {
     bool ext;
 };
 
+// Characters of one paste that are kept; the rest is read and dropped.
+constexpr std::size_t PASTEMAX = 1024;
+// How long a paste may pause before it counts as ended. A terminal sends
+// a paste at once; a slow link may hold it up for a while.
+constexpr int PASTEWAITMS = 2000;
+
+// What keynext's last result handed out.
+constexpr int KE_NONE = 0;
+constexpr int KE_MOUSE = 1; // the scan code of a mouse report: its details in `mouse`
+constexpr int KE_PASTE = 2; // the scan code of a paste: its text in `pasted`
+
 struct keydecoder_t {
     std::map<std::string, keyval_t, std::less<>> keys;
     int charset = CS_UTF8; // how bytes of 0x80 and up are read
@@ -58,6 +73,19 @@ struct keydecoder_t {
     bool aftercr = false;            // the last byte was a carriage return
     bool skipping = false;           // dropping the rest of an overlong sequence
     std::deque<int16_t> out;         // getch results ready
+    bool x10 = false;                // `pend` is an old-style mouse report awaiting its three bytes
+
+    bool pasting = false;            // inside a bracketed paste
+    std::string pastebuf;            // its characters so far (CP437, no control characters)
+    std::string pasteend;            // the part of the closing bracket seen so far
+    std::string pasteu8;             // a UTF-8 character of it begun
+
+    std::deque<mouse_t> mice;        // the details of the mouse reports in `out`, in order
+    std::deque<std::string> pastes;  // the texts of the pastes in `out`, in order
+    bool afterzero = false;          // keynext's last result was the 0 of an extended key
+    int lastevent = KE_NONE;
+    mouse_t mouse;                   // terminal coordinates, 0-based
+    std::string pasted;
 };
 
 // Sets up `kd` with every built-in table, nothing pending. `charset` is
@@ -67,20 +95,28 @@ void keyinit(keydecoder_t &kd, int charset);
 
 // Adds (or replaces) one sequence; the terminal's own terminfo keys go
 // in this way. Sequences that do not start with Esc are ignored, so that
-// no terminal description can take Ctrl-E, Ctrl-F or Ctrl-P away.
+// no terminal description can take Ctrl-E, Ctrl-F or Ctrl-P away, and so
+// are keys that would give SCAN_MOUSE or SCAN_PASTE.
 void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code, bool ext);
 
 // Feeds one byte from the terminal.
 void keyfeed(keydecoder_t &kd, uint8_t b);
 
-// No byte came for the Esc delay: a lone Esc becomes 27, anything else
-// begun is a complete known key or is dropped.
+// No byte came for the delay keydelay gave: a lone Esc becomes 27,
+// anything else begun is a complete known key or is dropped, and a paste
+// under way ends with what came of it.
 void keytimeout(keydecoder_t &kd);
 
-// True while a sequence is begun and keytimeout may be due.
+// True while a sequence or a paste is begun and keytimeout may be due.
 bool keywaiting(const keydecoder_t &kd);
 
-// The next getch result, or -1 when none is ready.
+// How long to wait for the next byte before keytimeout is due: -1 (for
+// ever) when nothing is begun, PASTEWAITMS inside a paste, else `escdelay`.
+int keydelay(const keydecoder_t &kd, int escdelay);
+
+// The next getch result, or -1 when none is ready. Sets kd.lastevent,
+// and kd.mouse or kd.pasted, when it hands out the scan code of a mouse
+// report or a paste.
 int keynext(keydecoder_t &kd);
 
 // Drops everything begun or ready.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 uint8_t vidmem[VIDSIZE];
 
@@ -9,7 +10,14 @@ namespace {
 const backend_t *backend = nullptr;
 cursor_t cursor;
 void (*volatile hook)() = nullptr;
+mouse_t mouse;
+std::string paste;
 } // namespace
+
+mouse_t lastmouse() { return mouse; }
+const std::string &lastpaste() { return paste; }
+void postmouse(const mouse_t &m) { mouse = m; }
+void postpaste(std::string text) { paste = std::move(text); }
 
 void setsighook(void (*fn)()) { hook = fn; }
 

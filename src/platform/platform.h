@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int16_t SCR_ROWS = 25;
 constexpr int16_t SCR_COLS = 80;
@@ -48,11 +49,52 @@ constexpr int16_t SCAN_INS = 0x52;
 constexpr int16_t SCAN_DEL = 0x53;
 constexpr int16_t SCAN_F11 = 0x85;
 constexpr int16_t SCAN_F12 = 0x86;
+// Scan codes of our own, beyond every key's, for what a terminal sends
+// besides keys: a mouse report and a bracketed paste. Their details are
+// fetched with lastmouse() and lastpaste() once the scan code is read.
+constexpr int16_t SCAN_MOUSE = 0xF0;
+constexpr int16_t SCAN_PASTE = 0xF1;
+
+// Mouse buttons; the wheel reports as presses of buttons of its own.
+constexpr int16_t MB_NONE = 0; // a release or motion without a button
+constexpr int16_t MB_LEFT = 1;
+constexpr int16_t MB_MIDDLE = 2;
+constexpr int16_t MB_RIGHT = 3;
+constexpr int16_t MB_WHEELUP = 4;
+constexpr int16_t MB_WHEELDOWN = 5;
+constexpr int16_t MB_OTHER = 6; // sideways wheel, extra buttons
+
+// Modifier bits of a mouse report.
+constexpr int16_t MM_SHIFT = 1;
+constexpr int16_t MM_ALT = 2;
+constexpr int16_t MM_CTRL = 4;
+
+// One mouse report. The platform gives video coordinates, -1 for a cell
+// outside the picture; the key decoder gives the terminal's, 0-based.
+struct mouse_t {
+    int16_t button = MB_NONE;
+    bool release = false;
+    bool motion = false;
+    int16_t mods = 0;
+    int row = -1;
+    int col = -1;
+};
 
 // Reads one key without echo. An extended key arrives as 0, then its scan
 // code on the next call. Ctrl-C is an ordinary character (3). Before it
 // waits, the backend shows video memory and the cursor.
 int16_t getch();
+
+// The details of the mouse report and of the paste whose scan code getch
+// returned last. The paste is CP437 characters, control characters left
+// out; how much of a long paste is kept is the backend's limit.
+mouse_t lastmouse();
+const std::string &lastpaste();
+
+// For backends: the details of the mouse report or paste whose scan code
+// getch returns next.
+void postmouse(const mouse_t &m);
+void postpaste(std::string text);
 
 // Places the cursor at 1-based column x and row y.
 void gotoxy(int16_t x, int16_t y);

@@ -314,6 +314,51 @@ bool loadterm(const char *term, int fd, std::string &err)
     return true;
 }
 
+// --- mouse and paste ----------------------------------------------------
+
+constexpr const char *MOUSEON = "\033[?1000h\033[?1006h"; // press and release reports, SGR coordinates
+constexpr const char *MOUSEOFF = "\033[?1006l\033[?1000l";
+constexpr const char *PASTEON = "\033[?2004h";
+constexpr const char *PASTEOFF = "\033[?2004l";
+
+// Terminals of the xterm line, whose mouse reports and bracketed pastes
+// their terminfo entries do not always tell of.
+bool xtermlike(const char *term)
+{
+    static constexpr std::string_view families[] = {
+        "xterm", "screen", "tmux", "rxvt", "putty", "gnome", "vte", "konsole", "alacritty",
+        "kitty", "foot", "st", "mintty", "iterm", "iterm2", "wezterm", "contour",
+    };
+    std::string_view t = term ? term : "";
+    t = t.substr(0, t.find_first_of("-.")); // xterm-256color, screen.xterm-256color
+    for (std::string_view f : families)
+        if (t == f)
+            return true;
+    return false;
+}
+
+// The mode strings that switch the mouse and paste on, and off.
+void inputmodes(bool wantmouse, std::string &on, std::string &off)
+{
+    const char *term = std::getenv("TERM");
+    bool mouse = wantmouse && (!capstr("kmous").empty() || xtermlike(term));
+    bool paste = !capstr("BE").empty() || xtermlike(term);
+    on = std::string(mouse ? MOUSEON : "") + (paste ? PASTEON : "");
+    off = std::string(mouse ? MOUSEOFF : "") + (paste ? PASTEOFF : "");
+}
+
+// The video cell shown on the terminal's cell (trow, tcol), or -1 for
+// none. On a 24-row terminal the help bar stands on the last row and
+// video row 23, blank on every screen, is left out.
+void videocell(int rows, int trow, int tcol, int &row, int &col)
+{
+    if (rows == SCR_ROWS - 1 && trow == SCR_ROWS - 2)
+        trow = SCR_ROWS - 1;
+    bool in = trow >= 0 && trow < SCR_ROWS && tcol >= 0 && tcol < SCR_COLS;
+    row = in ? trow : -1;
+    col = in ? tcol : -1;
+}
+
 // --- the running backend ------------------------------------------------
 
 constexpr std::size_t RESTOREMAX = 512;
@@ -532,12 +577,27 @@ void checksize()
 
 int16_t tmvideomode() { return mono ? 7 : 3; }
 
+// Hands the details of a mouse report or paste that keynext just gave out
+// on to the platform.
+void passevent()
+{
+    if (kd.lastevent == KE_MOUSE) {
+        mouse_t m = kd.mouse;
+        videocell(out.rows, kd.mouse.row, kd.mouse.col, m.row, m.col);
+        postmouse(m);
+    } else if (kd.lastevent == KE_PASTE) {
+        postpaste(std::move(kd.pasted));
+    }
+}
+
 int16_t tmreadkey()
 {
     for (;;) {
         int k = keynext(kd);
-        if (k >= 0)
+        if (k >= 0) {
+            passevent();
             return static_cast<int16_t>(k);
+        }
         checksize();
         if (!toosmall) {
             std::string o = outpresent(out, caps, vidmem, getcursor());
@@ -545,7 +605,7 @@ int16_t tmreadkey()
                 send(o);
         }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winchpipe[0], POLLIN, 0}};
-        int n = poll(fds, 2, keywaiting(kd) ? escdelay : -1);
+        int n = poll(fds, 2, keydelay(kd, escdelay));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -676,6 +736,10 @@ bool terminal_start(std::string &err)
     if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
         leave += caps.clear;
     leave += rmcup;
+    std::string modeson, modesoff;
+    inputmodes(wantmouse, modeson, modesoff);
+    init += modeson;
+    leave = modesoff + leave; // first, so that no cut to the buffer's size can lose them
     if (leave.size() > RESTOREMAX)
         leave.resize(RESTOREMAX);
     std::memcpy(restorebuf, leave.data(), leave.size());

@@ -41,7 +41,7 @@ int casefold(int key, int16_t type, const char *buff, int pos)
 // The character a key would store, or -1 when it stores nothing.
 int printable(int key)
 {
-    if (key & KEY_CHAR)
+    if ((key & ~0xFF) == KEY_CHAR)
         return key & 0xFF; // a typed character 128..137, not a special key
     if ((key >= 32 && key <= 126) || (key >= 138 && key <= 255))
         return key;
@@ -83,6 +83,14 @@ void store(field_t &f, uint8_t ch)
     placecursor(f);
 }
 
+// A character typed or pasted, where it fits and the field takes it.
+void typechar(field_t &f, int16_t type, int ch)
+{
+    if (ch < 0 || f.pos >= f.room || (type == GL_DIGITS && !(ch >= '0' && ch <= '9')))
+        return;
+    store(f, static_cast<uint8_t>(ch));
+}
+
 void rubout(field_t &f)
 {
     if (f.pos == 0)
@@ -110,7 +118,17 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
         showtail(f);
 
     for (;;) {
-        int key = casefold(inkey(), type, buff, f.pos);
+        int key = inkey();
+        if (key == KEY_PASTE) {
+            // Each character as if typed; the paste has no control keys, so
+            // it can neither end the edit nor insert a token.
+            for (char c : lastpaste()) {
+                int ch = static_cast<uint8_t>(c);
+                typechar(f, type, ch >= 32 && ch != 127 ? casefold(ch, type, buff, f.pos) : -1);
+            }
+            continue;
+        }
+        key = casefold(key, type, buff, f.pos);
         if (key == KEY_LEFT || key == KEY_BS) {
             rubout(f);
             continue;
@@ -134,13 +152,7 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
         }
         if (key == KEY_ENTER)
             break;
-        if (f.pos >= f.room)
-            continue;
-        int ch = printable(key);
-        if (type == GL_DIGITS && !(key >= '0' && key <= '9'))
-            ch = -1;
-        if (ch >= 0)
-            store(f, static_cast<uint8_t>(ch));
+        typechar(f, type, printable(key)); // clicks, Home and End are no characters
     }
 
     buff[f.pos] = 0;

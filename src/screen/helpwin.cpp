@@ -112,12 +112,13 @@ void showhelp(const helppic_t &pic)
     setcursortype(CURSOR_NONE);
     snagwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, cells);
-    for (;;) {
+    for (;;) { // Enter, or a click anywhere
         int16_t c = getch();
         if (c == KEY_ENTER)
             break;
-        if (c == 0)
-            getch(); // the scan code of an extended key, whatever its value
+        // The scan code of an extended key is read whatever its value.
+        if (c == 0 && getch() == SCAN_MOUSE && leftclick(lastmouse()))
+            break;
     }
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);
     setcursortype(CURSOR_NORMAL);

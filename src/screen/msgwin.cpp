@@ -117,7 +117,12 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bo
     edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
 
     int16_t key;
-    while ((key = inkey()) != KEY_ENTER && !(orf10 && key == KEY_F10)) {
+    for (;;) { // Enter (a click anywhere counts as Enter), or F10 where it is offered
+        key = inkey();
+        if (key == KEY_MOUSE && leftclick(lastmouse()))
+            key = KEY_ENTER;
+        if (key == KEY_ENTER || (orf10 && key == KEY_F10))
+            break;
     }
 
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),

@@ -115,8 +115,27 @@ struct keymap_t {
 constexpr keymap_t keymap[] = {
     {SCAN_F10, KEY_F10},   {SCAN_UP, KEY_UP},   {SCAN_LEFT, KEY_LEFT}, {SCAN_RIGHT, KEY_RIGHT},
     {SCAN_DOWN, KEY_DOWN}, {SCAN_INS, KEY_INS}, {SCAN_DEL, KEY_DEL},   {SCAN_F1, KEY_F1},
-    {SCAN_PGUP, KEY_PGUP}, {SCAN_PGDN, KEY_PGDN},
+    {SCAN_PGUP, KEY_PGUP}, {SCAN_PGDN, KEY_PGDN}, {SCAN_HOME, KEY_HOME}, {SCAN_END, KEY_END},
 };
+
+// The key names the help texts put in brackets. "Arrows" names four
+// keys, so a click on it means none.
+struct keyname_t {
+    std::string_view name;
+    int16_t key;
+};
+constexpr keyname_t keynames[] = {
+    {"F10", KEY_F10}, {"Esc", KEY_ESC},   {"Enter", KEY_ENTER}, {"ENTER", KEY_ENTER}, {"Ins", KEY_INS},
+    {"Del", KEY_DEL}, {"PgUp", KEY_PGUP}, {"PgDn", KEY_PGDN},   {"F1", KEY_F1},
+};
+
+int16_t namedkey(std::string_view name)
+{
+    for (const auto &k : keynames)
+        if (k.name == name)
+            return k.key;
+    return 0;
+}
 } // namespace
 
 int16_t inkey()
@@ -129,10 +148,85 @@ int16_t inkey()
             return c;
         }
         int16_t scan = getch();
+        if (scan == SCAN_MOUSE) {
+            mouse_t m = lastmouse();
+            bool wheel = (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN) && !m.release;
+            if (leftclick(m) || wheel)
+                return KEY_MOUSE;
+            continue; // releases, other buttons: nothing any screen acts on
+        }
+        if (scan == SCAN_PASTE)
+            return KEY_PASTE;
         for (const auto &m : keymap)
             if (m.scan == scan)
                 return m.key;
     }
+}
+
+bool leftclick(const mouse_t &m) { return m.button == MB_LEFT && !m.release && !m.motion; }
+
+int16_t helpbarkey(int16_t col)
+{
+    if (col < 0 || col >= SCR_COLS)
+        return 0;
+    const uint8_t *v = vidptr(vidseg);
+    std::string bar;
+    for (int c = 0; c < SCR_COLS; ++c)
+        bar += static_cast<char>(v[(24 * SCR_COLS + c) * 2]);
+    // Legends stand two blanks apart; a description may hold one blank.
+    auto gap = [&bar](int c) { return c < 0 || c >= SCR_COLS || bar[c] == ' '; };
+    if (gap(col) && (gap(col - 1) || gap(col + 1)))
+        return 0;
+    int start = col, end = col;
+    while (!(gap(start - 1) && gap(start - 2)))
+        --start;
+    while (!(gap(end + 1) && gap(end + 2)))
+        ++end;
+    std::string_view legend = std::string_view(bar).substr(start, end - start + 1);
+    std::size_t close = legend.find(']');
+    if (legend.empty() || legend[0] != '[' || close == std::string_view::npos)
+        return 0;
+    std::string_view names = legend.substr(1, close - 1);
+    auto at = static_cast<std::size_t>(col - start);
+    if (names.find('/') == std::string_view::npos)
+        return namedkey(names); // the whole legend is the key
+    if (at > close)
+        return 0; // the description of several keys names none of them
+    // Each name with the slash after it; the brackets go with the first and the last.
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t slash = names.find('/', from);
+        std::size_t to = slash == std::string_view::npos ? names.size() : slash;
+        if (at <= to + 1 || slash == std::string_view::npos)
+            return namedkey(names.substr(from, to - from));
+        from = slash + 1;
+    }
+}
+
+int16_t lineat(const mouse_t &m, int16_t top, int16_t count, int16_t c1, int16_t c2)
+{
+    if (m.row < top || m.row >= top + count || m.col < c1 || m.col > c2)
+        return -1;
+    return static_cast<int16_t>(m.row - top);
+}
+
+int16_t listmouse(int16_t &bar, int16_t hit)
+{
+    mouse_t m = lastmouse();
+    if (m.button == MB_WHEELUP)
+        return KEY_UP;
+    if (m.button == MB_WHEELDOWN)
+        return KEY_DOWN;
+    if (!leftclick(m))
+        return 0;
+    if (m.row == 24)
+        return helpbarkey(static_cast<int16_t>(m.col));
+    if (hit < 0)
+        return 0;
+    if (hit == bar)
+        return KEY_ENTER;
+    bar = hit;
+    return 0;
 }
 
 void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type)

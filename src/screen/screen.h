@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/data.h"
+#include "platform/platform.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,12 @@ constexpr int16_t KEY_PGDN = 137;
 // A typed character whose code is 128..137 arrives as KEY_CHAR | code, so
 // that a typed é (0x82) is never taken for KEY_LEFT.
 constexpr int16_t KEY_CHAR = 0x100;
+// Keys and events beyond the ten, for the loops that want them; every
+// other loop ignores them as it ignores any key without a meaning.
+constexpr int16_t KEY_HOME = 0x200;
+constexpr int16_t KEY_END = 0x201;
+constexpr int16_t KEY_MOUSE = 0x202; // a left click or a step of the wheel: lastmouse() tells which
+constexpr int16_t KEY_PASTE = 0x203; // pasted text: lastpaste()
 
 // Attributes every screen uses.
 constexpr uint8_t AT_TITLE = 0x1F;
@@ -131,9 +138,30 @@ void snagwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, uint16_t *buffer);
 void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buffer);
 
 // Waits for one key: its character code, a KEY_ code for the ten special
-// keys, or KEY_CHAR | code for a typed character 128..137. Other extended
-// keys are discarded. Never returns 0.
+// keys and for Home and End, or KEY_CHAR | code for a typed character
+// 128..137; KEY_MOUSE for a left click or a step of the wheel, KEY_PASTE
+// for a paste. Other extended keys, and releases, drags and the other
+// buttons, are discarded. Never returns 0.
 int16_t inkey();
+
+// Whether `m` is the press of the left button.
+bool leftclick(const mouse_t &m);
+
+// The key that the help bar's key legend at column `col` names, as shown
+// in row 24 now ("[F10]:Save/Exit" is F10 over its whole length; in
+// "[Arrows/PgUp/PgDn]:Move" each name is its own key); 0 where none is.
+int16_t helpbarkey(int16_t col);
+
+// The key the last mouse report stands for on a list screen. `hit` is
+// the entry under it (-1 for none) and `bar` the entry with the bar: a
+// left click on another entry moves `bar` there and gives 0, a click on
+// the entry with the bar is Enter, a click on a key legend of the help
+// bar is that key, the wheel is Up or Down; anything else gives 0.
+int16_t listmouse(int16_t &bar, int16_t hit);
+
+// The line under the mouse report `m` of a list whose `count` lines stand
+// on screen rows `top` onwards, where it falls in columns c1..c2; else -1.
+int16_t lineat(const mouse_t &m, int16_t top, int16_t count, int16_t c1 = 0, int16_t c2 = SCR_COLS - 1);
 
 // The entry after (step 1) or before (step -1) `pos` in a ring of `count`
 // entries, wrapping at both ends; the arrow keys of every list screen.
@@ -158,7 +186,7 @@ constexpr std::size_t BUFFLEN = 160;
 // and the field's cells carry 0x0E.
 void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
 
-// The two help windows, up until Enter; the covered cells come back exactly.
+// The two help windows, up until Enter or a click; the covered cells come back exactly.
 void archelp();
 void protohelp();
 

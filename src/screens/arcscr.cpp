@@ -63,6 +63,7 @@ constexpr image_t arcimage = buildarcimage();
 
 constexpr int16_t TAGCOL = 3;
 constexpr int16_t TAGLEN = 3;
+constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up to the panel's labels
 
 // Frees a slot's texts and forgets its commands. With std::optional the
 // same call also serves to clear a slot whose texts have moved elsewhere.
@@ -149,14 +150,25 @@ void arcscr()
         drawbar(ARCROW0 + row, 0, 2, AT_BAR);
         key = inkey();
         drawbar(ARCROW0 + row, 0, 2, AT_LABEL);
+        // The rows the cursor reaches: every definition and, while there is room, the free row.
+        const auto reach = static_cast<int16_t>(std::min<int>(data.archives + 1, MAX_ARCS));
+        if (key == KEY_MOUSE) {
+            int16_t was = row;
+            key = listmouse(row, lineat(lastmouse(), ARCROW0, reach, 0, LISTEND));
+            if (row != was)
+                drawarcdata(row);
+        }
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
         case KEY_DOWN:
         case KEY_RIGHT:
-            // The ring holds every definition and, while there is room, the free row.
-            row = ringstep(row, key == KEY_UP || key == KEY_LEFT ? -1 : 1,
-                           static_cast<int16_t>(std::min<int>(data.archives + 1, MAX_ARCS)));
+            row = ringstep(row, key == KEY_UP || key == KEY_LEFT ? -1 : 1, reach);
+            drawarcdata(row);
+            break;
+        case KEY_HOME:
+        case KEY_END:
+            row = key == KEY_HOME ? 0 : static_cast<int16_t>(reach - 1);
             drawarcdata(row);
             break;
         case KEY_INS:

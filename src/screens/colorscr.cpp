@@ -121,6 +121,8 @@ void colorscr()
         drawbar(COLORTOP + row, 0, LABELEND + 1, AT_BAR);
         key = inkey();
         drawbar(COLORTOP + row, 0, LABELEND + 1, AT_LABEL);
+        if (key == KEY_MOUSE)
+            key = listmouse(row, lineat(lastmouse(), COLORTOP, MAX_COLORSLOTS));
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
@@ -129,6 +131,12 @@ void colorscr()
         case KEY_DOWN:
         case KEY_RIGHT:
             row = ringstep(row, 1, MAX_COLORSLOTS);
+            break;
+        case KEY_HOME:
+            row = 0;
+            break;
+        case KEY_END:
+            row = MAX_COLORSLOTS - 1;
             break;
         case KEY_ENTER: {
             int16_t &c = data.color[colorlines[row].slot];

@@ -72,6 +72,9 @@ int16_t movedown(arc_t &a, int16_t row)
     return row;
 }
 
+// Whether the cursor can stop on editor row `row`.
+bool isstop(arc_t &a, int16_t row) { return !incommand(row) || row <= laststop(a, blockof(row)); }
+
 void tidy(text_t &t)
 {
     if (t && t->empty())
@@ -119,6 +122,10 @@ void editarc(int16_t num)
         drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_BAR);
         key = inkey();
         drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_LABEL);
+        if (key == KEY_MOUSE) {
+            int16_t hit = lineat(lastmouse(), ARCROW0, ARCFIELDS, LABELCOL);
+            key = listmouse(row, hit >= 0 && isstop(a, hit) ? hit : -1);
+        }
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
@@ -127,6 +134,12 @@ void editarc(int16_t num)
         case KEY_DOWN:
         case KEY_RIGHT:
             row = movedown(a, row);
+            break;
+        case KEY_HOME:
+            row = 0;
+            break;
+        case KEY_END:
+            row = ARCCREATESROW;
             break;
         case KEY_ENTER: {
             const arcedit_t &e = editof(row);

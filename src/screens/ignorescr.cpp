@@ -121,6 +121,8 @@ void ignorescr()
         drawbar(IGNORETOP + row, NUMCOL, 1, AT_BAR);
         key = inkey();
         drawbar(IGNORETOP + row, NUMCOL, 1, AT_LABEL);
+        if (key == KEY_MOUSE)
+            key = listmouse(row, lineat(lastmouse(), IGNORETOP, MAX_IGNORES));
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
@@ -129,6 +131,12 @@ void ignorescr()
         case KEY_DOWN:
         case KEY_RIGHT:
             row = ringstep(row, 1, MAX_IGNORES);
+            break;
+        case KEY_HOME:
+            row = 0;
+            break;
+        case KEY_END:
+            row = MAX_IGNORES - 1;
             break;
         case KEY_ENTER: {
             helpbar(IGNOREEDITHELP);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -165,6 +166,10 @@ void editwait(const mainentry_t &e)
     helpbar(e.help);
     char buff[BUFFLEN];
     std::snprintf(buff, sizeof buff, "%d", data.detectwait);
+    // The screen shows the whole number, and the editor shows a longer one
+    // by its last three digits: the rest would stand stale beside them.
+    if (int more = static_cast<int>(std::strlen(buff)) - WAITLEN; more > 0)
+        printf_at(e.row, VALCOL + WAITLEN, "%*s", more, "");
     getline(buff, e.row, VALCOL, WAITLEN, GL_DIGITS);
     // The editor takes only digits and at most three more, so the value
     // always fits; an emptied field is 0.
@@ -191,6 +196,15 @@ void act(const mainentry_t &e)
     }
     drawmain();
     helpbar(MAINHELP);
+}
+
+// The entry on the screen row under the mouse, or -1.
+int16_t entryat(const mouse_t &m)
+{
+    for (int16_t i = 0; i < ENTRIES; ++i)
+        if (lineat(m, entries[i].row, 1) == 0)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -224,6 +238,8 @@ void mainscr()
         drawbar(entries[row].row, 0, LABELRUN, AT_BAR);
         int16_t key = inkey();
         drawbar(entries[row].row, 0, LABELRUN, AT_LABEL);
+        if (key == KEY_MOUSE)
+            key = listmouse(row, entryat(lastmouse()));
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
@@ -232,6 +248,12 @@ void mainscr()
         case KEY_DOWN:
         case KEY_RIGHT:
             row = ringstep(row, 1, ENTRIES);
+            break;
+        case KEY_HOME:
+            row = 0;
+            break;
+        case KEY_END:
+            row = ENTRIES - 1;
             break;
         case KEY_ENTER:
             act(entries[row]);

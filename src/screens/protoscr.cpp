@@ -105,6 +105,22 @@ void drawprotoscreen(int16_t page)
     }
 }
 
+namespace {
+
+// Puts the bar on entry `e`, turning to its page when it is on the other one.
+void gotoentry(int16_t &page, int16_t &row, int e)
+{
+    auto p = static_cast<int16_t>(e / PAGELINES);
+    row = static_cast<int16_t>(e % PAGELINES);
+    if (p != page) {
+        page = p;
+        drawprotoscreen(page);
+        helpbar(PROTOHELP);
+    }
+}
+
+} // namespace
+
 void protocolscr()
 {
     int16_t page = 0;
@@ -116,6 +132,17 @@ void protocolscr()
         drawbar(PROTOTOP + row, 0, 2, AT_BAR);
         key = inkey();
         drawbar(PROTOTOP + row, 0, 2, AT_LABEL);
+        if (key == KEY_MOUSE) {
+            mouse_t m = lastmouse();
+            if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN) {
+                // The wheel runs on over the page's edge into the other page.
+                int e = ringstep(static_cast<int16_t>(PAGELINES * page + row), m.button == MB_WHEELUP ? -1 : 1,
+                                 MAX_PROTOS);
+                gotoentry(page, row, e);
+                continue;
+            }
+            key = listmouse(row, lineat(m, PROTOTOP, PAGELINES));
+        }
         switch (key) {
         case KEY_UP:
         case KEY_LEFT:
@@ -131,6 +158,12 @@ void protocolscr()
             page = ringstep(page, key == KEY_PGUP ? -1 : 1, PAGES);
             drawprotoscreen(page);
             helpbar(PROTOHELP);
+            break;
+        case KEY_HOME:
+            gotoentry(page, row, 0);
+            break;
+        case KEY_END:
+            gotoentry(page, row, MAX_PROTOS - 1);
             break;
         case KEY_ENTER: {
             helpbar(PROTOEDITHELP);

@@ -1,6 +1,6 @@
 // The key decoder: what getch gives for the bytes each terminal sends,
 // lone Esc against escape sequences, sequences no table knows, Alt keys,
-// control characters and typed UTF-8.
+// control characters and typed UTF-8; mouse reports and bracketed pastes.
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 
@@ -219,10 +219,10 @@ const timedcase_t timedcases[] = {
     {"an unknown SS3 key", {"\033Oz"}, {}},
     {"an unknown Linux-style key", {"\033[[Z"}, {}},
     {"a terminal's answer", {"\033[?1;2c"}, {}},
-    {"a mouse report", {"\033[<0;10;5M"}, {}},
+    {"a mouse report", {"\033[<0;10;5M"}, {0, SCAN_MOUSE}},
     {"a modifier on a key that has none", {"\033[1;5M"}, {}},
     {"a modifier out of range", {"\033[1;99A"}, {}},
-    {"pasted text in brackets", {"\033[200~hi\033[201~"}, {'h', 'i'}},
+    {"pasted text in brackets", {"\033[200~hi\033[201~"}, {0, SCAN_PASTE}},
     {"a control character breaks a sequence", {"\033[1\x03"}, {3}},
     {"Esc breaks a sequence", {"\033[\033[B"}, {0, SCAN_DOWN}},
     {"a runaway sequence is dropped to its end", {runaway + "Az"}, {'z'}},
@@ -330,6 +330,238 @@ TEST(KeyDecode, ResetDropsEverything)
     EXPECT_FALSE(keywaiting(kd));
     feed(kd, "A");
     EXPECT_EQ(drain(kd), codes_t{'A'});
+}
+
+// What came out: every getch result, and the details of each mouse
+// report and paste in the order their scan codes were handed out.
+struct events_t {
+    codes_t codes;
+    std::vector<mouse_t> mice;
+    std::vector<std::string> pastes;
+};
+
+events_t drainevents(keydecoder_t &kd)
+{
+    events_t e;
+    for (int k; (k = keynext(kd)) >= 0;) {
+        e.codes.push_back(k);
+        if (kd.lastevent == KE_MOUSE)
+            e.mice.push_back(kd.mouse);
+        else if (kd.lastevent == KE_PASTE)
+            e.pastes.push_back(kd.pasted);
+    }
+    return e;
+}
+
+events_t events(std::string_view bytes, int charset = CS_UTF8)
+{
+    keydecoder_t kd;
+    keyinit(kd, charset);
+    feed(kd, bytes);
+    EXPECT_FALSE(keywaiting(kd)) << testing::PrintToString(std::string(bytes));
+    return drainevents(kd);
+}
+
+struct mousecase_t {
+    const char *what;
+    std::string_view bytes;
+    int16_t button;
+    bool release, motion;
+    int16_t mods;
+    int row, col; // 0-based terminal cell
+};
+
+const mousecase_t mousecases[] = {
+    {"left press", "\033[<0;10;5M", MB_LEFT, false, false, 0, 4, 9},
+    {"left release", "\033[<0;10;5m", MB_LEFT, true, false, 0, 4, 9},
+    {"middle", "\033[<1;1;1M", MB_MIDDLE, false, false, 0, 0, 0},
+    {"right", "\033[<2;80;25M", MB_RIGHT, false, false, 0, 24, 79},
+    {"wheel up", "\033[<64;40;12M", MB_WHEELUP, false, false, 0, 11, 39},
+    {"wheel down", "\033[<65;40;12M", MB_WHEELDOWN, false, false, 0, 11, 39},
+    {"wheel sideways", "\033[<66;40;12M", MB_OTHER, false, false, 0, 11, 39},
+    {"an extra button", "\033[<128;3;3M", MB_OTHER, false, false, 0, 2, 2},
+    {"Shift", "\033[<4;2;3M", MB_LEFT, false, false, MM_SHIFT, 2, 1},
+    {"Alt", "\033[<8;2;3M", MB_LEFT, false, false, MM_ALT, 2, 1},
+    {"Ctrl", "\033[<16;2;3M", MB_LEFT, false, false, MM_CTRL, 2, 1},
+    {"Ctrl-Shift wheel", "\033[<85;2;3M", MB_WHEELDOWN, false, false, MM_SHIFT | MM_CTRL, 2, 1},
+    {"a drag", "\033[<32;7;8M", MB_LEFT, false, true, 0, 7, 6},
+    {"motion without a button", "\033[<35;7;8M", MB_NONE, true, true, 0, 7, 6},
+    {"past column 223", "\033[<0;300;250M", MB_LEFT, false, false, 0, 249, 299},
+    {"far past it", "\033[<0;65000;40000m", MB_LEFT, true, false, 0, 39999, 64999},
+    {"a cell the terminal cannot tell", "\033[<0;0;0M", MB_LEFT, false, false, 0, -1, -1},
+    {"the old form", "\033[M *%", MB_LEFT, false, false, 0, 4, 9},
+    {"the old form's release", "\033[M#*%", MB_NONE, true, false, 0, 4, 9},
+    {"the old form's wheel", "\033[Ma!!", MB_WHEELDOWN, false, false, 0, 0, 0},
+    {"the old form past column 95", "\033[M \xFF\x21", MB_LEFT, false, false, 0, 0, 222},
+};
+
+TEST(KeyDecode, MouseReports)
+{
+    for (const mousecase_t &c : mousecases) {
+        SCOPED_TRACE(c.what);
+        events_t e = events(c.bytes);
+        EXPECT_EQ(e.codes, ext(SCAN_MOUSE));
+        ASSERT_EQ(e.mice.size(), 1u);
+        const mouse_t &m = e.mice[0];
+        EXPECT_EQ(m.button, c.button);
+        EXPECT_EQ(m.release, c.release);
+        EXPECT_EQ(m.motion, c.motion);
+        EXPECT_EQ(m.mods, c.mods);
+        EXPECT_EQ(m.row, c.row);
+        EXPECT_EQ(m.col, c.col);
+    }
+}
+
+TEST(KeyDecode, MouseReportsAmongKeysKeepTheirOrder)
+{
+    events_t e = events("a\033[<0;1;2M\033[A\033[<0;3;4m\033[M !!b");
+    EXPECT_EQ(e.codes, (codes_t{'a', 0, SCAN_MOUSE, 0, SCAN_UP, 0, SCAN_MOUSE, 0, SCAN_MOUSE, 'b'}));
+    ASSERT_EQ(e.mice.size(), 3u);
+    EXPECT_EQ(e.mice[0].row, 1);
+    EXPECT_EQ(e.mice[1].row, 3);
+    EXPECT_TRUE(e.mice[1].release);
+    EXPECT_EQ(e.mice[2].row, 0);
+}
+
+TEST(KeyDecode, BrokenMouseReportsAreDroppedWhole)
+{
+    const timedcase_t cases[] = {
+        {"two numbers", {"\033[<0;10M"}, {}},
+        {"four numbers", {"\033[<0;1;2;3M"}, {}},
+        {"an empty number", {"\033[<0;;2M"}, {}},
+        {"a number too big", {"\033[<0;99999999999;2M"}, {}},
+        {"another final byte", {"\033[<0;1;2X"}, {}},
+        {"cut short", {"\033[<0;1", "x"}, {'x'}},
+        {"the old form cut short", {"\033[M !", "x"}, {'x'}},
+    };
+    for (const timedcase_t &t : cases) {
+        keydecoder_t kd;
+        keyinit(kd, CS_UTF8);
+        for (const std::string &c : t.chunks) {
+            feed(kd, c);
+            keytimeout(kd);
+        }
+        EXPECT_EQ(drain(kd), t.codes) << t.what;
+        EXPECT_FALSE(keywaiting(kd)) << t.what;
+    }
+}
+
+TEST(KeyDecode, TheOldMouseFormTakesItsThreeBytesWhateverTheyAre)
+{
+    // Bytes that would otherwise begin a sequence or a UTF-8 character.
+    events_t e = events("\033[M\x20\x1B\xC3z");
+    EXPECT_EQ(e.codes, (codes_t{0, SCAN_MOUSE, 'z'}));
+    ASSERT_EQ(e.mice.size(), 1u);
+    EXPECT_EQ(e.mice[0].col, -1); // 0x1B is below 33: a cell it cannot tell
+    EXPECT_EQ(e.mice[0].row, 0xC3 - 33);
+}
+
+struct pastecase_t {
+    const char *what;
+    std::string bytes;
+    std::string text; // CP437
+    int charset = CS_UTF8;
+};
+
+const pastecase_t pastecases[] = {
+    {"plain text", "\033[200~DSZ port [PORT]\033[201~", "DSZ port [PORT]"},
+    {"line breaks and tabs dropped", "\033[200~a\r\nb\tc\nd\r\033[201~", "abcd"},
+    {"control keys dropped", "\033[200~\x05\x06\x10\x08\x7f\x03x\033[201~", "x"},
+    {"UTF-8 as CP437", "\033[200~é½─€\033[201~", "\x82\xAB\xC4"},
+    {"an Esc inside", "\033[200~a\033b\033\033[Ac\033[201~", "ab[Ac"},
+    {"half a closing bracket", "\033[200~a\033[201x\033[20\033[201~", "a[201x[20"},
+    {"an opening bracket inside", "\033[200~a\033[200~b\033[201~", "a[200~b"},
+    {"nothing", "\033[200~\033[201~", ""},
+    {"after a lone Esc", "\033\033[200~x\033[201~", "x"},
+    {"broken UTF-8", "\033[200~\xC3x\xE2\x94\033[201~", "x"},
+    {"CP437 bytes", "\033[200~\x82\x0d\xC4\033[201~", "\x82\xC4", CS_CP437},
+};
+
+TEST(KeyDecode, BracketedPastes)
+{
+    for (const pastecase_t &c : pastecases) {
+        SCOPED_TRACE(c.what);
+        events_t e = events(c.bytes, c.charset);
+        EXPECT_EQ(e.codes, ext(SCAN_PASTE));
+        ASSERT_EQ(e.pastes.size(), 1u);
+        EXPECT_EQ(e.pastes[0], c.text);
+    }
+}
+
+TEST(KeyDecode, KeysAroundAPasteStayKeys)
+{
+    events_t e = events("\r\033[200~x\ry\033[201~\r\033[B");
+    EXPECT_EQ(e.codes, (codes_t{13, 0, SCAN_PASTE, 13, 0, SCAN_DOWN}));
+    EXPECT_EQ(e.pastes, std::vector<std::string>{"xy"});
+}
+
+TEST(KeyDecode, APasteInPiecesWaitsLongerThanAKey)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[200~ab");
+    EXPECT_TRUE(keywaiting(kd));
+    EXPECT_EQ(keydelay(kd, 50), PASTEWAITMS);
+    EXPECT_EQ(keynext(kd), -1);
+    feed(kd, "c\r\033[2");
+    feed(kd, "01~");
+    EXPECT_FALSE(keywaiting(kd));
+    EXPECT_EQ(keydelay(kd, 50), -1);
+    EXPECT_EQ(drainevents(kd).pastes, std::vector<std::string>{"abc"});
+    feed(kd, "\033");
+    EXPECT_EQ(keydelay(kd, 50), 50);
+}
+
+TEST(KeyDecode, APasteCutOffByTheEndOfTheInputIsStillAPaste)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[200~abc\r\033[20");
+    keytimeout(kd);
+    EXPECT_FALSE(keywaiting(kd));
+    events_t e = drainevents(kd);
+    EXPECT_EQ(e.codes, ext(SCAN_PASTE));
+    EXPECT_EQ(e.pastes, std::vector<std::string>{"abc"});
+    feed(kd, "\r");
+    EXPECT_EQ(drain(kd), codes_t{13}) << "typing works again";
+}
+
+TEST(KeyDecode, AHugePasteIsReadWholeAndKeptBounded)
+{
+    std::string body;
+    for (int i = 0; body.size() < 100 * 1024; ++i)
+        body += "line " + std::to_string(i) + " \033[A\033[201\r\n";
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[200~" + body + "\033[201~q");
+    events_t e = drainevents(kd);
+    EXPECT_EQ(e.codes, (codes_t{0, SCAN_PASTE, 'q'}));
+    ASSERT_EQ(e.pastes.size(), 1u);
+    EXPECT_EQ(e.pastes[0].size(), PASTEMAX);
+    EXPECT_EQ(e.pastes[0].substr(0, 16), "line 0 [A[201lin");
+    EXPECT_TRUE(kd.pastebuf.empty());
+    EXPECT_FALSE(keywaiting(kd));
+}
+
+TEST(KeyDecode, ResetDropsAPasteUnderWay)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[200~abc");
+    keyreset(kd);
+    EXPECT_FALSE(keywaiting(kd));
+    feed(kd, "\r");
+    EXPECT_EQ(drain(kd), codes_t{13});
+}
+
+TEST(KeyDecode, NoTerminalKeyCanPassForAMouseReportOrAPaste)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    keyadd(kd, "\033[99~", SCAN_MOUSE, true);
+    keyadd(kd, "\033[98~", SCAN_PASTE, true);
+    feed(kd, "\033[99~\033[98~");
+    EXPECT_EQ(drain(kd), codes_t{});
 }
 
 TEST(KeyDecode, EscDelaySetting)

@@ -35,8 +35,36 @@ using key_t = std::vector<int16_t>;
 // storm reaches the sub-screens and the field editor; F10 and Esc are
 // rare so that it stays there for a while.
 enum keykind_t { KK_ARROW, KK_PAGE, KK_INSDEL, KK_ENTER, KK_F1, KK_F10, KK_PRINT, KK_HIGH, KK_LOWHIGH,
-                 KK_CONTROL, KK_TOKEN, KK_ESC, KK_OTHERSCAN, KK_COUNT };
-constexpr std::array<int, KK_COUNT> weights = {30, 4, 5, 16, 2, 4, 20, 3, 2, 4, 3, 1, 1};
+                 KK_CONTROL, KK_TOKEN, KK_ESC, KK_OTHERSCAN, KK_MOUSE, KK_PASTE, KK_COUNT };
+constexpr std::array<int, KK_COUNT> weights = {30, 4, 5, 16, 2, 4, 20, 3, 2, 4, 3, 1, 1, 6, 1};
+
+// A mouse report is {0, SCAN_MOUSE, button, release, row, col}, a paste
+// {0, SCAN_PASTE, its characters...}: two getch results, the rest their details.
+key_t randomevent(std::mt19937 &rng, bool paste)
+{
+    auto any = [&](int lo, int hi) { return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    if (paste) {
+        key_t k = {0, SCAN_PASTE};
+        for (int n = any(0, 3) ? any(0, 12) : any(0, 200); n > 0; --n)
+            k.push_back(any(1, 255));
+        return k;
+    }
+    constexpr int16_t buttons[] = {MB_LEFT, MB_LEFT, MB_LEFT, MB_WHEELUP, MB_WHEELDOWN, MB_RIGHT};
+    return {0, SCAN_MOUSE, buttons[any(0, 5)], any(0, 3) == 0, any(-1, 24), any(0, 79)};
+}
+
+void pushstormkey(const key_t &k)
+{
+    if (k.size() > 1 && k[0] == 0 && k[1] == SCAN_MOUSE)
+        pushmouse({k[2], k[3] != 0, false, 0, k[4], k[5]});
+    else if (k.size() > 1 && k[0] == 0 && k[1] == SCAN_PASTE)
+        pushpaste(std::string(k.begin() + 2, k.end()));
+    else
+        for (int16_t c : k)
+            pushraw({c});
+}
+
+std::size_t getchcount(const key_t &k) { return k.size() > 1 && k[0] == 0 ? 2 : k.size(); }
 
 key_t randomkey(std::mt19937 &rng)
 {
@@ -71,6 +99,10 @@ key_t randomkey(std::mt19937 &rng)
         return {tokens[any(0, 2)]};
     case KK_ESC:
         return {27};
+    case KK_MOUSE:
+        return randomevent(rng, false);
+    case KK_PASTE:
+        return randomevent(rng, true);
     default:
         return {0, otherscans[any(0, 13)]};
     }
@@ -81,7 +113,7 @@ std::string keyname(const key_t &k)
     static const std::map<int16_t, const char *> scans = {
         {SCAN_UP, "Up"},     {SCAN_DOWN, "Down"}, {SCAN_LEFT, "Left"}, {SCAN_RIGHT, "Right"},
         {SCAN_PGUP, "PgUp"}, {SCAN_PGDN, "PgDn"}, {SCAN_INS, "Ins"},   {SCAN_DEL, "Del"},
-        {SCAN_F1, "F1"},     {SCAN_F10, "F10"}};
+        {SCAN_F1, "F1"},     {SCAN_F10, "F10"},   {SCAN_MOUSE, "mouse"}, {SCAN_PASTE, "paste"}};
     if (k[0] == 0) {
         auto it = scans.find(k[1]);
         return it != scans.end() ? it->second : "scan" + std::to_string(k[1]);
@@ -216,9 +248,8 @@ std::string runstorm(uint32_t seed, long count, storm_t &st)
     std::size_t total = 0;
     for (long i = 0; i < count; ++i) {
         key_t k = randomkey(rng);
-        for (int16_t c : k)
-            pushraw({c});
-        total += k.size();
+        pushstormkey(k);
+        total += getchcount(k);
         st.keys.push_back(std::move(k));
         st.ends.push_back(total);
     }

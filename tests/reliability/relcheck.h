@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/sanitized.h"
+#include "config/cfgchar.h"
 #include "config/data.h"
 #include "config/readcfg.h"
 
@@ -195,13 +196,13 @@ inline std::string settingsdiff(const data_t &held, const data_t &got)
             return "";
         return name + ": saved as " + show(w) + ", read back as " + show(g);
     };
-    // A path loses every final backslash when written, and one more after
-    // folding when read.
+    // A path loses every final backslash and blank when written, and one
+    // more backslash after folding when read.
     auto path = [](const text_t &h) -> text_t {
         if (!h)
             return {};
         std::string s = *h;
-        while (!s.empty() && s.back() == '\\')
+        while (!s.empty() && (s.back() == '\\' || iswhite(s.back())))
             s.pop_back();
         if (s.empty())
             return {};

@@ -252,8 +252,9 @@ TEST(Inkey, FoldsTheKeysTheScreensUse)
     const inkeycase_t cases[] = {
         {"F5 is discarded", F5 + ENTER, {13}},
         {"every other extended key is discarded",
-         F5 + ext(SCAN_F2) + ext(SCAN_F9) + HOME + ext(SCAN_END) + ext(SCAN_F11) + ext(SCAN_F12) + ext(0) + "x",
+         F5 + ext(SCAN_F2) + ext(SCAN_F9) + ext(SCAN_F11) + ext(SCAN_F12) + ext(0) + "x",
          {'x'}},
+        {"Home and End", HOME + END, {KEY_HOME, KEY_END}},
         {"the scan code after a 0 is never a key of its own", ext(13) + ext(0x82) + "y", {'y'}},
         {"the ten special keys", F10 + UP + LEFT + RIGHT + DOWN + INS + DEL + F1 + PGUP + PGDN,
          {KEY_F10, KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_INS, KEY_DEL, KEY_F1, KEY_PGUP, KEY_PGDN}},

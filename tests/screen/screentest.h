@@ -23,6 +23,7 @@ inline const std::string DEL = ext(SCAN_DEL);
 inline const std::string PGUP = ext(SCAN_PGUP);
 inline const std::string PGDN = ext(SCAN_PGDN);
 inline const std::string HOME = ext(SCAN_HOME);
+inline const std::string END = ext(SCAN_END);
 inline const std::string BS = "\b";
 inline const std::string ENTER = "\r";
 inline const std::string CTRLE = "\x05";

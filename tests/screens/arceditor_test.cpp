@@ -83,6 +83,7 @@ TEST_F(ArcEditor, EditorStopsFormARing)
         }
         EXPECT_EQ(stopafter(c.lines, SCAN_RIGHT, 3), c.ring[3 % n]) << "Right";
         EXPECT_EQ(stopafter(c.lines, SCAN_LEFT, 2), c.ring[n - 2]) << "Left";
+        EXPECT_EQ(stopafter(c.lines, SCAN_END, 1), 18) << "End";
     }
 }
 

@@ -125,7 +125,9 @@ TEST_F(ColorScreen, MovesAndWrapsOverTheTenLines)
         {"down from the last line", UP + DOWN, 4},
         {"right from the last line", LEFT + RIGHT, 4},
         {"up twice", UP + UP, 12},
-        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + HOME + "a" + "7", 5},
+        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + "7", 5},
+        {"End goes to the last line", DOWN + END, 13},
+        {"Home goes to the first line", END + UP + HOME, 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

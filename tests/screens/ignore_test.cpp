@@ -131,7 +131,9 @@ TEST_F(IgnoreScreen, MovesAndWrapsOverTheEightSlots)
         {"down from slot 8", UP + DOWN, 0},
         {"right from slot 8", LEFT + RIGHT, 0},
         {"seven down", DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN, 7},
-        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + HOME + "q", 1},
+        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "q", 1},
+        {"End goes to slot 8", DOWN + END, 7},
+        {"Home goes to slot 1", END + UP + HOME, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

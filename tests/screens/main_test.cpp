@@ -257,7 +257,10 @@ TEST_F(MainScreen, ArrowsMoveAndWrapAndOtherKeysDoNothing)
         {"Up and Down cancel out", downs(5) + UP + UP, 9},
         {"Left from the first and Right back", LEFT + RIGHT, 4},
         {"down to the sub-screens", downs(10), 19},
-        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + HOME + "a" + BS + "\t", 8},
+        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + BS + "\t", 8},
+        {"End goes to the last", downs(3) + END, 22},
+        {"Home goes to the first", downs(3) + HOME, 4},
+        {"End then Down wraps to the first", END + DOWN, 4},
         {"a typed character 0x81 is no arrow", std::string("\x81\x84\x82"), 4},
     };
     for (const auto &m : moves) {
@@ -393,6 +396,46 @@ TEST_F(MainScreen, TimeoutEditsAsDigits)
         EXPECT_EQ(celltext(16, 28, 4), w.shown);
         EXPECT_EQ(barrows(), std::vector<int>{16});
         EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
+    }
+}
+
+// A time-out of more than three characters comes only from the file. The
+// editor shows it by its last three; nothing of the number the screen
+// showed before may stand beside them, and the row is whole again after.
+TEST_F(MainScreen, ALongTimeoutLeavesNoStaleDigitsBesideItsField)
+{
+    struct longwait_t {
+        int16_t value;
+        std::string view; // row 16 from column 28 while the field is edited
+        std::string afterbs;
+    };
+    const longwait_t waits[] = {
+        {-32768, "768         ", "276         "},
+        {1000, "000         ", "100         "},
+        {-120, "120         ", "-12         "},
+    };
+    for (const auto &w : waits) {
+        SCOPED_TRACE(w.value);
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(celltext(16, 28, 12), w.view);
+        EXPECT_EQ(getcursor().x, 32) << "the cursor stands after the field";
+        for (int c = 31; c < 40; ++c)
+            EXPECT_NE(cellattr(16, c), 0x70) << "the bar runs past the field at column " << c;
+
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER + BS).how, ended_t::keysout);
+        EXPECT_EQ(celltext(16, 28, 12), w.afterbs);
+
+        SetUp();
+        data.detectwait = w.value;
+        ASSERT_EQ(run(downs(8) + ENTER + ENTER).how, ended_t::keysout);
+        EXPECT_EQ(data.detectwait, w.value);
+        std::string shown = std::to_string(w.value);
+        shown.resize(12, ' ');
+        EXPECT_EQ(celltext(16, 28, 12), shown);
     }
 }
 

@@ -148,7 +148,11 @@ TEST_F(ProtoScreen, MovesWithinAPageAndTurnsPages)
         {"down from number 36", PGDN + UP + DOWN, "19", 4},
         {"the line is kept across pages", down5 + PGDN, "19", 9},
         {"and back", down5 + PGDN + PGUP, " 1", 9},
-        {"other keys stay put", DOWN + "\x1b" + INS + DEL + F1 + HOME + "z", " 1", 5},
+        {"other keys stay put", DOWN + "\x1b" + INS + DEL + F1 + F5 + "z", " 1", 5},
+        {"End goes to number 36", DOWN + END, "19", 21},
+        {"Home goes back to number 1", END + HOME, " 1", 4},
+        {"Home on page two turns the page", PGDN + down5 + HOME, " 1", 4},
+        {"End on page two stays on the page", PGDN + END, "19", 21},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

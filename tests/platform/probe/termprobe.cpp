@@ -2,7 +2,7 @@
 // picture, logs every getch result to a file, and on command keys changes
 // the picture, ends in one of the ways a program can end, or crashes.
 //
-//   termprobe LOG
+//   termprobe LOG [--no-mouse]
 //
 // Log lines: "pid N" and "mode N" at start, then "key N" per getch result.
 // Command keys: q end normally, x progexit(3), s segfault, o overflow
@@ -63,6 +63,8 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string err;
+    if (argc > 2 && std::strcmp(argv[2], "--no-mouse") == 0)
+        terminal_setmouse(false);
     if (!terminal_start(err)) {
         std::fprintf(stderr, "termprobe: %s\n", err.c_str());
         return 1;
