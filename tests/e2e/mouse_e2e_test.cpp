@@ -34,6 +34,22 @@ void startmain(tmuxrun_t &t)
     ASSERT_TRUE(waitfor(t, "[F10]:Save/Exit")) << screen(t);
 }
 
+// --no-mouse: the program never asks for mouse reports, so the terminal
+// keeps the mouse for selecting text; pastes are still bracketed.
+TEST(MouseE2E, NoMouseLeavesTheMouseToTheTerminal)
+{
+    NEED_TMUX();
+    tmuxrun_t t;
+    runopts_t o;
+    o.cfg = testcommon::defaultcfg();
+    o.args = {"--no-mouse"};
+    ASSERT_TRUE(start(t, o)) << t.err;
+    ASSERT_TRUE(waitfor(t, "[F10]:Save/Exit")) << screen(t);
+    EXPECT_EQ(mouseflags(t), "00") << "mouse reporting asked for despite --no-mouse";
+    sendkeys(t, {"Escape"});
+    ASSERT_EQ(waitexit(t), 0) << screen(t);
+}
+
 TEST(MouseE2E, ClicksSelectAndActAndAClickOnF10Saves)
 {
     NEED_TMUX();
