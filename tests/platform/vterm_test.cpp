@@ -704,6 +704,72 @@ TEST_F(ProbeOnPty, MonochromeTerminalAnswersMode7)
     EXPECT_TRUE(haslog("mode 7"));
 }
 
+// --- the program itself on a larger pty ---------------------------------
+
+TEST(ProgramOnPty, At100x30TheCellsBeyondThePictureAreBlack)
+{
+    // On a terminal with background erase, where the clear does it, and on
+    // one without. The emulator starts full of default-coloured junk and is
+    // kept from the program's screen switch, and on the second terminal from
+    // its clear too (it only homes the cursor then), so what is black and
+    // blank beyond the picture is what the program made so.
+    for (const char *term : {"xterm-256color", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        outcaps_t caps;
+        std::string err;
+        ASSERT_TRUE(terminal_caps(term, CS_UTF8, caps, err)) << err;
+        Emulator em(30, 100, true);
+        for (int r = 0; r < 30; ++r)
+            em.feed("\033[" + std::to_string(r + 1) + ";1H" + std::string(100, 'X'));
+        char dir[] = "/tmp/zvbig-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        struct winsize ws = {30, 100, 0, 0};
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir) != 0)
+                _exit(126);
+            setenv("TERM", term, 1);
+            setenv("LANG", "C.UTF-8", 1);
+            unsetenv("LC_ALL");
+            execl(ZAVUZED_BIN, "zavuzed", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::vector<std::pair<std::string, std::string>> strips = {{"\033[?1049h", ""}, {"\033[?1049l", ""}};
+        if (!caps.bce)
+            strips.push_back({caps.clear, caps.home});
+        std::string pending;
+        auto end = clock_t_::now() + std::chrono::seconds(10);
+        while (clock_t_::now() < end && em.rowtext(24).find("[Esc]:Abort/Exit") == std::string::npos) {
+            struct pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (const auto &[from, to] : strips)
+                for (std::size_t at; (at = pending.find(from)) != std::string::npos;)
+                    pending.replace(at, from.size(), to);
+            std::size_t keep = pending.rfind('\033'); // a sequence may go on in the next read
+            if (keep == std::string::npos || pending.size() - keep > 16)
+                keep = pending.size();
+            em.feed(std::string_view(pending).substr(0, keep));
+            pending.erase(0, keep);
+        }
+        EXPECT_NE(em.rowtext(0).find("ZAVUZED - KOLP Installation"), std::string::npos) << em.rowtext(0);
+        EXPECT_NE(em.rowtext(24).find("[Esc]:Abort/Exit"), std::string::npos) << em.rowtext(24);
+        checkbeyond(em, 30, 100);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(master);
+        std::string rm = std::string("rm -rf ") + dir;
+        EXPECT_EQ(system(rm.c_str()), 0);
+    }
+}
+
 } // namespace
 
 #endif
