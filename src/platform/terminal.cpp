@@ -463,6 +463,10 @@ void onstop(int)
     raise(SIGTSTP); // stopped here until continued
     sigprocmask(SIG_BLOCK, &tstp, nullptr);
     sigaction(SIGTSTP, &stopact, nullptr);
+    // A group no shell controls (an orphan) is not stopped: nothing
+    // continues it, so the terminal is taken again here.
+    if (!active && running)
+        retake();
     errno = saved;
 }
 

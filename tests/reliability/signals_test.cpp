@@ -303,6 +303,25 @@ TEST(Signals, AfterSigstopContinueTakesTheTerminalAgainAndLooksAtItsSize)
     expectgivenback(j.p);
 }
 
+TEST(Signals, AStopNoShellCouldContinueIsNoStop)
+{
+    // Alone in its session, as after `exec zavuzed`, the program's group is
+    // an orphan: the system does not stop it, and it must not stay in the
+    // state it gives the terminal for a stop.
+    job_t j;
+    cfgtest::spit(j.tmp / "KOLP.CFG", CFG);
+    ASSERT_TRUE(startmain(j.p, j.tmp));
+    j.keys("\r and");
+    const std::string shown = j.vt.state();
+    ::kill(j.p.pid, SIGTSTP);
+    EXPECT_EQ(ptyrun::waitstop(j.p, 300), -1) << "it stopped";
+    EXPECT_TRUE(j.waitscreen(shown)) << j.vt.dump();
+    expecttaken(j.p);
+    j.keys("\r\x1b[21~");
+    ASSERT_TRUE(ptyrun::finish(j.p));
+    EXPECT_NE(cfgtest::slurp(j.tmp / "KOLP.CFG").find("BBS = Signalled and\r\n"), std::string::npos);
+}
+
 #endif
 
 } // namespace
