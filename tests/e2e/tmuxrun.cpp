@@ -425,7 +425,8 @@ bool waitrow(tmuxrun_t &t, int row, std::string_view text, ms timeout)
 {
     return poll_until(timeout, [&] {
         auto r = rows(t);
-        return row >= 0 && row < static_cast<int>(r.size()) && r[static_cast<std::size_t>(row)].find(text) != std::string::npos;
+        return row >= 0 && row < static_cast<int>(r.size()) &&
+               r[static_cast<std::size_t>(row)].find(text) != std::string::npos;
     });
 }
 

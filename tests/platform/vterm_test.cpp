@@ -254,62 +254,65 @@ const writercase_t writercases[] = {
 TEST(VtermWriter, PicturesAndRandomChangesShowCellForCell)
 {
     // On 25 rows, and on 24, where row 23 is left out and row 24 shown on the last row.
-    for (int rows : {25, 24})
-    for (const writercase_t &w : writercases) {
-        SCOPED_TRACE(std::string(w.term) + (w.charset == CS_UTF8 ? " UTF-8" : " 8-bit") + ", " +
-                     std::to_string(rows) + " rows");
-        outcaps_t caps;
-        std::string err;
-        ASSERT_TRUE(terminal_caps(w.term, w.charset, caps, err)) << err;
-        Emulator em(rows, 80, w.charset == CS_UTF8);
-        em.feed(caps.enacs); // as the backend does at start
-        outstate_t st;
-        st.rows = rows;
-        uint8_t vid[VIDSIZE];
-        probe::picture(vid);
-        cursor_t cur{1, 1, CURSOR_NONE};
-        em.feed(outclear(st, caps));
-        em.feed(outpresent(st, caps, vid, cur));
-        checkscreen(em, caps, w.charset, vid, rows);
-        checkcursor(em, caps, cur, rows);
-
-        std::mt19937 rng(1234);
-        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        for (int round = 0; round < 40 && !testing::Test::HasFailure(); ++round) {
-            switch (pick(5)) {
-            case 0:
-                probe::movebar(vid);
-                break;
-            case 1: { // a run of new attributes
-                int start = pick(2000), len = 1 + pick(120);
-                uint8_t a = static_cast<uint8_t>(pick(256));
-                for (int i = start; i < std::min(2000, start + len); ++i)
-                    vid[i * 2 + 1] = a;
-                break;
-            }
-            case 2: { // a rectangle of text, as a window
-                int r1 = pick(25), c1 = pick(80), h = 1 + pick(8), wd = 1 + pick(40);
-                uint8_t a = static_cast<uint8_t>(pick(256));
-                for (int r = r1; r < std::min(25, r1 + h); ++r)
-                    for (int c = c1; c < std::min(80, c1 + wd); ++c)
-                        probe::put(vid, r, c, static_cast<uint8_t>(pick(256)), a);
-                break;
-            }
-            case 3: // scattered cells
-                for (int n = 0; n < 30; ++n)
-                    probe::put(vid, pick(25), pick(80), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)));
-                break;
-            default: // blank rows in one colour, as a clear screen
-                for (int r = pick(25), n = 1 + pick(5); n > 0 && r < 25; --n, ++r)
-                    for (int c = pick(10); c < 80; ++c)
-                        probe::put(vid, r, c, ' ', static_cast<uint8_t>(0x07 + (pick(2) << 4)));
-                break;
-            }
-            cur = pick(3) ? cursor_t{static_cast<int16_t>(1 + pick(80)), static_cast<int16_t>(1 + pick(25)), CURSOR_NORMAL}
-                          : cursor_t{1, 1, CURSOR_NONE};
+    for (int rows : {25, 24}) {
+        for (const writercase_t &w : writercases) {
+            SCOPED_TRACE(std::string(w.term) + (w.charset == CS_UTF8 ? " UTF-8" : " 8-bit") + ", " +
+                         std::to_string(rows) + " rows");
+            outcaps_t caps;
+            std::string err;
+            ASSERT_TRUE(terminal_caps(w.term, w.charset, caps, err)) << err;
+            Emulator em(rows, 80, w.charset == CS_UTF8);
+            em.feed(caps.enacs); // as the backend does at start
+            outstate_t st;
+            st.rows = rows;
+            uint8_t vid[VIDSIZE];
+            probe::picture(vid);
+            cursor_t cur{1, 1, CURSOR_NONE};
+            em.feed(outclear(st, caps));
             em.feed(outpresent(st, caps, vid, cur));
             checkscreen(em, caps, w.charset, vid, rows);
             checkcursor(em, caps, cur, rows);
+
+            std::mt19937 rng(1234);
+            auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            for (int round = 0; round < 40 && !testing::Test::HasFailure(); ++round) {
+                switch (pick(5)) {
+                case 0:
+                    probe::movebar(vid);
+                    break;
+                case 1: { // a run of new attributes
+                    int start = pick(2000), len = 1 + pick(120);
+                    uint8_t a = static_cast<uint8_t>(pick(256));
+                    for (int i = start; i < std::min(2000, start + len); ++i)
+                        vid[i * 2 + 1] = a;
+                    break;
+                }
+                case 2: { // a rectangle of text, as a window
+                    int r1 = pick(25), c1 = pick(80), h = 1 + pick(8), wd = 1 + pick(40);
+                    uint8_t a = static_cast<uint8_t>(pick(256));
+                    for (int r = r1; r < std::min(25, r1 + h); ++r)
+                        for (int c = c1; c < std::min(80, c1 + wd); ++c)
+                            probe::put(vid, r, c, static_cast<uint8_t>(pick(256)), a);
+                    break;
+                }
+                case 3: // scattered cells
+                    for (int n = 0; n < 30; ++n)
+                        probe::put(vid, pick(25), pick(80), static_cast<uint8_t>(pick(256)),
+                                   static_cast<uint8_t>(pick(256)));
+                    break;
+                default: // blank rows in one colour, as a clear screen
+                    for (int r = pick(25), n = 1 + pick(5); n > 0 && r < 25; --n, ++r)
+                        for (int c = pick(10); c < 80; ++c)
+                            probe::put(vid, r, c, ' ', static_cast<uint8_t>(0x07 + (pick(2) << 4)));
+                    break;
+                }
+                cur = pick(3) ? cursor_t{static_cast<int16_t>(1 + pick(80)), static_cast<int16_t>(1 + pick(25)),
+                                         CURSOR_NORMAL}
+                              : cursor_t{1, 1, CURSOR_NONE};
+                em.feed(outpresent(st, caps, vid, cur));
+                checkscreen(em, caps, w.charset, vid, rows);
+                checkcursor(em, caps, cur, rows);
+            }
         }
     }
 }
