@@ -156,9 +156,10 @@ bool vertical(const outcaps_t &caps, int from, int r, std::string &best)
 
 // Rewriting the unchanged cells between the cursor and `c` instead of
 // moving: possible when they need neither an SGR nor a charset change.
-bool rewrite(const outstate_t &st, const outcaps_t &caps, int r, int c, std::string &out)
+// `r` is the video row, `tr` the terminal row that shows it.
+bool rewrite(const outstate_t &st, const outcaps_t &caps, int r, int tr, int c, std::string &out)
 {
-    if (st.row != r || st.col >= c || c - st.col > MAXGAP || st.attr < 0)
+    if (st.row != tr || st.col >= c || c - st.col > MAXGAP || st.attr < 0)
         return false;
     out.clear();
     for (int col = st.col; col < c; ++col) {
@@ -173,28 +174,30 @@ bool rewrite(const outstate_t &st, const outcaps_t &caps, int r, int c, std::str
     return true;
 }
 
+// Moves the cursor to video cell (r, c); the cursor is kept in terminal rows.
 void moveto(std::string &o, outstate_t &st, const outcaps_t &caps, int r, int c)
 {
-    if (st.row == r && st.col == c)
+    int tr = termrow(r, st.rows);
+    if (st.row == tr && st.col == c)
         return;
-    if (st.col == SCR_COLS && st.row + 1 == r && c == 0) { // the next character wraps there
-        st.row = r;
+    if (st.col == SCR_COLS && st.row + 1 == tr && c == 0) { // the next character wraps there
+        st.row = tr;
         st.col = c;
         return;
     }
-    std::string best = caps.cup[r * SCR_COLS + c];
+    std::string best = caps.cup[tr * SCR_COLS + c];
     bool have = !best.empty();
-    if (r == 0 && c == 0 && !caps.home.empty())
+    if (tr == 0 && c == 0 && !caps.home.empty())
         consider(best, have, caps.home);
     if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS) {
         std::string v, h;
-        if (vertical(caps, st.row, r, v) && horizontal(caps, st.col, c, h))
+        if (vertical(caps, st.row, tr, v) && horizontal(caps, st.col, c, h))
             consider(best, have, v + h);
-        if (rewrite(st, caps, r, c, h))
+        if (rewrite(st, caps, r, tr, c, h))
             consider(best, have, h);
     }
     o += best;
-    st.row = r;
+    st.row = tr;
     st.col = c;
 }
 
@@ -292,6 +295,22 @@ void erase(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_t 
 }
 
 } // namespace
+
+int termrow(int row, int termrows)
+{
+    if (termrows >= SCR_ROWS)
+        return row;
+    if (row == SCR_LEFTOUT)
+        return -1;
+    return row < SCR_LEFTOUT ? row : row - 1;
+}
+
+int videorow(int trow, int termrows)
+{
+    if (trow < 0 || trow >= std::min<int>(termrows, SCR_ROWS))
+        return -1;
+    return termrows >= SCR_ROWS || trow < SCR_LEFTOUT ? trow : trow + 1;
+}
 
 int canonattr(const outcaps_t &caps, uint8_t a)
 {
@@ -459,8 +478,11 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
     }
     // Writing the bottom-right cell of a terminal that scrolls when it is
     // written would push the whole picture up a line.
-    int cells = (!caps.lastcell && st.rows == SCR_ROWS && st.cols == SCR_COLS) ? CELLS - 1 : CELLS;
+    bool bottom = termrow(SCR_ROWS - 1, st.rows) == st.rows - 1 && st.cols == SCR_COLS;
+    int cells = !caps.lastcell && bottom ? CELLS - 1 : CELLS;
     for (int r = 0; r < SCR_ROWS; ++r) {
+        if (termrow(r, st.rows) < 0)
+            continue; // not on this terminal
         // Most rows are as the terminal shows them: one comparison each.
         if (st.known[r].all() && std::memcmp(&st.shown[r * SCR_COLS * 2], vid + r * SCR_COLS * 2, SCR_COLS * 2) == 0)
             continue;
@@ -476,6 +498,8 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
     if (visible) {
         int r = std::clamp<int>(cur.y, 1, SCR_ROWS) - 1;
         int c = std::clamp<int>(cur.x, 1, SCR_COLS) - 1;
+        if (termrow(r, st.rows) < 0) // a row the terminal leaves out: the one above it
+            --r;
         moveto(o, st, caps, r, c);
         if (st.shape != 1) {
             o += caps.cnorm;

@@ -53,10 +53,22 @@ struct outstate_t {
     std::array<std::bitset<SCR_COLS>, SCR_ROWS> known; // cells whose `shown` is on the terminal
     int attr = -1;           // attribute set on the terminal, -1 unknown
     int acs = -1;            // line-drawing set on (1), off (0), unknown (-1)
-    int row = -1, col = -1;  // cursor, -1 unknown; col 80: at the end of `row`, wrapping
+    int row = -1, col = -1;  // cursor in terminal rows, -1 unknown; col 80: at the end of `row`, wrapping
     int shape = -1;          // cursor shown (1), hidden (0), unknown (-1)
     int rows = 25, cols = 80; // the terminal's size
 };
+
+// A terminal of fewer than 25 rows (24: the smallest that is used) shows
+// video rows 0-22 on its rows 0-22 and the help bar, row 24, on its last
+// row; row 23, blank on every screen, is left out.
+constexpr int SCR_MINROWS = SCR_ROWS - 1;
+constexpr int SCR_LEFTOUT = SCR_ROWS - 2;
+
+// The terminal row that shows video row `row` on a terminal of `termrows`
+// rows; -1 for the row left out.
+int termrow(int row, int termrows);
+// The video row that terminal row `trow` shows; -1 for a row below the picture.
+int videorow(int trow, int termrows);
 
 // Caps for an ANSI terminal of the xterm kind with `colours` and the
 // character set `charset` (CS_UTF8, CS_CP437 or CS_OTHER).

@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <utility>
 #include <exception>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -347,21 +348,10 @@ void inputmodes(bool wantmouse, std::string &on, std::string &off)
     off = std::string(mouse ? MOUSEOFF : "") + (paste ? PASTEOFF : "");
 }
 
-// The video cell shown on the terminal's cell (trow, tcol), or -1 for
-// none. On a 24-row terminal the help bar stands on the last row and
-// video row 23, blank on every screen, is left out.
-void videocell(int rows, int trow, int tcol, int &row, int &col)
-{
-    if (rows == SCR_ROWS - 1 && trow == SCR_ROWS - 2)
-        trow = SCR_ROWS - 1;
-    bool in = trow >= 0 && trow < SCR_ROWS && tcol >= 0 && tcol < SCR_COLS;
-    row = in ? trow : -1;
-    col = in ? tcol : -1;
-}
-
 // --- the running backend ------------------------------------------------
 
 constexpr std::size_t RESTOREMAX = 512;
+constexpr std::size_t INITMAX = 512;
 
 outcaps_t caps;
 outstate_t out;
@@ -371,21 +361,44 @@ bool mono = false;
 bool wantmouse = true;
 bool started = false;
 bool toosmall = false;
+std::string cupcap;     // terminfo's cursor address, for cells beyond the picture
 std::string stopstring; // the restore string, for the normal path
 
 // Read by the signal handlers: fixed storage only.
 char restorebuf[RESTOREMAX];
 std::size_t restorelen = 0;
-struct termios savedin, savedout;
+char initbuf[INITMAX];
+std::size_t initlen = 0;
+struct termios savedin, savedout; // as the terminal was before we took it
+struct termios rawin, rawout;     // as we run it
 bool outseparate = false;  // standard output is another terminal than standard input
-volatile sig_atomic_t active = 0;
-volatile sig_atomic_t resized = 0;
-int winchpipe[2] = {-1, -1};
+volatile sig_atomic_t active = 0;  // the terminal is in our modes now
+volatile sig_atomic_t running = 0; // between start and stop, stopped or not
+volatile sig_atomic_t resized = 0; // the size, or the whole screen, must be looked at again
+int wakepipe[2] = {-1, -1};        // wakes the key wait for a resize or a continue
 
-constexpr int fatalsigs[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals whose default action ends the process, besides the real-time ones.
+constexpr int fatalsigs[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                             SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+template <class F> void eachfatal(F f)
+{
+    for (int sig : fatalsigs)
+        f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        f(sig);
+}
+
+// Raised by the processor for the instruction that runs; it raises them
+// again by itself when that instruction runs again.
+bool faultsig(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
 struct sigaction oldact[NSIG];
 bool installed[NSIG];
-struct sigaction oldwinch;
+bool ignoredatstart[NSIG];
+struct sigaction fatalact, stopact;
+struct sigaction oldwinch, oldcont;
 std::terminate_handler oldterminate = nullptr;
 // The handlers run on a stack of their own, so that a stack overflow too
 // gives the terminal back.
@@ -394,20 +407,17 @@ stack_t oldsigstack;
 bool ownstack = false;
 bool atexitdone = false;
 
-// Gives the terminal back; async-signal-safe. Output that cannot go out
-// at once is given up rather than waited for, so a stuck terminal cannot
-// keep a dying program alive.
-void restoreraw()
+// Writes `buf` to the terminal from a signal handler. Output that cannot go
+// out at once is given up rather than waited for, so a stuck terminal
+// cannot keep a dying or stopping program alive.
+void sigwrite(const char *buf, std::size_t len)
 {
-    if (!active)
-        return;
-    active = 0;
     int fl = fcntl(STDOUT_FILENO, F_GETFL);
     if (fl != -1)
         fcntl(STDOUT_FILENO, F_SETFL, fl | O_NONBLOCK);
     std::size_t off = 0;
-    while (off < restorelen) {
-        ssize_t w = write(STDOUT_FILENO, restorebuf + off, restorelen - off);
+    while (off < len) {
+        ssize_t w = write(STDOUT_FILENO, buf + off, len - off);
         if (w > 0)
             off += static_cast<std::size_t>(w);
         else if (!(w < 0 && errno == EINTR))
@@ -415,23 +425,90 @@ void restoreraw()
     }
     if (fl != -1)
         fcntl(STDOUT_FILENO, F_SETFL, fl);
+}
+
+// Gives the terminal back; async-signal-safe.
+void restoreraw()
+{
+    if (!active)
+        return;
+    active = 0;
+    sigwrite(restorebuf, restorelen);
     tcsetattr(STDIN_FILENO, TCSANOW, &savedin);
     if (outseparate)
         tcsetattr(STDOUT_FILENO, TCSANOW, &savedout);
 }
 
+// Takes the terminal again after a stop (ours, or SIGSTOP, after which the
+// shell may have set its own modes); async-signal-safe. The key wait then
+// looks at the size and redraws everything.
+void retake()
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawin);
+    if (outseparate)
+        tcsetattr(STDOUT_FILENO, TCSANOW, &rawout);
+    sigwrite(initbuf, initlen);
+    active = 1;
+    resized = 1;
+    char b = 1;
+    if (write(wakepipe[1], &b, 1) < 0) {
+        // the pipe is full: a wake-up is already waiting
+    }
+}
+
 void onfatal(int sig, siginfo_t *info, void *)
 {
+    bool fault = faultsig(sig) && info && info->si_code > 0;
+    if (ignoredatstart[sig]) {
+        // Caught only so that a real fault, or abort(), gives the terminal
+        // back; sent from elsewhere it stays ignored.
+        bool ownabort = sig == SIGABRT && info && info->si_code <= 0 && info->si_pid == getpid();
+        if (!fault && !ownabort) {
+            sigaction(sig, &fatalact, nullptr); // the handler was reset on entry
+            return;
+        }
+    }
     if (void (*fn)() = sighook())
         fn();
     restoreraw();
     // Whoever handled the signal before us (the default action, or a
-    // sanitizer's report) gets it now. A fault the processor raised comes
-    // back by itself when the instruction runs again, with its true details.
+    // sanitizer's report) gets it now. A fault comes back by itself when
+    // the instruction runs again, with its true details.
     sigaction(sig, &oldact[sig], nullptr);
-    bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info && info->si_code > 0;
     if (!fault)
         raise(sig);
+}
+
+// SIGTSTP: the terminal is given back, then the program stops as the
+// signal would stop it; SIGCONT's handler takes the terminal again.
+void onstop(int)
+{
+    int saved = errno;
+    restoreraw();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP); // stopped here until continued
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    sigaction(SIGTSTP, &stopact, nullptr);
+    // A group no shell controls (an orphan) is not stopped: nothing
+    // continues it, so the terminal is taken again here.
+    if (!active && running)
+        retake();
+    errno = saved;
+}
+
+void oncont(int)
+{
+    int saved = errno;
+    if (running)
+        retake();
+    errno = saved;
 }
 
 void onwinch(int)
@@ -439,7 +516,7 @@ void onwinch(int)
     int saved = errno;
     resized = 1;
     char b = 1;
-    if (write(winchpipe[1], &b, 1) < 0) {
+    if (write(wakepipe[1], &b, 1) < 0) {
         // the pipe is full: a wake-up is already waiting
     }
     errno = saved;
@@ -459,22 +536,41 @@ void installhandlers()
     ss.ss_sp = sigstack;
     ss.ss_size = sizeof sigstack;
     ownstack = sigaltstack(&ss, &oldsigstack) == 0;
-    for (int sig : fatalsigs) {
-        struct sigaction sa {};
-        sa.sa_sigaction = onfatal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK;
+    fatalact = {};
+    fatalact.sa_sigaction = onfatal;
+    sigemptyset(&fatalact.sa_mask);
+    fatalact.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK;
+    eachfatal([](int sig) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
-        bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-        if (ignored && sig != SIGSEGV && sig != SIGABRT && sig != SIGBUS && sig != SIGFPE && sig != SIGILL)
-            continue; // started with it ignored (nohup, a background job): leave it so
-        sigaction(sig, &sa, &oldact[sig]);
+        ignoredatstart[sig] = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+        // Started with it ignored (nohup, a background job): left so, but
+        // for the faults and abort(), which end the program all the same.
+        if (ignoredatstart[sig] && !faultsig(sig) && sig != SIGABRT)
+            return;
+        sigaction(sig, &fatalact, &oldact[sig]);
         installed[sig] = true;
+    });
+
+    stopact = {};
+    stopact.sa_handler = onstop;
+    sigemptyset(&stopact.sa_mask);
+    stopact.sa_flags = SA_RESTART | SA_ONSTACK;
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) {
+        sigaction(SIGTSTP, &stopact, &oldact[SIGTSTP]);
+        installed[SIGTSTP] = true;
     }
+    // SIGCONT continues the program whatever its action; the handler is
+    // needed to take the terminal again, so it is set even where ignored.
     struct sigaction sa {};
-    sa.sa_handler = onwinch;
+    sa.sa_handler = oncont;
     sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigaction(SIGCONT, &sa, &oldcont);
+
+    sa.sa_handler = onwinch;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &oldwinch);
     oldterminate = std::set_terminate(onterminate);
@@ -482,11 +578,12 @@ void installhandlers()
 
 void removehandlers()
 {
-    for (int sig : fatalsigs)
+    for (int sig = 1; sig < NSIG; ++sig)
         if (installed[sig]) {
             sigaction(sig, &oldact[sig], nullptr);
             installed[sig] = false;
         }
+    sigaction(SIGCONT, &oldcont, nullptr);
     sigaction(SIGWINCH, &oldwinch, nullptr);
     std::set_terminate(oldterminate);
     if (ownstack) {
@@ -498,6 +595,8 @@ void removehandlers()
 [[noreturn]] void gone()
 {
     // The terminal hung up or failed: nothing can be shown or read any more.
+    if (void (*fn)() = sighook())
+        fn();
     restoreraw();
     std::_Exit(1);
 }
@@ -539,39 +638,96 @@ void querysize()
     out.cols = cols > 0 ? cols : SCR_COLS;
 }
 
-void showsizemsg()
+// `text` in lines of at most `width` characters, cut at blanks.
+std::vector<std::string> wrapped(const std::string &text, std::size_t width)
 {
-    std::string msg = "ZAVUZED needs a terminal of at least 80 x 25; this one is " + std::to_string(out.cols) +
-                      " x " + std::to_string(out.rows) + ".";
-    if (static_cast<int>(msg.size()) > out.cols)
-        msg.resize(static_cast<std::size_t>(out.cols > 0 ? out.cols : 0));
-    outforget(out);
-    std::string o = outclear(out, caps);
-    o += msg;
-    outforget(out);
-    send(o);
+    std::vector<std::string> ls(1);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = std::min(text.find(' ', i), text.size());
+        std::string word = text.substr(i, end - i);
+        i = end + 1;
+        while (!word.empty()) {
+            std::string &line = ls.back();
+            std::size_t need = line.empty() ? word.size() : line.size() + 1 + word.size();
+            if (need <= width) {
+                line += (line.empty() ? "" : " ") + word;
+                word.clear();
+            } else if (!line.empty()) {
+                ls.emplace_back();
+            } else {
+                line = word.substr(0, width);
+                word.erase(0, width);
+                ls.emplace_back();
+            }
+        }
+    }
+    if (ls.size() > 1 && ls.back().empty())
+        ls.pop_back();
+    return ls;
 }
 
-// Brings the terminal up to date with video memory after a resize or at
-// the first present.
+// The bytes of the message shown while the terminal is too small, on a
+// terminal just cleared.
+std::string sizemessage()
+{
+    std::string text = "ZAVUZED needs a terminal of at least " + std::to_string(SCR_COLS) + " x " +
+                       std::to_string(SCR_MINROWS) + "; this one is " + std::to_string(out.cols) + " x " +
+                       std::to_string(out.rows) + ". Enlarge it to go on, or press Ctrl-C to leave without saving.";
+    std::vector<std::string> ls = wrapped(text, static_cast<std::size_t>(out.cols));
+    std::string o;
+    for (int r = 0; r < static_cast<int>(ls.size()) && r < out.rows && r < SCR_ROWS; ++r) {
+        std::string line = ls[static_cast<std::size_t>(r)];
+        if (r == out.rows - 1 && !caps.lastcell && static_cast<int>(line.size()) >= out.cols)
+            line.pop_back(); // writing the bottom-right cell would scroll
+        o += caps.cup[r * SCR_COLS] + line;
+    }
+    return o;
+}
+
+// On a larger terminal without background erase the clear leaves the cells
+// beyond the picture in the terminal's own colours: they are painted in the
+// clear's black, so that the picture looks the same on any colour theme.
+std::string paintbeyond()
+{
+    if (caps.bce || caps.colours == CL_MONO)
+        return {};
+    int pictrows = std::min<int>(out.rows, SCR_ROWS);
+    std::string o;
+    for (int r = 0; r < out.rows; ++r) {
+        int from = r < pictrows ? SCR_COLS : 0;
+        int n = out.cols - from - (r == out.rows - 1 && !caps.lastcell ? 1 : 0);
+        if (n > 0)
+            o += param(cupcap, r, from) + std::string(static_cast<std::size_t>(n), ' ');
+    }
+    if (!o.empty())
+        out.row = out.col = -1;
+    return o;
+}
+
+// Brings the terminal up to date after a resize, a continue or at the
+// first present: the whole screen is drawn again, or the size message.
 void checksize()
 {
     if (!resized)
         return;
     resized = 0;
     char drain[64];
-    while (read(winchpipe[0], drain, sizeof drain) > 0) {
+    while (read(wakepipe[0], drain, sizeof drain) > 0) {
     }
     querysize();
-    bool small = out.rows < SCR_ROWS || out.cols < SCR_COLS;
+    bool small = out.rows < SCR_MINROWS || out.cols < SCR_COLS;
+    outforget(out);
+    std::string o = outclear(out, caps);
     if (small) {
-        showsizemsg();
+        o += sizemessage();
+        outforget(out);
     } else {
         if (toosmall)
             keyreset(kd); // keys typed at the message are not acted on
-        outforget(out);
-        send(outclear(out, caps));
+        o += paintbeyond();
     }
+    send(o);
     toosmall = small;
 }
 
@@ -582,8 +738,12 @@ int16_t tmvideomode() { return mono ? 7 : 3; }
 void passevent()
 {
     if (kd.lastevent == KE_MOUSE) {
+        // The cell of the picture under the pointer, as the screen is mapped
+        // to this terminal's rows; -1 for none.
         mouse_t m = kd.mouse;
-        videocell(out.rows, kd.mouse.row, kd.mouse.col, m.row, m.col);
+        m.row = m.col >= 0 && m.col < SCR_COLS ? videorow(m.row, out.rows) : -1;
+        if (m.row < 0)
+            m.col = -1;
         postmouse(m);
     } else if (kd.lastevent == KE_PASTE) {
         postpaste(std::move(kd.pasted));
@@ -604,7 +764,7 @@ int16_t tmreadkey()
             if (!o.empty())
                 send(o);
         }
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winchpipe[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
         int n = poll(fds, 2, keydelay(kd, escdelay));
         if (n < 0) {
             if (errno == EINTR)
@@ -624,8 +784,13 @@ int16_t tmreadkey()
                 continue;
             if (got <= 0)
                 gone();
-            if (toosmall)
+            if (toosmall) {
+                // The one key the size message acts on: Ctrl-C leaves
+                // without saving, with the shell's status for an interrupt.
+                if (std::memchr(buf, 3, static_cast<std::size_t>(got)))
+                    progexit(130);
                 continue;
+            }
             for (ssize_t i = 0; i < got; ++i)
                 keyfeed(kd, buf[i]);
         }
@@ -641,6 +806,40 @@ void tmexit(int status)
 }
 
 const backend_t terminalbackend = {tmvideomode, tmreadkey, tmnothing, tmnothing, tmexit};
+
+// Margins that wrap at once would scroll the screen when the last cell is
+// written; switched off where the terminal can.
+bool nowrap() { return capflag("am") && !capflag("xenl") && !capstr("rmam").empty(); }
+
+// What takes the terminal over: sent at start and again after a stop.
+std::string initstring()
+{
+    std::string modeson, modesoff;
+    inputmodes(wantmouse, modeson, modesoff);
+    return capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap() ? capstr("rmam") : "") + modeson;
+}
+
+// What gives the terminal back: sent at the end, on a fatal signal and
+// before a stop.
+std::string restorestring()
+{
+    std::string modeson, modesoff;
+    inputmodes(wantmouse, modeson, modesoff);
+    // The modes first, so that no cut to the signal handlers' buffer can lose them.
+    std::string s = modesoff + capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
+                    capstr("rmkx") + (nowrap() ? capstr("smam") : "");
+    std::string rmcup = capstr("rmcup");
+    if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
+        s += caps.clear;
+    return s + rmcup;
+}
+
+// `s` into fixed storage for the signal handlers.
+void keepfixed(const std::string &s, char *buf, std::size_t max, std::size_t &len)
+{
+    len = std::min(s.size(), max);
+    std::memcpy(buf, s.data(), len);
+}
 
 // How typed bytes of 0x80 and up read in a locale of another 8-bit set.
 void highmap(locale_t loc)
@@ -726,52 +925,40 @@ bool terminal_start(std::string &err)
     if (outseparate && tcgetattr(STDOUT_FILENO, &savedout) != 0)
         outseparate = false;
 
-    // Margins that wrap at once would scroll the screen when the last
-    // cell is written; switched off where the terminal can.
-    bool nowrap = capflag("am") && !capflag("xenl") && !capstr("rmam").empty();
-    std::string init = capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap ? capstr("rmam") : "");
-    std::string leave = capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
-                        capstr("rmkx") + (nowrap ? capstr("smam") : "");
-    std::string rmcup = capstr("rmcup");
-    if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
-        leave += caps.clear;
-    leave += rmcup;
-    std::string modeson, modesoff;
-    inputmodes(wantmouse, modeson, modesoff);
-    init += modeson;
-    leave = modesoff + leave; // first, so that no cut to the buffer's size can lose them
-    if (leave.size() > RESTOREMAX)
-        leave.resize(RESTOREMAX);
-    std::memcpy(restorebuf, leave.data(), leave.size());
-    restorelen = leave.size();
-    stopstring = leave;
+    cupcap = capstr("cup");
+    std::string init = initstring();
+    stopstring = restorestring();
+    keepfixed(init, initbuf, INITMAX, initlen);
+    keepfixed(stopstring, restorebuf, RESTOREMAX, restorelen);
 
-    if (pipe2(winchpipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    if (pipe2(wakepipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         err = std::string("cannot create a pipe: ") + std::strerror(errno);
         return false;
     }
 
-    struct termios raw = savedin;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    rawin = savedin;
+    rawin.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    rawin.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawin.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawin.c_cc[VMIN] = 1;
+    rawin.c_cc[VTIME] = 0;
+    rawout = savedout;
+    rawout.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     installhandlers();
     active = 1;
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+    running = 1;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawin) != 0) {
         err = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
         active = 0;
+        running = 0;
         removehandlers();
-        close(winchpipe[0]);
-        close(winchpipe[1]);
+        close(wakepipe[0]);
+        close(wakepipe[1]);
+        wakepipe[0] = wakepipe[1] = -1;
         return false;
     }
-    if (outseparate) {
-        struct termios o = savedout;
-        o.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        tcsetattr(STDOUT_FILENO, TCSADRAIN, &o);
-    }
+    if (outseparate)
+        tcsetattr(STDOUT_FILENO, TCSADRAIN, &rawout);
     started = true;
     if (!atexitdone) {
         std::atexit(terminal_stop);
@@ -790,6 +977,7 @@ void terminal_stop()
     if (!started)
         return;
     started = false;
+    running = 0; // a continue from now on takes nothing back
     if (active) {
         send(stopstring);
         active = 0;
@@ -798,9 +986,9 @@ void terminal_stop()
             tcsetattr(STDOUT_FILENO, TCSADRAIN, &savedout);
     }
     removehandlers();
-    close(winchpipe[0]);
-    close(winchpipe[1]);
-    winchpipe[0] = winchpipe[1] = -1;
+    close(wakepipe[0]);
+    close(wakepipe[1]);
+    wakepipe[0] = wakepipe[1] = -1;
     if (cur_term)
         del_curterm(cur_term);
     setbackend(nullptr);

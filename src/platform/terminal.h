@@ -7,9 +7,12 @@
 #include <string>
 
 // Takes over the terminal on standard input and output (raw keys, the
-// alternate screen, handlers that restore the terminal on every signal)
-// and installs the backend. False, with a one-line reason in `err`, when
-// either is not a terminal or the terminal cannot be used.
+// alternate screen, handlers that restore the terminal on every signal
+// that ends the program, give it back on a stop and take it again on a
+// continue) and installs the backend. 80 x 24 and larger show the picture
+// (at 24 rows without its row 23); smaller, a message waits for a larger
+// size or Ctrl-C, which leaves with status 130. False, with a one-line
+// reason in `err`, when either is not a terminal or it cannot be used.
 bool terminal_start(std::string &err);
 
 // Whether terminal_start asks the terminal for mouse reports (default

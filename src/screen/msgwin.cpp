@@ -11,7 +11,10 @@ namespace {
 constexpr std::string_view PROMPT = "Press [Enter] when ready";
 constexpr std::string_view PROMPT2 = "Press [Enter] or [F10]";
 constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
-constexpr std::size_t MAXLINES = SCR_ROWS - 4;
+// The lowest row a window may use: a 24-row terminal leaves row 23 out,
+// and row 24 holds the help bar.
+constexpr int LASTROW = SCR_ROWS - 3;
+constexpr std::size_t MAXLINES = LASTROW + 1 - 4; // the frame and a blank line above and below
 
 constexpr uint8_t BOX_TL = 0xDA, BOX_TR = 0xBF, BOX_BL = 0xC0, BOX_BR = 0xD9;
 constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TEEL = 0xB4, BOX_TEER = 0xC3;
@@ -96,7 +99,8 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bo
         textw = std::max(textw, l.size());
     const int width = static_cast<int>(textw) + 4;
     const int height = static_cast<int>(lines.size()) + 4;
-    const int top = (SCR_ROWS - height) / 2, left = (SCR_COLS - width) / 2;
+    // Centred on the screen, or as far up as it must be to end above row 23.
+    const int top = std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height), left = (SCR_COLS - width) / 2;
     const int bottom = top + height - 1, right = left + width - 1;
 
     std::vector<uint16_t> under(static_cast<std::size_t>(width * height));

@@ -57,6 +57,29 @@ TEST(Harness, SeesATerminalLeftInRawModeOnTheAlternateScreen)
     EXPECT_FALSE(why.empty());
 }
 
+TEST(Harness, StartsAtTheSizeAskedAndResizes)
+{
+    if (!e2e::tmuxavailable())
+        GTEST_SKIP() << "tmux is not installed";
+    e2e::tmuxrun_t t;
+    auto o = shell("echo KOLP Installation; stty size; read x; stty size; printf 'ab'; read y");
+    o.rows = 24;
+    ASSERT_TRUE(e2e::start(t, o)) << t.err;
+    ASSERT_TRUE(e2e::waitrow(t, 1, "24 80")) << e2e::screen(t);
+    EXPECT_EQ(e2e::rows(t).size(), 24u);
+    e2e::resize(t, 100, 30);
+    e2e::sendkeys(t, {"Enter"});
+    ASSERT_TRUE(e2e::waitrow(t, 3, "30 100")) << e2e::screen(t);
+    auto r = e2e::rows(t);
+    ASSERT_EQ(r.size(), 30u);
+    EXPECT_EQ(r[29].size(), 100u);
+    EXPECT_EQ(e2e::cells(t)[29].size(), 100u);
+    auto f = e2e::termflags(t);
+    EXPECT_TRUE(f.cursor);
+    EXPECT_EQ(f.x, 2) << "after ab";
+    EXPECT_EQ(f.y, 4);
+}
+
 TEST(Harness, WaitsAreBounded)
 {
     if (!e2e::tmuxavailable())

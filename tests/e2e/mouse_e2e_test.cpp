@@ -165,8 +165,7 @@ TEST(MouseE2E, At24RowsTheHelpBarOnTheLastRowTakesClicks)
     tmuxrun_t t;
     startmain(t);
     tmuxcmd(t, "resize-window -t z -x 80 -y 24");
-    if (!waitfor(t, "[F10]:Save/Exit", 3000ms))
-        GTEST_SKIP() << "this build waits for 25 rows";
+    ASSERT_TRUE(waitrow(t, 23, "[F10]:Save/Exit")) << "the help bar on the last of 24 rows: " << screen(t);
     click(t, 11, 20);
     click(t, 11, 20);
     ASSERT_TRUE(waitrow(t, 11, "Use ANSI?┤Yes")) << screen(t);

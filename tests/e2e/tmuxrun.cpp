@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -207,9 +208,12 @@ bool start(tmuxrun_t &t, const runopts_t &o)
     }
     if (o.cfg && o.cfgmode)
         fs::permissions(t.dir / "KOLP.CFG", *o.cfgmode);
+    t.rows = o.rows;
+    t.cols = o.cols;
+    std::string size = std::to_string(t.cols) + "x" + std::to_string(t.rows);
     if (!putfile(t.ctl / "tmux.conf", "set -g status off\n"
                                       "set -g remain-on-exit on\n"
-                                      "set -g default-size 80x25\n"
+                                      "set -g default-size " + size + "\n"
                                       "set -g history-limit 100\n")
         || !putfile(t.ctl / "run.sh", runscript(t, o))) {
         t.err = "cannot write the harness files";
@@ -217,7 +221,7 @@ bool start(tmuxrun_t &t, const runopts_t &o)
     }
     t.socket = "zavuzed-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     auto r = tmux(t, {"-f", (t.ctl / "tmux.conf").string(), "new-session", "-d", "-s", "z", "-x",
-                      std::to_string(COLS), "-y", std::to_string(ROWS), "-c", t.dir.string(), "sh " +
+                      std::to_string(t.cols), "-y", std::to_string(t.rows), "-c", t.dir.string(), "sh " +
                       quote((t.ctl / "run.sh").string())});
     if (r.status != 0) {
         t.err = "tmux new-session failed: " + r.out;
@@ -229,6 +233,13 @@ bool start(tmuxrun_t &t, const runopts_t &o)
         return false;
     }
     return true;
+}
+
+void resize(tmuxrun_t &t, int cols, int rows)
+{
+    tmux(t, {"resize-window", "-t", "z", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+    t.rows = rows;
+    t.cols = cols;
 }
 
 void sendkeys(tmuxrun_t &t, const std::vector<std::string> &keys)
@@ -261,15 +272,16 @@ std::vector<std::string> rows(tmuxrun_t &t)
     std::vector<std::string> out;
     std::istringstream in(r.out);
     std::string line;
-    while (std::getline(in, line) && out.size() < static_cast<std::size_t>(ROWS)) {
+    const auto nrows = static_cast<std::size_t>(t.rows), ncols = static_cast<std::size_t>(t.cols);
+    while (std::getline(in, line) && out.size() < nrows) {
         std::size_t chars = 0;
         for (char c : line)
             chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (chars < static_cast<std::size_t>(COLS))
-            line.append(COLS - chars, ' ');
+        if (chars < ncols)
+            line.append(ncols - chars, ' ');
         out.push_back(line);
     }
-    out.resize(ROWS, std::string(COLS, ' '));
+    out.resize(nrows, std::string(ncols, ' '));
     return out;
 }
 
@@ -343,7 +355,8 @@ grid_t cells(tmuxrun_t &t)
     std::istringstream in(capturecolour(t));
     std::string line;
     cell_t pen;
-    while (std::getline(in, line) && g.size() < static_cast<std::size_t>(ROWS)) {
+    const auto nrows = static_cast<std::size_t>(t.rows), ncols = static_cast<std::size_t>(t.cols);
+    while (std::getline(in, line) && g.size() < nrows) {
         std::vector<cell_t> row;
         for (std::size_t i = 0; i < line.size();) {
             unsigned char c = static_cast<unsigned char>(line[i]);
@@ -374,11 +387,10 @@ grid_t cells(tmuxrun_t &t)
             row.push_back(cell);
             i += n;
         }
-        row.resize(COLS); // tmux leaves out the blank cells at the end
-
+        row.resize(ncols); // tmux leaves out the blank cells at the end
         g.push_back(std::move(row));
     }
-    g.resize(ROWS, std::vector<cell_t>(COLS));
+    g.resize(nrows, std::vector<cell_t>(ncols));
     return g;
 }
 
@@ -413,7 +425,8 @@ bool waitrow(tmuxrun_t &t, int row, std::string_view text, ms timeout)
 {
     return poll_until(timeout, [&] {
         auto r = rows(t);
-        return row >= 0 && row < ROWS && r[static_cast<std::size_t>(row)].find(text) != std::string::npos;
+        return row >= 0 && row < static_cast<int>(r.size()) &&
+               r[static_cast<std::size_t>(row)].find(text) != std::string::npos;
     });
 }
 
@@ -443,10 +456,13 @@ std::string sttyafter(tmuxrun_t &t) { return readfile(t.ctl / "stty").value_or("
 
 termflags_t termflags(tmuxrun_t &t)
 {
-    auto r = tmux(t, {"display-message", "-p", "-t", "z", "#{alternate_on} #{cursor_flag}"});
+    auto r = tmux(t, {"display-message", "-p", "-t", "z", "#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"});
     termflags_t f;
-    f.alternate = r.out.size() > 0 && r.out[0] == '1';
-    f.cursor = r.out.size() > 2 && r.out[2] == '1';
+    int alt = 0, cur = 0;
+    if (std::sscanf(r.out.c_str(), "%d %d %d %d", &alt, &cur, &f.x, &f.y) == 4) {
+        f.alternate = alt == 1;
+        f.cursor = cur == 1;
+    }
     return f;
 }
 

@@ -1,6 +1,6 @@
 // End-to-end harness: runs zavuzed in a real terminal, a detached tmux
-// session on a socket of its own (80 x 25, LANG=C.UTF-8,
-// TERM=xterm-256color), in a scratch directory.
+// session on a socket of its own (80 x 25 unless asked otherwise,
+// LANG=C.UTF-8, TERM=xterm-256color), in a scratch directory.
 //
 // Typical use:
 //
@@ -31,7 +31,7 @@ namespace e2e {
 using namespace std::chrono_literals;
 using ms = std::chrono::milliseconds;
 
-constexpr int ROWS = 25;
+constexpr int ROWS = 25; // the size a run starts with unless told otherwise
 constexpr int COLS = 80;
 
 // How to start the program.
@@ -44,6 +44,7 @@ struct runopts_t {
     std::vector<std::string> args;       // command-line arguments
     std::string bin;                     // the program; empty: the zavuzed of this build
     bool waitstart = true;               // start() waits until the title row shows
+    int rows = ROWS, cols = COLS;        // the terminal's size at start
 };
 
 // One run. Not copyable; the destructor ends the session.
@@ -53,6 +54,7 @@ struct tmuxrun_t {
     std::filesystem::path ctl;   // the harness's own files (status, stty, tmux.conf)
     std::string err;             // why start() failed
     bool live = false;
+    int rows = ROWS, cols = COLS; // the terminal's size now
     std::vector<std::filesystem::path> frozen; // made immutable through freeze()
 
     tmuxrun_t() = default;
@@ -68,6 +70,10 @@ bool tmuxavailable();
 // False with the reason in t.err.
 bool start(tmuxrun_t &t, const runopts_t &o = {});
 
+// Resizes the terminal, as a sysop resizing the window; the program gets
+// its SIGWINCH. Nothing is waited for.
+void resize(tmuxrun_t &t, int cols, int rows);
+
 // Sends keys by tmux key name: "Enter", "Escape", "F1", "F10", "Up",
 // "Down", "Left", "Right", "BSpace", "PageUp", "IC", "DC", "C-f", "a" ...
 void sendkeys(tmuxrun_t &t, std::initializer_list<std::string> keys);
@@ -77,7 +83,9 @@ void sendtext(tmuxrun_t &t, std::string_view text);
 // Sends `n` Backspaces.
 void backspaces(tmuxrun_t &t, int n);
 
-// The screen as 25 rows of 80 characters (UTF-8), trailing blanks kept.
+// The screen as t.rows rows of t.cols characters (UTF-8), trailing blanks
+// kept. Blank cells at a row's end that were cleared rather than written
+// carry no colour in the capture: cells() gives them the default colours.
 std::vector<std::string> rows(tmuxrun_t &t);
 // The same, joined with line feeds: handy in failure messages.
 std::string screen(tmuxrun_t &t);
@@ -118,10 +126,12 @@ std::optional<int> waitexit(tmuxrun_t &t, ms timeout = 5000ms);
 bool ended(tmuxrun_t &t);
 // `stty -a` of the terminal right after the program ended.
 std::string sttyafter(tmuxrun_t &t);
-// The terminal modes tmux saw last: alternate screen, cursor shown.
+// The terminal modes tmux saw last: alternate screen, cursor shown, and
+// where the cursor is (0-based).
 struct termflags_t {
     bool alternate = false;
     bool cursor = false;
+    int x = -1, y = -1;
 };
 termflags_t termflags(tmuxrun_t &t);
 // True when, after the end, the terminal is back to normal: the alternate

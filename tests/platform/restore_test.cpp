@@ -62,6 +62,7 @@ struct ending_t {
     int signal;       // sent from outside with kill, or 0
     const char *key;  // typed into the probe, or null
     int status;       // what the shell sees: exit status, or 128 + signal
+    const char *ignored = ""; // signals the probe starts with ignored (trap names)
 };
 
 const ending_t endings[] = {
@@ -77,6 +78,11 @@ const ending_t endings[] = {
     {"a stack overflow", 0, "o", 128 + SIGSEGV},
     {"abort", 0, "a", 128 + SIGABRT},
     {"an uncaught exception", 0, "t", 128 + SIGABRT},
+    {"SIGUSR1", SIGUSR1, nullptr, 128 + SIGUSR1},
+    {"SIGRTMIN", 0, nullptr, 0}, // the signal is filled in at run time
+    // Ignored at start, these still end the program, and the terminal is given back.
+    {"abort with SIGABRT ignored", 0, "a", 128 + SIGABRT, "ABRT"},
+    {"a segmentation fault with SIGSEGV ignored", 0, "s", 128 + SIGSEGV, "SEGV"},
 };
 
 struct Tmux : testing::Test {
@@ -111,14 +117,19 @@ struct Tmux : testing::Test {
 TEST_F(Tmux, TerminalIsGivenBackOnEveryEnding)
 {
     int n = 0;
-    for (const ending_t &e : endings) {
+    for (ending_t e : endings) {
         SCOPED_TRACE(e.name);
+        if (std::string(e.name) == "SIGRTMIN") {
+            e.signal = SIGRTMIN;
+            e.status = 128 + SIGRTMIN;
+        }
         if (!sock.empty())
             run(tmux("kill-server") + " 2>/dev/null");
         sock = base + "-" + std::to_string(n++); // a server of its own each time
         for (const char *f : {"before", "after", "status", "log", "done"})
             unlink((dir + "/" + f).c_str());
-        std::ofstream(dir + "/run.sh") << "stty -g > " << dir << "/before\n"
+        std::ofstream(dir + "/run.sh") << (*e.ignored ? std::string("trap '' ") + e.ignored + "\n" : "")
+                                       << "stty -g > " << dir << "/before\n"
                                        << "env LANG=C.UTF-8 " << TERMPROBE << " " << dir << "/log\n"
                                        << "echo $? > " << dir << "/status\n"
                                        << "stty -g > " << dir << "/after\n"

@@ -135,12 +135,13 @@ int colourindex(const VTermColor &c, bool fg)
     return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
 }
 
-// What is wrong with cell (row, col) of the emulator against video
-// memory, or an empty string.
-std::string checkcell(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid, int row, int col)
+// What is wrong with cell (trow, col) of the emulator against cell (row,
+// col) of video memory, or an empty string.
+std::string checkcell(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid, int row, int col,
+                      int trow)
 {
     uint8_t ch = vid[(row * 80 + col) * 2], attr = vid[(row * 80 + col) * 2 + 1];
-    VTermScreenCell cell = em.cell(row, col);
+    VTermScreenCell cell = em.cell(trow, col);
     std::ostringstream err;
     bool mono = caps.colours == CL_MONO;
     bool hidden = mono && (attr & 0x77) == 0;
@@ -192,34 +193,47 @@ std::string checkcell(const Emulator &em, const outcaps_t &caps, int charset, co
     return s;
 }
 
-// Every cell of the 80 x 25 screen; the first few faults.
-void checkscreen(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid)
+// Every cell of the 80 x 25 screen as a terminal of `termrows` rows shows
+// it (24: row 23 left out, row 24 on the last row); the first few faults.
+void checkscreen(const Emulator &em, const outcaps_t &caps, int charset, const uint8_t *vid, int termrows = 25)
 {
     int faults = 0;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            std::string e = checkcell(em, caps, charset, vid, r, c);
+    for (int r = 0; r < 25; ++r) {
+        int tr = termrows >= 25 ? r : r < 23 ? r : r == 24 ? 23 : -1;
+        for (int c = 0; tr >= 0 && c < 80; ++c) {
+            std::string e = checkcell(em, caps, charset, vid, r, c, tr);
             if (!e.empty() && ++faults <= 5)
                 ADD_FAILURE() << e;
         }
+    }
 }
 
-// Nothing outside the 80 x 25 picture on a larger terminal.
+// Nothing outside the 80 x 25 picture on a larger terminal, and black
+// there, as the picture's own blanks, not the terminal's default colours.
 void checkbeyond(const Emulator &em, int rows, int cols)
 {
+    int faults = 0;
     for (int r = 0; r < rows; ++r)
-        for (int c = r < 25 ? 80 : 0; c < cols; ++c)
-            ASSERT_TRUE(em.ch(r, c) == 0 || em.ch(r, c) == ' ') << r << "," << c;
+        for (int c = r < 25 ? 80 : 0; c < cols; ++c) {
+            VTermScreenCell cell = em.cell(r, c);
+            bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+            if ((!blank || colourindex(cell.bg, false) != 0) && ++faults <= 5)
+                ADD_FAILURE() << "cell " << r << "," << c << " beyond the picture: U+" << std::hex << cell.chars[0]
+                              << " on background " << std::dec << colourindex(cell.bg, false);
+        }
 }
 
-void checkcursor(const Emulator &em, const outcaps_t &caps, cursor_t cur)
+void checkcursor(const Emulator &em, const outcaps_t &caps, cursor_t cur, int termrows = 25)
 {
     if (!caps.civis.empty()) { // some terminals cannot hide it
         EXPECT_EQ(em.e.cursorvisible, cur.shape != CURSOR_NONE);
     }
     if (cur.shape != CURSOR_NONE) {
         VTermPos p = em.cursor();
-        EXPECT_EQ(p.row, cur.y - 1);
+        int row = cur.y - 1;
+        if (termrows < 25 && row >= 23)
+            row = row == 24 ? 23 : 22;
+        EXPECT_EQ(p.row, row);
         EXPECT_EQ(p.col, cur.x - 1);
     }
 }
@@ -239,59 +253,66 @@ const writercase_t writercases[] = {
 
 TEST(VtermWriter, PicturesAndRandomChangesShowCellForCell)
 {
-    for (const writercase_t &w : writercases) {
-        SCOPED_TRACE(std::string(w.term) + (w.charset == CS_UTF8 ? " UTF-8" : " 8-bit"));
-        outcaps_t caps;
-        std::string err;
-        ASSERT_TRUE(terminal_caps(w.term, w.charset, caps, err)) << err;
-        Emulator em(25, 80, w.charset == CS_UTF8);
-        em.feed(caps.enacs); // as the backend does at start
-        outstate_t st;
-        uint8_t vid[VIDSIZE];
-        probe::picture(vid);
-        cursor_t cur{1, 1, CURSOR_NONE};
-        em.feed(outclear(st, caps));
-        em.feed(outpresent(st, caps, vid, cur));
-        checkscreen(em, caps, w.charset, vid);
-        checkcursor(em, caps, cur);
-
-        std::mt19937 rng(1234);
-        auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        for (int round = 0; round < 40 && !testing::Test::HasFailure(); ++round) {
-            switch (pick(5)) {
-            case 0:
-                probe::movebar(vid);
-                break;
-            case 1: { // a run of new attributes
-                int start = pick(2000), len = 1 + pick(120);
-                uint8_t a = static_cast<uint8_t>(pick(256));
-                for (int i = start; i < std::min(2000, start + len); ++i)
-                    vid[i * 2 + 1] = a;
-                break;
-            }
-            case 2: { // a rectangle of text, as a window
-                int r1 = pick(25), c1 = pick(80), h = 1 + pick(8), wd = 1 + pick(40);
-                uint8_t a = static_cast<uint8_t>(pick(256));
-                for (int r = r1; r < std::min(25, r1 + h); ++r)
-                    for (int c = c1; c < std::min(80, c1 + wd); ++c)
-                        probe::put(vid, r, c, static_cast<uint8_t>(pick(256)), a);
-                break;
-            }
-            case 3: // scattered cells
-                for (int n = 0; n < 30; ++n)
-                    probe::put(vid, pick(25), pick(80), static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)));
-                break;
-            default: // blank rows in one colour, as a clear screen
-                for (int r = pick(25), n = 1 + pick(5); n > 0 && r < 25; --n, ++r)
-                    for (int c = pick(10); c < 80; ++c)
-                        probe::put(vid, r, c, ' ', static_cast<uint8_t>(0x07 + (pick(2) << 4)));
-                break;
-            }
-            cur = pick(3) ? cursor_t{static_cast<int16_t>(1 + pick(80)), static_cast<int16_t>(1 + pick(25)), CURSOR_NORMAL}
-                          : cursor_t{1, 1, CURSOR_NONE};
+    // On 25 rows, and on 24, where row 23 is left out and row 24 shown on the last row.
+    for (int rows : {25, 24}) {
+        for (const writercase_t &w : writercases) {
+            SCOPED_TRACE(std::string(w.term) + (w.charset == CS_UTF8 ? " UTF-8" : " 8-bit") + ", " +
+                         std::to_string(rows) + " rows");
+            outcaps_t caps;
+            std::string err;
+            ASSERT_TRUE(terminal_caps(w.term, w.charset, caps, err)) << err;
+            Emulator em(rows, 80, w.charset == CS_UTF8);
+            em.feed(caps.enacs); // as the backend does at start
+            outstate_t st;
+            st.rows = rows;
+            uint8_t vid[VIDSIZE];
+            probe::picture(vid);
+            cursor_t cur{1, 1, CURSOR_NONE};
+            em.feed(outclear(st, caps));
             em.feed(outpresent(st, caps, vid, cur));
-            checkscreen(em, caps, w.charset, vid);
-            checkcursor(em, caps, cur);
+            checkscreen(em, caps, w.charset, vid, rows);
+            checkcursor(em, caps, cur, rows);
+
+            std::mt19937 rng(1234);
+            auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            for (int round = 0; round < 40 && !testing::Test::HasFailure(); ++round) {
+                switch (pick(5)) {
+                case 0:
+                    probe::movebar(vid);
+                    break;
+                case 1: { // a run of new attributes
+                    int start = pick(2000), len = 1 + pick(120);
+                    uint8_t a = static_cast<uint8_t>(pick(256));
+                    for (int i = start; i < std::min(2000, start + len); ++i)
+                        vid[i * 2 + 1] = a;
+                    break;
+                }
+                case 2: { // a rectangle of text, as a window
+                    int r1 = pick(25), c1 = pick(80), h = 1 + pick(8), wd = 1 + pick(40);
+                    uint8_t a = static_cast<uint8_t>(pick(256));
+                    for (int r = r1; r < std::min(25, r1 + h); ++r)
+                        for (int c = c1; c < std::min(80, c1 + wd); ++c)
+                            probe::put(vid, r, c, static_cast<uint8_t>(pick(256)), a);
+                    break;
+                }
+                case 3: // scattered cells
+                    for (int n = 0; n < 30; ++n)
+                        probe::put(vid, pick(25), pick(80), static_cast<uint8_t>(pick(256)),
+                                   static_cast<uint8_t>(pick(256)));
+                    break;
+                default: // blank rows in one colour, as a clear screen
+                    for (int r = pick(25), n = 1 + pick(5); n > 0 && r < 25; --n, ++r)
+                        for (int c = pick(10); c < 80; ++c)
+                            probe::put(vid, r, c, ' ', static_cast<uint8_t>(0x07 + (pick(2) << 4)));
+                    break;
+                }
+                cur = pick(3) ? cursor_t{static_cast<int16_t>(1 + pick(80)), static_cast<int16_t>(1 + pick(25)),
+                                         CURSOR_NORMAL}
+                              : cursor_t{1, 1, CURSOR_NONE};
+                em.feed(outpresent(st, caps, vid, cur));
+                checkscreen(em, caps, w.charset, vid, rows);
+                checkcursor(em, caps, cur, rows);
+            }
         }
     }
 }
@@ -380,8 +401,11 @@ struct ProbeOnPty : testing::Test {
         if (!logpath.empty())
             unlink(logpath.c_str());
         logpath.clear();
+        strip.clear();
         em.reset(25, 80);
     }
+
+    std::string strip; // kept from the emulator where the probe sends it
 
     // Reads what the probe wrote, for at most `ms`.
     void pump(int ms)
@@ -391,7 +415,10 @@ struct ProbeOnPty : testing::Test {
             char buf[4096];
             ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) {
-                em.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+                std::string got(buf, static_cast<std::size_t>(n));
+                for (std::size_t at; !strip.empty() && (at = got.find(strip)) != std::string::npos;)
+                    got.erase(at, strip.size());
+                em.feed(got);
                 continue;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_t_::now()).count();
@@ -411,6 +438,18 @@ struct ProbeOnPty : testing::Test {
                 return true;
         }
         return cond();
+    }
+
+    // The words on the screen's first `rows` rows of `cols` cells, one blank between them.
+    std::string screentext(int rows, int cols) const
+    {
+        std::string words, t;
+        for (int r = 0; r < rows; ++r)
+            t += em.rowtext(r, cols) + " ";
+        std::istringstream in(t);
+        for (std::string w; in >> w;)
+            words += (words.empty() ? "" : " ") + w;
+        return words;
     }
 
     std::string log() const
@@ -555,10 +594,15 @@ TEST_F(ProbeOnPty, EscDelayIsFiftyMillisecondsUnlessEscdelaySaysOtherwise)
 TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    setsize(24, 80);
-    ASSERT_TRUE(waitfor([this] { return em.rowtext(0).find("80 x 25") != std::string::npos; }, 3000))
-        << em.rowtext(0);
-    EXPECT_NE(em.rowtext(0).find("80 x 24"), std::string::npos) << em.rowtext(0);
+    const std::string need = "ZAVUZED needs a terminal of at least 80 x 24; this one is ";
+    const std::string leave = "Enlarge it to go on, or press Ctrl-C to leave without saving.";
+    for (auto [rows, cols] : {std::pair{20, 60}, {12, 40}, {24, 79}}) {
+        SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+        setsize(rows, cols);
+        // The rows joined give the whole text: no word was cut or lost.
+        std::string want = need + std::to_string(cols) + " x " + std::to_string(rows) + ". " + leave;
+        ASSERT_TRUE(waitfor([&] { return screentext(rows, cols) == want; }, 3000)) << screentext(rows, cols);
+    }
     type("zz\033[A");
     pump(300);
     setsize(25, 80);
@@ -566,15 +610,69 @@ TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)
     EXPECT_EQ(typed("y", 1), std::vector<int>{'y'});
     EXPECT_EQ(keys(), std::vector<int>{'y'}) << "keys typed at the message are not acted on";
 
-    setsize(30, 100); // larger: the picture again, top left
-    pump(300);
     uint8_t vid[VIDSIZE];
     probe::picture(vid);
     outcaps_t caps;
     std::string err;
     ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err));
+    setsize(24, 80); // full size: row 23 left out, the help bar on the last row
+    pump(300);
+    checkscreen(em, caps, CS_UTF8, vid, 24);
+    EXPECT_EQ(typed("c", 1), std::vector<int>{'c'});
+    ASSERT_TRUE(waitfor([&] { return em.e.cursorvisible; }, 3000));
+    checkcursor(em, caps, {10, 5, CURSOR_NORMAL}, 24);
+
+    setsize(30, 100); // larger: the picture again, top left, the rest black
+    pump(300);
     checkscreen(em, caps, CS_UTF8, vid);
     checkbeyond(em, 30, 100);
+}
+
+TEST_F(ProbeOnPty, WithoutBackgroundEraseTheCellsBeyondThePictureArePaintedBlack)
+{
+    // libvterm erases in the current colours whatever the terminal type
+    // says, so the clear is kept from it: what is black beyond the picture
+    // then is black because the program painted it.
+    ASSERT_NO_FATAL_FAILURE(start("screen"));
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("screen", CS_UTF8, caps, err));
+    ASSERT_FALSE(caps.bce);
+    pump(100);
+    strip = caps.clear;
+    em.resize(30, 100);
+    for (int r = 0; r < 30; ++r)
+        em.feed("\033[0m\033[" + std::to_string(r + 1) + ";1H" + std::string(100, 'X'));
+    struct winsize ws = {30, 100, 0, 0};
+    ioctl(master, TIOCSWINSZ, &ws);
+    ASSERT_TRUE(waitfor([this] { return em.ch(29, 98) == ' '; }, 3000));
+    pump(200);
+    uint8_t vid[VIDSIZE];
+    probe::picture(vid);
+    checkscreen(em, caps, CS_UTF8, vid);
+    checkbeyond(em, 30, 100);
+}
+
+TEST_F(ProbeOnPty, CtrlCAtTheSizeMessageLeavesAtOnceWithStatus130)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    setsize(20, 60);
+    ASSERT_TRUE(waitfor([this] { return screentext(20, 60).find("Ctrl-C") != std::string::npos; }, 3000));
+    type("q\r\033");
+    pump(200);
+    EXPECT_EQ(keys(), std::vector<int>{}) << "no other key is acted on";
+    type("\003");
+    int status = exitstatus(5000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(keys(), std::vector<int>{});
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_FALSE(em.e.altscreen);
+    EXPECT_TRUE(em.e.cursorvisible);
 }
 
 TEST_F(ProbeOnPty, NormalEndAndProgexitGiveTheTerminalBack)
@@ -607,6 +705,72 @@ TEST_F(ProbeOnPty, MonochromeTerminalAnswersMode7)
 {
     ASSERT_NO_FATAL_FAILURE(start("vt100"));
     EXPECT_TRUE(haslog("mode 7"));
+}
+
+// --- the program itself on a larger pty ---------------------------------
+
+TEST(ProgramOnPty, At100x30TheCellsBeyondThePictureAreBlack)
+{
+    // On a terminal with background erase, where the clear does it, and on
+    // one without. The emulator starts full of default-coloured junk and is
+    // kept from the program's screen switch, and on the second terminal from
+    // its clear too (it only homes the cursor then), so what is black and
+    // blank beyond the picture is what the program made so.
+    for (const char *term : {"xterm-256color", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        outcaps_t caps;
+        std::string err;
+        ASSERT_TRUE(terminal_caps(term, CS_UTF8, caps, err)) << err;
+        Emulator em(30, 100, true);
+        for (int r = 0; r < 30; ++r)
+            em.feed("\033[" + std::to_string(r + 1) + ";1H" + std::string(100, 'X'));
+        char dir[] = "/tmp/zvbig-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        struct winsize ws = {30, 100, 0, 0};
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir) != 0)
+                _exit(126);
+            setenv("TERM", term, 1);
+            setenv("LANG", "C.UTF-8", 1);
+            unsetenv("LC_ALL");
+            execl(ZAVUZED_BIN, "zavuzed", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::vector<std::pair<std::string, std::string>> strips = {{"\033[?1049h", ""}, {"\033[?1049l", ""}};
+        if (!caps.bce)
+            strips.push_back({caps.clear, caps.home});
+        std::string pending;
+        auto end = clock_t_::now() + std::chrono::seconds(10);
+        while (clock_t_::now() < end && em.rowtext(24).find("[Esc]:Abort/Exit") == std::string::npos) {
+            struct pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (const auto &[from, to] : strips)
+                for (std::size_t at; (at = pending.find(from)) != std::string::npos;)
+                    pending.replace(at, from.size(), to);
+            std::size_t keep = pending.rfind('\033'); // a sequence may go on in the next read
+            if (keep == std::string::npos || pending.size() - keep > 16)
+                keep = pending.size();
+            em.feed(std::string_view(pending).substr(0, keep));
+            pending.erase(0, keep);
+        }
+        EXPECT_NE(em.rowtext(0).find("ZAVUZED - KOLP Installation"), std::string::npos) << em.rowtext(0);
+        EXPECT_NE(em.rowtext(24).find("[Esc]:Abort/Exit"), std::string::npos) << em.rowtext(24);
+        checkbeyond(em, 30, 100);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(master);
+        std::string rm = std::string("rm -rf ") + dir;
+        EXPECT_EQ(system(rm.c_str()), 0);
+    }
 }
 
 } // namespace

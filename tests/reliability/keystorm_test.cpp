@@ -167,10 +167,25 @@ std::string screenname()
     return "other";
 }
 
+// Row 23 is left out on a 24-row terminal, so nothing may ever show there:
+// every cell a blank on black.
+std::string row23problem()
+{
+    for (int16_t c = 0; c < SCR_COLS; ++c) {
+        uint8_t ch = cellchar(23, c), attr = cellattr(23, c);
+        if ((ch != ' ' && ch != 0 && ch != 0xFF) || (attr & 0x70) != 0)
+            return "row 23, column " + std::to_string(c) + " shows character " + std::to_string(ch) +
+                   " in attribute " + std::to_string(attr);
+    }
+    return "";
+}
+
 void checkkey()
 {
     if (std::string broken = brokeninvariant(data, true); !broken.empty())
         throw stormfail_t{broken + ", " + recentkeys()};
+    if (std::string shown = row23problem(); !shown.empty())
+        throw stormfail_t{shown + ", " + recentkeys()};
     // Tally where each key falls, once per key, not per getch call.
     std::size_t read = keysread();
     if (read == storm->ends.back() || (read != 0 && !std::binary_search(storm->ends.begin(), storm->ends.end(), read)))

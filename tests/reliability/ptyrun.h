@@ -2,6 +2,7 @@
 // go in as a terminal sends them, and every wait is bounded.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -48,10 +49,20 @@ inline double nowms()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How the program is started, beyond the defaults.
+struct startopts_t {
+    std::vector<int> ignored; // signals it starts with ignored, as under nohup
+    // A session of its own with the pty as its controlling terminal, as a
+    // login gives it. Without, it gets a process group of its own in the
+    // test's session, as a shell's job does: a stop signal stops such a
+    // group, while one alone in its session (an orphan) never stops.
+    bool ownsession = true;
+};
+
 // Starts `prog` in `dir` on an 80 x 25 pty with TERM `term` and locale
 // `lang`, PATH kept to the system's directories. False when it cannot.
 inline bool start(pty_t &p, const std::string &prog, const std::string &dir, const char *term = "xterm-256color",
-                  const char *lang = "C.UTF-8")
+                  const char *lang = "C.UTF-8", const startopts_t &o = {})
 {
     winsize ws{};
     ws.ws_row = 25;
@@ -64,8 +75,17 @@ inline bool start(pty_t &p, const std::string &prog, const std::string &dir, con
         return false;
     if (p.pid == 0) {
         ::close(p.fd);
-        if (::login_tty(p.slave) != 0)
-            ::_exit(125);
+        if (o.ownsession) {
+            if (::login_tty(p.slave) != 0)
+                ::_exit(125);
+        } else {
+            ::setpgid(0, 0);
+            for (int f = 0; f < 3; ++f)
+                ::dup2(p.slave, f);
+            ::close(p.slave);
+        }
+        for (int sig : o.ignored)
+            ::signal(sig, SIG_IGN);
         if (::chdir(dir.c_str()) != 0)
             ::_exit(126);
         ::setenv("TERM", term, 1);
@@ -113,6 +133,38 @@ inline void settle(pty_t &p, double quietms = 60, double firstms = 1000, double 
             return;
         }
     }
+}
+
+// Reads until what the program wrote from `from` on holds `text`; false
+// after `limitms`.
+inline bool waitout(pty_t &p, const std::string &text, std::size_t from = 0, double limitms = 10000)
+{
+    double start = nowms();
+    while (p.out.find(text, std::min(from, p.out.size())) == std::string::npos) {
+        if (nowms() - start > limitms || !drain(p, 10))
+            return p.out.find(text, std::min(from, p.out.size())) != std::string::npos;
+    }
+    return true;
+}
+
+// Waits up to `limitms` for the program to stop (a stop signal); reads its
+// output meanwhile. The wait status once it stopped, else -1.
+inline int waitstop(pty_t &p, double limitms = 10000)
+{
+    double start = nowms();
+    while (nowms() - start < limitms) {
+        drain(p, 10);
+        int st = 0;
+        pid_t got = ::waitpid(p.pid, &st, WNOHANG | WUNTRACED);
+        if (got == p.pid && WIFSTOPPED(st))
+            return st;
+        if (got == p.pid) {
+            p.status = st;
+            p.ended = true;
+            return -1;
+        }
+    }
+    return -1;
 }
 
 // Sends `keys` and waits for the program to answer them (a key that
