@@ -395,17 +395,52 @@ constexpr size_t CHUNK = 65536;
 
 // The file as read through its descriptor, from its start to its end.
 struct stream_t {
-    std::string head;       // its first READ_MAX bytes
-    int64_t size = 0;       // how many bytes it has
-    bool hiddenpast = false; // a byte past the head that a Ctrl-Z would hide
-    uint64_t hash = 0;      // of every byte
+    hasher_t hash = newhasher(); // of every byte
+    int64_t size = 0;            // how many bytes it has
+    std::string head;            // its first READ_MAX bytes
+    bool hiddenpast = false;     // a byte past the head that a Ctrl-Z would hide
 };
 
-// Reads `fd` to its end a chunk at a time, hashing every byte and keeping
-// no more than the head. False, errno set, when a read fails.
+// The next `bytes` of the file.
+void take(stream_t &s, std::string_view bytes)
+{
+    hashfeed(s.hash, bytes);
+    s.size += static_cast<int64_t>(bytes.size());
+    const size_t room = static_cast<size_t>(READ_MAX) - s.head.size();
+    s.head.append(bytes.substr(0, room));
+    bytes.remove_prefix(std::min(room, bytes.size()));
+    if (!s.hiddenpast)
+        s.hiddenpast = std::any_of(bytes.begin(), bytes.end(), hidden);
+}
+
+// The next `n` bytes of the file, a hole that reads as zeros.
+void takezeros(stream_t &s, int64_t n)
+{
+    static constexpr std::array<char, CHUNK> zeros{};
+    for (; n > 0; n -= static_cast<int64_t>(CHUNK))
+        take(s, std::string_view(zeros.data(), static_cast<size_t>(std::min<int64_t>(n, CHUNK))));
+}
+
+// Where a hole of a sparse file that may start at `at` ends: at the next
+// data, or at the end of the file. `at` where the file system does not
+// tell holes from data.
+off_t holeend(int fd, off_t at)
+{
+    const off_t data = ::lseek(fd, at, SEEK_DATA);
+    if (data >= 0)
+        return data;
+    if (errno != ENXIO)
+        return at;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    return std::max(end, at);
+}
+
+// Reads `fd` to its end a chunk at a time. The zeros of a hole are taken
+// without reading them: a sparse file of gigabytes would otherwise cost
+// seconds at start. Only a read that filled its chunk can have a hole
+// after it worth looking for. False, errno set, when a read fails.
 bool readstream(int fd, stream_t &s)
 {
-    hasher_t h = newhasher();
     std::array<char, CHUNK> chunk;
     for (;;) {
         ssize_t got = ::read(fd, chunk.data(), chunk.size());
@@ -414,18 +449,17 @@ bool readstream(int fd, stream_t &s)
         if (got < 0)
             return false;
         if (got == 0)
-            break;
-        std::string_view bytes(chunk.data(), static_cast<size_t>(got));
-        hashfeed(h, bytes);
-        s.size += got;
-        const size_t room = static_cast<size_t>(READ_MAX) - s.head.size();
-        s.head.append(bytes.substr(0, room));
-        bytes.remove_prefix(std::min(room, bytes.size()));
-        if (!s.hiddenpast)
-            s.hiddenpast = std::any_of(bytes.begin(), bytes.end(), hidden);
+            return true;
+        take(s, std::string_view(chunk.data(), static_cast<size_t>(got)));
+        if (static_cast<size_t>(got) < chunk.size())
+            continue;
+        const off_t data = holeend(fd, s.size);
+        if (data > s.size) {
+            takezeros(s, data - s.size);
+            if (::lseek(fd, data, SEEK_SET) < 0)
+                return false;
+        }
     }
-    s.hash = hashvalue(h);
-    return true;
 }
 
 // Reading counts as stopped early, for `reason`, at the line after `text`.
@@ -456,7 +490,7 @@ int16_t readopen(int fd, readinfo_t &ri)
         ri.id = fileid_t{};
         return RD_OK;
     }
-    ri.id.hash = s.hash;
+    ri.id.hash = hashvalue(s.hash);
 
     // KOLP reads no further than a Ctrl-Z either. A file larger than any
     // configuration is read to the last line end within READ_MAX, so that
