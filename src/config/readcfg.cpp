@@ -429,10 +429,10 @@ off_t holeend(int fd, off_t at)
     const off_t data = ::lseek(fd, at, SEEK_DATA);
     if (data >= 0)
         return data;
-    if (errno != ENXIO)
+    struct stat st;
+    if (errno != ENXIO || ::fstat(fd, &st) != 0)
         return at;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    return std::max(end, at);
+    return std::max(st.st_size, at);
 }
 
 // Reads `fd` to its end a chunk at a time. The zeros of a hole are taken
