@@ -4,11 +4,11 @@
 // of one or two lines, as in the sample KOLP.CFG); and the largest one
 // KOLP.CFG can hold, with four-line commands throughout. Reading is
 // measured from text in memory and from the file (locating, reading and
-// parsing it); saving as the canonical text alone, as text and file
-// without the two fsyncs, and as the whole atomic save with them.
+// parsing it); saving as the canonical text alone, and as the program's
+// whole atomic save, on the disk and in memory (tmpfs), where its fsyncs
+// cost next to nothing and what is left is the program's and the kernel's.
 
 #include "config/data.h"
-#include "config/measure.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
 
@@ -205,34 +205,11 @@ void BM_configtext(benchmark::State &state, void (*fill)())
 BENCHMARK_CAPTURE(BM_configtext, full, fillfull)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_configtext, largest, filllargest)->ComputeStatistics("min", fastest);
 
-// The text and the replacement of the file, all of the save but its two
-// fsyncs: what the program and the kernel spend on a save before the disk
-// comes in. On ext4 the rename over the old file starts writing the new
-// one out even so; in memory (tmpfs) nothing does.
-void BM_writenosync(benchmark::State &state, void (*fill)(), const char *parent)
+// The save the program makes: the text, and the file replaced with it and
+// synced, with its directory.
+void BM_writeconfig(benchmark::State &state, void (*fill)(), const char *parent)
 {
     scratch_t scratch(parent);
-    fill();
-    for (auto _ : state) {
-        writeresult_t r = writefilenosync("KOLP.CFG", configtext());
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
-            break;
-        }
-    }
-}
-BENCHMARK_CAPTURE(BM_writenosync, full_disk, fillfull, "")->UseRealTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_writenosync, full_memory, fillfull, "/dev/shm")->UseRealTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_writenosync, largest_disk, filllargest, "")->UseRealTime()->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_writenosync, largest_memory, filllargest, "/dev/shm")
-    ->UseRealTime()
-    ->ComputeStatistics("min", fastest);
-
-// The save the program makes: the same with the file and its directory
-// synced to the disk.
-void BM_writeconfig(benchmark::State &state, void (*fill)())
-{
-    scratch_t scratch;
     fill();
     for (auto _ : state) {
         writeresult_t r = writeconfig("KOLP.CFG");
@@ -242,12 +219,16 @@ void BM_writeconfig(benchmark::State &state, void (*fill)())
         }
     }
 }
-BENCHMARK_CAPTURE(BM_writeconfig, full, fillfull)
+BENCHMARK_CAPTURE(BM_writeconfig, full_disk, fillfull, "")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK_CAPTURE(BM_writeconfig, largest, filllargest)
+BENCHMARK_CAPTURE(BM_writeconfig, full_memory, fillfull, "/dev/shm")->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writeconfig, largest_disk, filllargest, "")
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_writeconfig, largest_memory, filllargest, "/dev/shm")
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 

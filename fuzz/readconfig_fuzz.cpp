@@ -84,6 +84,27 @@ void checkrecord()
     }
 }
 
+// A stop is told by its reason, which quotes the offending word cut to a
+// length a message window can show; a text read to its end tells nothing.
+void checkstop(int16_t result, const readinfo_t &info)
+{
+    require(info.incomplete == (result != RD_OK), "a stop and the incomplete flag disagree");
+    if (result == RD_OK) {
+        require(info.reason.empty() && info.word.empty(), "a reason or word without a stop");
+        return;
+    }
+    require(info.word.size() <= CONTLINE_MAX, "the offending word is longer than a line");
+    require(info.word.find_first_of(std::string_view("\0\r\n\x1a", 4)) == std::string::npos,
+            "the offending word holds a line end, NUL or Ctrl-Z");
+    const size_t open = info.reason.find('"'), close = info.reason.rfind('"');
+    require(open != std::string::npos && close > open, "the reason does not quote the word");
+    const std::string shown = info.reason.substr(open + 1, close - open - 1);
+    require(shown == info.word || (shown.size() <= 30 && shown.ends_with("...") &&
+                                   info.word.starts_with(shown.substr(0, shown.size() - 3))),
+            "the reason quotes other than the word");
+    require(info.reason.size() <= 100, "the reason is too long for a message");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -105,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     require(result <= 0 && result >= RD_BADKEYWORD && result != -8, "unknown result code");
     require((result == RD_OK) == (info.line == 0), "stopping line given without an error or missing");
     require(info.line >= 0 && static_cast<size_t>(info.line) <= size + 1, "stopping line beyond the input");
+    checkstop(result, info);
     checkrecord();
 
     const std::string saved = configtext();

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-// Blank, tab, and the control codes 10 to 13. One test of a bit, as the
-// reader asks it of most bytes it trims.
+// Blank, tab, and the control codes 10 to 13: line feed, vertical tab,
+// form feed and carriage return.
 constexpr bool iswhite(char c)
 {
-    constexpr uint64_t WHITE = 1ull << ' ' | 1ull << '\t' | 1ull << 10 | 1ull << 11 | 1ull << 12 | 1ull << 13;
-    const auto u = static_cast<unsigned char>(c);
-    return (u <= ' ') & static_cast<bool>(WHITE >> (u & 63) & 1);
+    return c == ' ' || c == '\t' || (c >= 10 && c <= 13);
 }
 
 constexpr bool isletter(char c)

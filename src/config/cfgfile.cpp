@@ -1,7 +1,6 @@
 // Finding KOLP.CFG the way DOS did (current directory, then PATH, names
 // compared without regard to letter case) and replacing it safely.
 #include "config/cfgchar.h"
-#include "config/measure.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
 
@@ -682,9 +681,4 @@ saveresult_t savefile(const std::string &path, const std::string &bytes, const k
 writeresult_t writefile(const std::string &path, const std::string &bytes)
 {
     return replacefile(path, bytes, true);
-}
-
-writeresult_t writefilenosync(const std::string &path, const std::string &bytes)
-{
-    return replacefile(path, bytes, false);
 }

@@ -34,41 +34,51 @@ constexpr int16_t KW_NOTFOUND = -1;
 constexpr int64_t READ_MAX = 1 << 20;
 
 struct readinfo_t {
-    std::string path;   // the file read; empty when none was found
+    std::string path;   // the file read, or the name that is no file; empty when none was found
     int32_t line = 0;   // physical line (from 1) where reading stopped early, else 0
     std::string error;  // the system's reason when the file was found but could not be read
     // Reading stopped before the end of the file: at a bad line, at an
-    // end-of-file mark (Ctrl-Z) with more after it, or at READ_MAX. What
-    // follows is not in `data`, so a save over the file keeps it first.
+    // end-of-file mark (Ctrl-Z) with more than white space after it, or at
+    // READ_MAX. What follows is not in `data`, so a save over the file
+    // keeps it first.
     bool incomplete = false;
     // Why reading stopped early, in the message window's words, naming the
     // offending word: unknown keyword "Sysopp". Empty when it did not.
     std::string reason;
-    std::string word; // the offending word alone, where there is one
-    // The name found is no regular file: "a directory", "a FIFO", "a
-    // device"; it is neither read nor replaced. Empty otherwise.
+    std::string word; // the offending word alone, as read, where there is one
+    // The name met first is no regular file: "a directory", "a FIFO", "a
+    // device", "a socket"; it is neither read nor replaced. Empty otherwise.
     std::string notfile;
-    fileid_t id;  // the version read; id.exists false when none was found
+    fileid_t id; // the version read; id.exists false when no file was read
     // The bytes of the version read, when it is at most READ_MAX long.
     std::optional<std::string> bytes;
 };
 
-// Locates `file` (see findconfig) and reads it into `data`, adding to what
-// is there. Returns RD_OK at the end of the file or when no file is found
-// or it cannot be read, else the negative result of the first failing line;
+// Locates `file` and reads it into `data`, adding to what is there. The
+// name met first is the one savename gives; when it names no regular file,
+// nothing is read and `info->notfile` says what it is; when it names
+// nothing, the file is looked for as findconfig says. Reading ends at the
+// first bad line, at a Ctrl-Z, or for a file larger than READ_MAX at its
+// last line end within READ_MAX; every byte is hashed into `info->id` all
+// the same. Returns RD_OK at the end of the file, when no file is read, or
+// when reading ends early for a reason other than a bad line (as
+// `info->incomplete` tells), else the negative result of the bad line;
 // what was stored before that line stays.
 int16_t readconfig(const char *file, readinfo_t *info = nullptr);
 
-// The same parser over the bytes of a file already in memory: carriage
-// returns are dropped, a Ctrl-Z ends the text. `info->path` is left alone.
+// The same parser over text in memory: carriage returns are dropped, a
+// Ctrl-Z ends the text. Of `info` it sets only `line`, `incomplete`,
+// `reason` and `word`, for a bad line; what the text does not hold (what a
+// Ctrl-Z hides, a file's bytes past READ_MAX) is readconfig's to tell.
 int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr);
 
 // Plain words for a result code, e.g. "unknown keyword"; "" for RD_OK.
 const char *readerror(int16_t result);
 
-// The path readconfig reads: `file` in the current directory, else in each
-// directory of PATH in order; in each directory the exact name first, else
-// a name that matches it without regard to ASCII letter case. "" if none.
+// The first regular file named `file`: in the current directory, else in
+// each directory of PATH in order; in each directory the exact name first,
+// else a name that matches it without regard to ASCII letter case. A name
+// with a "/" is that file only. "" if none.
 std::string findconfig(const char *file);
 
 // The name to save under in the current directory: the entry there that

@@ -106,19 +106,29 @@ TEST_F(Lookup, DirectoriesAndDanglingLinksAreNoFile)
     EXPECT_EQ(findconfig("KOLP.CFG"), p1 + "/KOLP.CFG");
 }
 
-// readconfig opens the exact name straight away; what is no regular file
-// there must still be passed over as the search does, without waiting on
-// a FIFO that no one writes.
-TEST_F(Lookup, ReadconfigPassesOverWhatIsNoFile)
+// What is no regular file under the name met first (the one a save would
+// replace) is not read, and the search does not go on past it to a copy on
+// PATH: the sysop is told what it is instead. No FIFO that no one writes
+// may make reading wait. A dangling link names nothing, so the search goes
+// on as for no name at all.
+TEST_F(Lookup, ReadconfigTellsWhatIsNoFileUnderTheNameMetFirst)
 {
     struct {
         const char *name;
         std::function<void()> make;
+        const char *notfile; // "" for what counts as no name
     } cases[] = {
-        {"a directory", [] { std::filesystem::create_directory("KOLP.CFG"); }},
-        {"a FIFO", [] { ASSERT_EQ(::mkfifo("KOLP.CFG", 0644), 0) << std::strerror(errno); }},
-        {"a dangling link", [] { std::filesystem::create_symlink("nowhere", "KOLP.CFG"); }},
-        {"a link to a directory", [&] { std::filesystem::create_directory_symlink(p2, "KOLP.CFG"); }},
+        {"a directory", [] { std::filesystem::create_directory("KOLP.CFG"); }, "a directory"},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("KOLP.CFG", 0644), 0) << std::strerror(errno); }, "a FIFO"},
+        {"a device", [] { std::filesystem::create_symlink("/dev/null", "KOLP.CFG"); }, "a device"},
+        {"a link to a directory", [&] { std::filesystem::create_directory_symlink(p2, "KOLP.CFG"); }, "a directory"},
+        {"a link in another case to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((p2 + "/fifo").c_str(), 0644), 0) << std::strerror(errno);
+             std::filesystem::create_symlink(p2 + "/fifo", "kolp.cfg");
+         },
+         "a FIFO"},
+        {"a dangling link", [] { std::filesystem::create_symlink("nowhere", "KOLP.CFG"); }, ""},
     };
     // In a child, with a bound on the time, so that a wait cannot hang the test.
     const auto readhere = [] {
@@ -127,20 +137,50 @@ TEST_F(Lookup, ReadconfigPassesOverWhatIsNoFile)
                 readinfo_t info;
                 cleardata();
                 int16_t rc = readconfig("KOLP.CFG", &info);
-                return std::to_string(rc) + "|" + info.path + "|" + info.error + "|" + data.bbs.value_or("absent");
+                return std::to_string(rc) + "|" + info.path + "|" + info.error + "|" + info.notfile + "|" +
+                       (info.id.exists ? "id" : "no id") + "|" + data.bbs.value_or("absent");
             },
             10);
     };
     spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all("KOLP.CFG");
-        std::filesystem::remove_all("kolp.cfg");
+        for (const char *name : {"KOLP.CFG", "kolp.cfg"})
+            std::filesystem::remove_all(name);
+        std::filesystem::remove_all(p2 + "/fifo");
         c.make();
-        EXPECT_EQ(readhere(), "0|" + p1 + "/KOLP.CFG||From path");
-        spit("kolp.cfg", "Bbs = Other case\n");
-        EXPECT_EQ(readhere(), "0|kolp.cfg||Other case") << "the name in another case comes before PATH";
+        const std::string met = std::filesystem::is_symlink("kolp.cfg") ? "kolp.cfg" : "KOLP.CFG";
+        if (*c.notfile)
+            EXPECT_EQ(readhere(), "0|" + met + "||" + c.notfile + "|no id|absent");
+        else
+            EXPECT_EQ(readhere(), "0|" + p1 + "/KOLP.CFG|||id|From path");
+        if (met == "KOLP.CFG") {
+            spit("kolp.cfg", "Bbs = Other case\n");
+            if (*c.notfile)
+                EXPECT_EQ(readhere(), "0|KOLP.CFG||" + std::string(c.notfile) + "|no id|absent")
+                    << "the exact name comes before another case";
+            else
+                EXPECT_EQ(readhere(), "0|kolp.cfg|||id|Other case") << "the name in another case comes before PATH";
+        }
     }
+}
+
+// A directory or FIFO under another case of the name is no file a save
+// would replace, so it is passed over as the search always did.
+TEST_F(Lookup, WhatIsNoFileUnderAnotherCaseIsPassedOver)
+{
+    spit(p1 + "/KOLP.CFG", "Bbs = From path\n");
+    std::filesystem::create_directory("kolp.cfg");
+    ASSERT_EQ(::mkfifo("Kolp.Cfg", 0644), 0) << std::strerror(errno);
+    std::string got = inchild(
+        [] {
+            readinfo_t info;
+            cleardata();
+            readconfig("KOLP.CFG", &info);
+            return info.path + "|" + info.notfile + "|" + data.bbs.value_or("absent");
+        },
+        10);
+    EXPECT_EQ(got, p1 + "/KOLP.CFG||From path");
 }
 
 TEST_F(Lookup, ReadconfigReadsAFileOfAnySizeWhole)

@@ -434,6 +434,71 @@ TEST(Reader, ProtocolsAndIgnores)
     });
 }
 
+// The reason a stop is shown with names the word that broke the rule, as
+// it stands in the file; a long one is cut so that the message keeps its
+// other words.
+TEST(Reader, EveryStopIsToldByItsReasonAndTheWordThatBrokeTheRule)
+{
+    const std::string zip = "Definearc = Zip\n";
+    std::string fifteen, protos;
+    for (int i = 0; i < 15; ++i)
+        fifteen += "Definearc = A" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < 36; ++i)
+        protos += "DefineProtocol = P" + std::to_string(i) + "\n";
+    const std::string longword = "Sysop" + std::string(40, 'p');
+    struct {
+        const char *name;
+        std::string text;
+        int16_t result;
+        std::string word, reason;
+    } cases[] = {
+        {"unknown keyword", "Bbs = A\nSysopp = B\n", RD_BADKEYWORD, "Sysopp", "unknown keyword \"Sysopp\""},
+        {"archive tag", "Definearc = Zipx\n", RD_LONGTAG, "Zipx", "archive tag \"Zipx\" is longer than 3 characters"},
+        {"archive tag as written, not proper-cased", "definearc = zIPX\n", RD_LONGTAG, "zIPX",
+         "archive tag \"zIPX\" is longer than 3 characters"},
+        {"a sixteenth archiver", fifteen + "Definearc = lzh\n", RD_MANYARCS, "lzh",
+         "more than 15 archivers defined: \"lzh\" is the 16th"},
+        {"a fifth line in one group", zip + "UnArcCmd = 1|\n2|\n3|\n4|\n5\n", RD_MANYLINES, "UnArcCmd",
+         "command \"UnArcCmd\" of more than 4 lines"},
+        {"a fifth line from a second keyword line", zip + "Testcmd = 1|\n2|\n3|\n4\nTESTCMD = 5\n", RD_MANYLINES,
+         "TESTCMD", "command \"TESTCMD\" of more than 4 lines"},
+        {"created extension", zip + "Creates = abcd\n", RD_LONGEXT, "abcd",
+         "created extension \"abcd\" is longer than 3 characters"},
+        {"colour name", "ArrowColor = Light Blue\n", RD_BADCOLOR, "Light Blue", "unknown colour name \"Light Blue\""},
+        {"empty colour name", "InputColor =\n", RD_BADCOLOR, "", "unknown colour name \"\""},
+        {"a thirty-seventh protocol", protos + "DefineProtocol = HSLINK -p[PORT] [FILE]\n", RD_MANYPROTOS,
+         "HSLINK -p[PORT] [FILE]", "more than 36 protocols defined: \"HSLINK -p[PORT] [FILE]\" is the 37th"},
+        {"a ninth file to ignore", "IgnoreFile = a b c d e f g h gif jpg\n", RD_MANYIGNORES, "gif",
+         "more than 8 files to ignore: \"gif\" is the 9th"},
+        {"a word of 30 characters is shown whole", std::string(30, 'w') + " = x\n", RD_BADKEYWORD,
+         std::string(30, 'w'), "unknown keyword \"" + std::string(30, 'w') + "\""},
+        {"a longer word is cut", longword + " = x\n", RD_BADKEYWORD, longword,
+         "unknown keyword \"" + longword.substr(0, 27) + "...\""},
+        {"CP437 and control bytes as read", "\x01\x82t\x82\x1b = x\n", RD_BADKEYWORD, "\x01\x82t\x82\x1b",
+         "unknown keyword \"\x01\x82t\x82\x1b\""},
+        {"the word of the normalised line", "\t Sysopp\t\t= x\n", RD_BADKEYWORD, "Sysopp", "unknown keyword \"Sysopp\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        readinfo_t info;
+        EXPECT_EQ(readfresh(c.text, &info), c.result);
+        EXPECT_TRUE(info.incomplete);
+        EXPECT_EQ(info.word, c.word);
+        EXPECT_EQ(info.reason, c.reason);
+    }
+}
+
+TEST(Reader, ATextReadToItsEndLeavesNoStopFromAnEarlierOne)
+{
+    readinfo_t info;
+    ASSERT_EQ(readfresh("Oops\n", &info), RD_BADKEYWORD);
+    EXPECT_EQ(readfresh("Bbs = A\n", &info), RD_OK);
+    EXPECT_FALSE(info.incomplete);
+    EXPECT_EQ(info.line, 0);
+    EXPECT_EQ(info.reason, "");
+    EXPECT_EQ(info.word, "");
+}
+
 TEST(Reader, ReadingOnlyAddsToTheRecord)
 {
     cleardata();
