@@ -279,7 +279,7 @@ TEST_F(Cli, CheckNamesEachStopAsPathLineReason)
 }
 
 // Enabled once the reader names the offending word in its reason.
-TEST_F(Cli, DISABLED_CheckNamesTheOffendingWord)
+TEST_F(Cli, CheckNamesTheOffendingWord)
 {
     spit(cwd() / "KOLP.CFG", "BBS = Board\r\nSysopp = Me\r\n");
     EXPECT_EQ(run({"-c"}).out, (cwd() / "KOLP.CFG").string() + ":2: unknown keyword \"Sysopp\"\n");
@@ -303,8 +303,8 @@ TEST_F(Cli, CheckReportsAFileItCannotReadOrFind)
         readconfig((place() / "KOLP.CFG").c_str(), &info);
         ran_t r = run({"--check", place()});
         EXPECT_EQ(r.status, 1) << lines(r);
-        std::string why = info.notfile.empty() ? "not found here or on PATH" : "is " + info.notfile + ", not a regular file";
-        EXPECT_EQ(r.out, (place() / "KOLP.CFG").string() + ": " + why + "\n");
+        EXPECT_EQ(info.notfile, "a FIFO");
+        EXPECT_EQ(r.out, (place() / "KOLP.CFG").string() + ": is a FIFO, not a regular file\n");
     }
     if (geteuid() == 0 && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") == 0) {
         SCOPED_TRACE("a file nobody may read");

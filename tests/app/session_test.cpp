@@ -147,7 +147,7 @@ TEST_F(Session, ALongPathIsShortenedSoTheReasonShows)
     std::string got = runsession(dir);
     std::string first = got.substr(0, got.find('|'));
     EXPECT_NE(first.find("..."), std::string::npos) << first;
-    EXPECT_NE(first.find("d/KOLP.CFG stopped at line 5: unknown keyword."), std::string::npos) << first;
+    EXPECT_NE(first.find("d/KOLP.CFG stopped at line 5: unknown keyword \"Bogus\"."), std::string::npos) << first;
     EXPECT_NE(first.find("first kept as KOLP.BAK beside it"), std::string::npos) << first;
     EXPECT_LT(first.size(), 600u) << first;
     EXPECT_EQ(got.substr(got.rfind('|') + 1), "saved");
