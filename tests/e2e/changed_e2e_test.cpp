@@ -21,12 +21,6 @@ using namespace e2e;
 
 namespace {
 
-#define NEED_TMUX()                                                                                                \
-    do {                                                                                                           \
-        if (!tmuxavailable())                                                                                      \
-            GTEST_SKIP() << "tmux is not installed";                                                               \
-    } while (0)
-
 const std::string OLDCFG = "BBS = Old Board\r\nUseAnsi\r\n";
 constexpr uid_t NOBODY = 65534;
 

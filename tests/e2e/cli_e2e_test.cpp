@@ -17,12 +17,6 @@ using namespace e2e;
 
 namespace {
 
-#define NEED_TMUX()                                                                                                \
-    do {                                                                                                           \
-        if (!tmuxavailable())                                                                                      \
-            GTEST_SKIP() << "tmux is not installed";                                                               \
-    } while (0)
-
 // A directory of the test's own, outside the run's working directory, that
 // exists before the program starts.
 struct placedir_t {

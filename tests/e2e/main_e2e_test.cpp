@@ -19,12 +19,6 @@ using namespace e2e;
 
 namespace {
 
-#define NEED_TMUX()                                                                                                \
-    do {                                                                                                           \
-        if (!tmuxavailable())                                                                                      \
-            GTEST_SKIP() << "tmux is not installed";                                                               \
-    } while (0)
-
 // Starts the program and waits for the main screen (or a message over it).
 void startmain(tmuxrun_t &t, runopts_t o = {})
 {

@@ -15,12 +15,6 @@ using namespace e2e;
 
 namespace {
 
-#define NEED_TMUX()                                                                                                \
-    do {                                                                                                           \
-        if (!tmuxavailable())                                                                                      \
-            GTEST_SKIP() << "tmux is not installed";                                                               \
-    } while (0)
-
 const std::string MAINHELP = "[Arrows]:Move  [Enter]:Change/Select  [F10]:Save/Exit  [Esc]:Abort/Exit";
 
 // The terminal column where `legend` of the help text `help` starts.

@@ -20,12 +20,6 @@ using namespace e2e;
 
 namespace {
 
-#define NEED_TMUX()                                                                                                \
-    do {                                                                                                           \
-        if (!tmuxavailable())                                                                                      \
-            GTEST_SKIP() << "tmux is not installed";                                                               \
-    } while (0)
-
 const std::string CFG = "BBS = Sized Board\r\nSysop = Some One\r\nUseAnsi\r\n"
                         "DefineArc = Zip\r\n  ArcCmd = pkzip -a [FILE]\r\n"
                         "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n";

@@ -66,6 +66,13 @@ struct tmuxrun_t {
 // True when tmux can be run at all; tests skip otherwise.
 bool tmuxavailable();
 
+// Skips the test where tmux is not installed.
+#define NEED_TMUX()                                                                                                \
+    do {                                                                                                           \
+        if (!e2e::tmuxavailable())                                                                                 \
+            GTEST_SKIP() << "tmux is not installed";                                                               \
+    } while (0)
+
 // Makes the scratch dirs, writes KOLP.CFG if given and starts the program.
 // False with the reason in t.err.
 bool start(tmuxrun_t &t, const runopts_t &o = {});
