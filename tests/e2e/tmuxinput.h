@@ -3,6 +3,7 @@
 // terminal would and brackets a paste as the terminal would.
 #pragma once
 
+#include "common/shell.h"
 #include "e2e/tmuxrun.h"
 
 #include <chrono>
@@ -16,15 +17,7 @@ namespace e2e {
 // Runs `tmux <args>` (already quoted for sh) on the run's own server; its output.
 inline std::string tmuxcmd(const tmuxrun_t &t, const std::string &args)
 {
-    std::string out;
-    FILE *p = popen(("tmux -L " + t.socket + " " + args + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
+    std::string out = testcommon::runshell("tmux -L " + t.socket + " " + args + " 2>&1");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;

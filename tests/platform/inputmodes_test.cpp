@@ -4,6 +4,7 @@
 // end, progexit, each signal, crashes, and while it waits for a bigger
 // window) switches both off again. --no-mouse leaves the mouse alone.
 #include "common/files.h"
+#include "common/shell.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,10 @@
 
 namespace {
 
+using testcommon::waitfor;
+std::string run(const std::string &cmd) { return testcommon::runshell(cmd); }
+
 std::string slurp(const std::string &path) { return testcommon::readfile(path).value_or(""); }
-
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool waitfor(const std::function<bool()> &cond, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
 
 struct ending_t {
     const char *name;

@@ -6,6 +6,7 @@
 // without a terminal.
 #include "common/files.h"
 #include "common/sanitized.h"
+#include "common/shell.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,38 +25,15 @@
 
 namespace {
 
+using testcommon::waitfor;
+std::string run(const std::string &cmd) { return testcommon::runshell(cmd); }
+
 using testcommon::SANITIZED;
 
 
 std::string slurp(const std::string &path) { return testcommon::readfile(path).value_or(""); }
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
-
-// Runs a shell command and gives its standard output.
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool waitfor(const std::function<bool()> &cond, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
 
 struct ending_t {
     const char *name;
