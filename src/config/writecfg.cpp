@@ -188,9 +188,7 @@ void arcblock(std::string &out, const arc_t &arc)
 
 std::string configtext()
 {
-    // Room for a full configuration at once, rather than growing by steps.
     std::string out;
-    out.reserve(1024 + static_cast<size_t>(data.archives) * 1536 + static_cast<size_t>(data.protocols) * 160);
     textline(out, "BBS", data.bbs, "Any Old BBS");
     textline(out, "SysOp", data.sysop, "John Q. Public");
     flagline(out, "UseAnsi", data.ansi);
