@@ -1,9 +1,5 @@
 #include "platform/cp437.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 constexpr char32_t cp437uni[256] = {
     // 0x00-0x1F: the PC's glyphs for the control codes
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -81,29 +77,15 @@ constexpr cp437alt_t cp437alt[256] = {
     {'f', 'o'}, {'~', '.'}, {0, '.'},   {0, 'v'},   {0, 'n'},   {0, '2'},   {0, '#'},   {0, ' '},
 };
 
-namespace {
-
-// (code point, byte) for every byte a typed character may stand for,
-// sorted by code point for the binary search.
-constexpr auto backmap = [] {
-    std::array<std::pair<char32_t, uint8_t>, 0x5F + 0x80> m{};
-    std::size_t n = 0;
-    for (int b = 0x20; b < 0x7F; ++b)
-        m[n++] = {cp437uni[b], static_cast<uint8_t>(b)};
-    for (int b = 0x80; b < 0x100; ++b)
-        m[n++] = {cp437uni[b], static_cast<uint8_t>(b)};
-    std::sort(m.begin(), m.end());
-    return m;
-}();
-
-} // namespace
-
 char32_t cp437glyph(uint8_t b) { return b == 0 ? U' ' : cp437uni[b]; }
 
 int unicp437(char32_t u)
 {
-    auto it = std::lower_bound(backmap.begin(), backmap.end(), std::pair<char32_t, uint8_t>{u, 0});
-    return it != backmap.end() && it->first == u ? it->second : -1;
+    // The control codes' places hold glyphs that a typed character never stands for.
+    for (int b = 0x20; b < 0x100; ++b)
+        if (b != 0x7F && cp437uni[b] == u)
+            return b;
+    return -1;
 }
 
 std::string utf8(char32_t u)
