@@ -65,8 +65,9 @@ void addnum(std::string &s, int n)
 
 // A capability with one number, expanded without tiparm where terminfo's
 // expansion is the number in decimal between fixed text, as it nearly
-// always is: a screen's worth of tiparm calls costs more than the rest of
-// the start together.
+// always is: a screen's worth of tiparm calls (5 million instructions)
+// costs more than the rest of the start together, and the start is what a
+// sysop waits for. Each shortcut is checked against tiparm before use.
 struct numcap_t {
     std::string cap;
     bool plain = false; // pre + (n + off) + post
