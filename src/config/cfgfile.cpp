@@ -253,10 +253,10 @@ struct temp_t {
 
 // Makes the temporary file for `base` in `dir` with what `fill` writes
 // into it, given the permissions and owner of `like` (null: a new file,
-// 0666 less the umask), synced when `durable`. "" on success, else the
+// 0666 less the umask), and synced. "" on success, else the
 // failing step with `shownas` and the system's reason; then no file is left.
 std::string filltemp(temp_t &t, const std::string &dir, const std::string &base, const std::string &shownas,
-                     const struct stat *like, const std::function<bool(int)> &fill, bool durable)
+                     const struct stat *like, const std::function<bool(int)> &fill)
 {
     removestale(dir, base);
     struct stat now;
@@ -284,7 +284,7 @@ std::string filltemp(temp_t &t, const std::string &dir, const std::string &base,
     }
     if (!fill(t.fd))
         return abandon("cannot write");
-    if (durable && ::fsync(t.fd) != 0)
+    if (::fsync(t.fd) != 0)
         return abandon("cannot write");
     return "";
 }
@@ -319,9 +319,9 @@ bool syncdir(const std::string &dir)
     return ok;
 }
 
-// The save; without `durable` the two syncs are left out, which only the
-// benchmarks ask for.
-writeresult_t replacefile(const std::string &path, const std::string &bytes, bool durable)
+} // namespace
+
+writeresult_t writefile(const std::string &path, const std::string &bytes)
 {
     writeresult_t result;
     std::string target;
@@ -344,7 +344,7 @@ writeresult_t replacefile(const std::string &path, const std::string &bytes, boo
     }
 
     temp_t t;
-    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes), durable);
+    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes));
     if (t.fd < 0)
         return result;
     disarmtemp();
@@ -356,13 +356,15 @@ writeresult_t replacefile(const std::string &path, const std::string &bytes, boo
     // The data is on disk (fsync succeeded), so a late close error changes nothing.
     ::close(t.fd);
 
-    if (durable && !syncdir(dir)) {
+    if (!syncdir(dir)) {
         result.error = failure("cannot sync the directory of", path, errno);
         return result;
     }
     result.ok = true;
     return result;
 }
+
+namespace {
 
 std::string keepfailure(const std::string &name, std::string_view why)
 {
@@ -374,7 +376,7 @@ std::string keepfailure(const std::string &name, std::string_view why)
 std::string keepfile(const std::string &name, const struct stat &like, const std::function<bool(int)> &fill)
 {
     temp_t t;
-    std::string err = filltemp(t, dirof(name), baseof(name), name, &like, fill, true);
+    std::string err = filltemp(t, dirof(name), baseof(name), name, &like, fill);
     if (t.fd < 0)
         return err;
     disarmtemp();
@@ -527,7 +529,7 @@ saveresult_t savefile(const std::string &path, const std::string &bytes, const k
         }
 
     temp_t t;
-    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes), true);
+    result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes));
     if (t.fd < 0)
         return result;
     auto written = [&] {
@@ -678,7 +680,3 @@ saveresult_t savefile(const std::string &path, const std::string &bytes, const k
     return result;
 }
 
-writeresult_t writefile(const std::string &path, const std::string &bytes)
-{
-    return replacefile(path, bytes, true);
-}

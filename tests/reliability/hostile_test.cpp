@@ -292,8 +292,12 @@ TEST(HostileFiles, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
             cfgtest::tempdir_t tmp;
             std::string bytes = h.bytes();
             cfgtest::spit(tmp / "KOLP.CFG", bytes);
+            // The program starts with a message wherever reading stops early:
+            // a bad line, a Ctrl-Z that hides more, a file past READ_MAX.
             cleardata();
-            bool badline = readconfigtext(bytes) != RD_OK;
+            readinfo_t ri;
+            readconfig((tmp / "KOLP.CFG").c_str(), &ri);
+            bool badline = ri.incomplete;
 
             ptyrun::pty_t p;
             ASSERT_TRUE(ptyrun::start(p, ZAVUZED_BIN, tmp.path, "xterm-256color", lang));
