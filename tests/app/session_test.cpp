@@ -155,3 +155,24 @@ TEST_F(Session, ALongPathIsShortenedSoTheReasonShows)
 }
 
 } // namespace
+
+namespace {
+
+// A file past READ_MAX: the start message names its size, and a save keeps
+// every byte of it, those past the first MiB included, as KOLP.BAK.
+TEST_F(Session, AFileFarTooLargeIsKeptWholeBeforeItIsSavedOver)
+{
+    std::string big = "BBS = Big Board\r\n";
+    while (big.size() <= static_cast<size_t>(READ_MAX))
+        big += "; a comment line to pad the file out past what is read of it\r\n";
+    big += "SysOp = Past The Limit\r\n";
+    cfgtest::spit(tmp / "KOLP.CFG", big);
+    std::string got = runsession(tmp.path);
+    EXPECT_NE(got.find("the file is " + std::to_string(big.size()) + " bytes"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.rfind('|') + 1), "saved");
+    EXPECT_EQ(cfgtest::slurp(tmp / "KOLP.BAK"), big);
+    std::string saved = cfgtest::slurp(tmp / "KOLP.CFG");
+    EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), "BBS = Big Board\r\n");
+}
+
+} // namespace
