@@ -319,6 +319,20 @@ bool syncdir(const std::string &dir)
     return ok;
 }
 
+// The file a save of `path` replaces: the end of its links, `target`, with
+// its status in `old` when it `exists`. "" when it may be replaced, else why not.
+std::string savetarget(const std::string &path, std::string &target, struct stat &old, bool &exists)
+{
+    if (!followlinks(path, target, old, exists))
+        return failure("cannot follow the link", path, errno);
+    if (exists && !S_ISREG(old.st_mode))
+        return failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    // Replacing the file would get round a write protection the sysop set.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return failure("cannot write", path, errno);
+    return "";
+}
+
 } // namespace
 
 writeresult_t writefile(const std::string &path, const std::string &bytes)
@@ -327,21 +341,10 @@ writeresult_t writefile(const std::string &path, const std::string &bytes)
     std::string target;
     struct stat old;
     bool exists = false;
-    if (!followlinks(path, target, old, exists)) {
-        result.error = failure("cannot follow the link", path, errno);
+    result.error = savetarget(path, target, old, exists);
+    if (!result.error.empty())
         return result;
-    }
     const std::string dir = dirof(target);
-
-    if (exists && !S_ISREG(old.st_mode)) {
-        result.error = failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-        return result;
-    }
-    // Replacing the file would get round a write protection the sysop set.
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        result.error = failure("cannot write", path, errno);
-        return result;
-    }
 
     temp_t t;
     result.error = filltemp(t, dir, baseof(target), path, exists ? &old : nullptr, bytesof(bytes));
@@ -498,19 +501,10 @@ saveresult_t savefile(const std::string &path, const std::string &bytes, const k
     std::string target;
     struct stat old;
     bool exists = false;
-    if (!followlinks(path, target, old, exists)) {
-        result.error = failure("cannot follow the link", path, errno);
+    result.error = savetarget(path, target, old, exists);
+    if (!result.error.empty())
         return result;
-    }
     const std::string dir = dirof(target);
-    if (exists && !S_ISREG(old.st_mode)) {
-        result.error = failure("cannot write", path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-        return result;
-    }
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        result.error = failure("cannot write", path, errno);
-        return result;
-    }
 
     // What is sure to be kept is made ready first, so that a name that
     // cannot take it stops the save before anything is replaced.
