@@ -40,27 +40,7 @@ std::string shown(const std::string &path)
 // File names are UTF-8 on the system and CP437 on the screen: each
 // character becomes its CP437 byte as a typed one does, and one that has
 // none, a control code or a byte that is no UTF-8, becomes "?".
-std::string displayed(std::string_view s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        char32_t u = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        bool ok = n > 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            u = (u << 6) | (d & 0x3F);
-        }
-        // Overlong forms and surrogates are no characters either.
-        ok = ok && !(n == 3 && u < 0x800) && !(n == 4 && (u < 0x10000 || u > 0x10FFFF)) && !(u >= 0xD800 && u <= 0xDFFF);
-        int b = ok ? unicp437(u) : -1;
-        out += b >= 0 ? static_cast<char>(b) : '?';
-        i += ok ? n : 1;
-    }
-    return out;
-}
+std::string displayed(std::string_view s) { return utf8tocp437(s); }
 
 // At most PATHSHOWN characters: the start and the longer end, "..." between.
 std::string shortened(std::string s)
@@ -249,8 +229,10 @@ void tellread(const session_t &s)
         return;
     std::string after = s.keepread ? "When you save, the file as it was read is first kept as KOLP.BAK beside it."
                                    : "Saving writes " + named(to) + "; " + named(info.path) + " is left as it is.";
+    // The reason quotes the file's own word, in CP437 as the screens show
+    // the file's values; only the path is the system's UTF-8.
     msgwin("Reading KOLP.CFG", {"Reading " + named(info.path) + " stopped at line " + std::to_string(info.line) +
-                                    ": " + displayed(info.reason) + ".",
+                                    ": " + info.reason + ".",
                                 "", "The settings after that line were not read. " + after});
 }
 

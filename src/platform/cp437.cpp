@@ -121,3 +121,68 @@ int charsetof(std::string_view codeset)
         return CS_CP437;
     return CS_OTHER;
 }
+
+bool utf8lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
+
+std::size_t utf8len(uint8_t lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+bool utf8second(uint8_t lead, uint8_t b)
+{
+    if ((b & 0xC0) != 0x80)
+        return false;
+    if (lead == 0xE0)
+        return b >= 0xA0;
+    if (lead == 0xED)
+        return b < 0xA0;
+    if (lead == 0xF0)
+        return b >= 0x90;
+    if (lead == 0xF4)
+        return b < 0x90;
+    return true;
+}
+
+utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u)
+{
+    auto lead = static_cast<uint8_t>(pend[0]);
+    bool ok = pend.size() == 1 ? utf8second(lead, b) : (b & 0xC0) == 0x80;
+    if (!ok) {
+        pend.clear();
+        return U8_BAD;
+    }
+    pend += static_cast<char>(b);
+    if (pend.size() < utf8len(lead))
+        return U8_MORE;
+    u = lead & (lead < 0xE0 ? 0x1F : lead < 0xF0 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < pend.size(); ++i)
+        u = (u << 6) | (static_cast<uint8_t>(pend[i]) & 0x3F);
+    pend.clear();
+    return U8_DONE;
+}
+
+std::string utf8tocp437(std::string_view s)
+{
+    std::string out, pend;
+    auto put = [&](char32_t u) {
+        int b = unicp437(u);
+        out += b >= 0 ? static_cast<char>(b) : '?';
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        if (!pend.empty()) {
+            char32_t u = 0;
+            utf8step_t step = utf8step(pend, b, u);
+            if (step == U8_DONE)
+                put(u);
+            if (step != U8_BAD)
+                continue;
+            out += '?'; // the character begun; `b` starts afresh
+        }
+        if (utf8lead(b))
+            pend += static_cast<char>(b);
+        else
+            put(b < 0x80 ? b : 0xFFFD);
+    }
+    if (!pend.empty())
+        out += '?';
+    return out;
+}

@@ -3,6 +3,7 @@
 // back from a typed Unicode character to its byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,3 +41,22 @@ int unicp437(char32_t u);
 
 // `u` encoded in UTF-8 (at most four bytes).
 std::string utf8(char32_t u);
+
+// Reading UTF-8 a byte at a time: whether `b` can start a character, and
+// how many bytes the character its `lead` starts has.
+bool utf8lead(uint8_t b);
+std::size_t utf8len(uint8_t lead);
+// Whether the second byte after `lead` keeps the character well-formed
+// (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool utf8second(uint8_t lead, uint8_t b);
+
+enum utf8step_t { U8_MORE, U8_DONE, U8_BAD };
+// Adds `b` to the character begun in `pend` (its lead byte and those since).
+// U8_DONE: `u` is the character; U8_BAD: `b` cannot go on with it. Either
+// way `pend` is empty again; with U8_MORE it waits for the next byte.
+utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u);
+
+// UTF-8 text (a file name, say) in CP437 as typed text is read: "?" for a
+// character CP437 has no byte for, for a control code and for a byte that
+// is no well-formed UTF-8.
+std::string utf8tocp437(std::string_view s);

@@ -115,26 +115,6 @@ constexpr std::size_t MAXSEQ = 32; // longer than any key: a runaway is dropped
 
 enum seqstate_t { SEQ_MORE, SEQ_DONE, SEQ_BAD };
 
-bool utf8lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
-std::size_t utf8len(uint8_t lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
-
-// Whether the second byte after `lead` keeps the character well-formed
-// (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool utf8second(uint8_t lead, uint8_t b)
-{
-    if ((b & 0xC0) != 0x80)
-        return false;
-    if (lead == 0xE0)
-        return b >= 0xA0;
-    if (lead == 0xED)
-        return b < 0xA0;
-    if (lead == 0xF0)
-        return b >= 0x90;
-    if (lead == 0xF4)
-        return b < 0x90;
-    return true;
-}
-
 // Where an escape sequence ends, by the shape of control sequences, so
 // that one no table knows is dropped whole rather than typed.
 seqstate_t seqstate(std::string_view s, int charset)
@@ -298,22 +278,17 @@ void plain(keydecoder_t &kd, uint8_t b, bool aftercr)
 
 void feedutf8(keydecoder_t &kd, uint8_t b)
 {
-    auto lead = static_cast<uint8_t>(kd.pend[0]);
-    bool ok = kd.pend.size() == 1 ? utf8second(lead, b) : (b & 0xC0) == 0x80;
-    if (!ok) {
-        kd.pend.clear();
+    char32_t u = 0;
+    switch (utf8step(kd.pend, b, u)) {
+    case U8_MORE:
+        return;
+    case U8_BAD:
         keyfeed(kd, b);
         return;
+    case U8_DONE:
+        if (int c = unicp437(u); c >= 0)
+            kd.out.push_back(static_cast<int16_t>(c));
     }
-    kd.pend += static_cast<char>(b);
-    if (kd.pend.size() < utf8len(lead))
-        return;
-    char32_t u = lead & (lead < 0xE0 ? 0x1F : lead < 0xF0 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < kd.pend.size(); ++i)
-        u = (u << 6) | (static_cast<uint8_t>(kd.pend[i]) & 0x3F);
-    kd.pend.clear();
-    if (int c = unicp437(u); c >= 0)
-        kd.out.push_back(static_cast<int16_t>(c));
 }
 
 // --- mouse reports --------------------------------------------------------
@@ -404,22 +379,17 @@ void pasteutf8(keydecoder_t &kd, uint8_t b)
             u += static_cast<char>(b);
         return; // a stray byte of 0x80 and up is no character
     }
-    auto lead = static_cast<uint8_t>(u[0]);
-    bool ok = u.size() == 1 ? utf8second(lead, b) : (b & 0xC0) == 0x80;
-    if (!ok) {
-        u.clear();
+    char32_t c = 0;
+    switch (utf8step(u, b, c)) {
+    case U8_MORE:
+        return;
+    case U8_BAD:
         pastebyte(kd, b);
         return;
+    case U8_DONE:
+        if (int cp = unicp437(c); cp >= 0)
+            keep(kd, cp);
     }
-    u += static_cast<char>(b);
-    if (u.size() < utf8len(lead))
-        return;
-    char32_t c = lead & (lead < 0xE0 ? 0x1F : lead < 0xF0 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < u.size(); ++i)
-        c = (c << 6) | (static_cast<uint8_t>(u[i]) & 0x3F);
-    u.clear();
-    if (int cp = unicp437(c); cp >= 0)
-        keep(kd, cp);
 }
 
 // One byte of pasted text, read in the terminal's character set.

@@ -176,3 +176,16 @@ TEST_F(Session, AFileFarTooLargeIsKeptWholeBeforeItIsSavedOver)
 }
 
 } // namespace
+
+namespace {
+
+// The offending word is the file's own CP437, shown as the screens show the
+// file's values, while the path beside it is the system's UTF-8.
+TEST_F(Session, TheOffendingWordIsShownInTheFilesOwnCharacters)
+{
+    cfgtest::spit(tmp / "KOLP.CFG", "BBS = Board\r\nM\x81ll = 1\r\n");
+    std::string got = runsession(tmp.path);
+    EXPECT_NE(got.find("stopped at line 2: unknown keyword \"M\x81ll\"."), std::string::npos) << got;
+}
+
+} // namespace
