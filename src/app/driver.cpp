@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include "app/session.h"
+#include "config/fileid.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
@@ -75,18 +76,6 @@ std::string shownglyphs(const std::string &cp437)
     for (char c : cp437)
         out += utf8(cp437glyph(static_cast<uint8_t>(c)));
     return out;
-}
-
-// What a file type is called in a message.
-const char *kindof(mode_t m)
-{
-    if (S_ISFIFO(m))
-        return "a FIFO";
-    if (S_ISSOCK(m))
-        return "a socket";
-    if (S_ISCHR(m) || S_ISBLK(m))
-        return "a device";
-    return "no regular file";
 }
 
 // Why the text a save would write lacks something of the file, as one
@@ -220,7 +209,7 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = printable(place) + ": is " + kindof(st.st_mode) + ", not a directory or a regular file";
+        err = printable(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
         return false;
     }
     // The file's directory becomes the current one, so that everything a

@@ -182,11 +182,8 @@ void readsession(session_t &s)
         s.keepread = info.incomplete;
         return;
     }
-    int fd = -1;
-    if (lookid(to, s.base, fd) != 0)
+    if (lookid(to, s.base) != 0)
         s.base = fileid_t{};
-    if (fd >= 0)
-        ::close(fd);
     if (s.base.exists && !S_ISREG(s.base.mode))
         s.notfile = notfilekind(s.base.mode);
     else if (readthere && !info.notfile.empty())
@@ -241,10 +238,7 @@ bool savesession(session_t &s)
     setsighook(droptemp);
     const std::string to = target(s);
     fileid_t now;
-    int fd = -1;
-    int err = lookid(to, now, fd);
-    if (fd >= 0)
-        ::close(fd);
+    int err = lookid(to, now);
     if (err != 0) {
         msgwin("Save failed", {"Saving " + named(to) + " failed: cannot look at it: " + std::strerror(err) + ".", "",
                                KEPT});

@@ -128,3 +128,12 @@ int lookid(const std::string &path, fileid_t &id, int &fd)
     fd = rfd;
     return 0;
 }
+
+int lookid(const std::string &path, fileid_t &id)
+{
+    int fd = -1;
+    int err = lookid(path, id, fd);
+    if (fd >= 0)
+        ::close(fd);
+    return err;
+}

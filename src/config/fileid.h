@@ -61,3 +61,5 @@ std::string notfilekind(mode_t mode);
 // for reading. Returns 0, also for "no such file" (id.exists false), else
 // the errno of what failed.
 int lookid(const std::string &path, fileid_t &id, int &fd);
+// The same, for a caller that only wants the identity: no descriptor is kept.
+int lookid(const std::string &path, fileid_t &id);

@@ -369,23 +369,6 @@ std::string reasonfor(int16_t result, std::string_view word)
     return readerror(result);
 }
 
-// What a name that is no regular file is, in a message's words.
-constexpr std::array<std::pair<mode_t, const char *>, 5> filekinds = {{
-    {S_IFDIR, "a directory"},
-    {S_IFIFO, "a FIFO"},
-    {S_IFCHR, "a device"},
-    {S_IFBLK, "a device"},
-    {S_IFSOCK, "a socket"},
-}};
-
-const char *filekind(mode_t mode)
-{
-    for (const auto &[type, words] : filekinds)
-        if ((mode & S_IFMT) == type)
-            return words;
-    return "no regular file";
-}
-
 // Whether a Ctrl-Z before `c` hides something: anything but white space
 // and further Ctrl-Z bytes.
 bool hidden(char c) { return !iswhite(c) && c != CTRLZ; }
@@ -480,7 +463,7 @@ int16_t readopen(int fd, readinfo_t &ri)
     }
     // Another program may have put something else under the name since it was looked at.
     if (!S_ISREG(st.st_mode)) {
-        ri.notfile = filekind(st.st_mode);
+        ri.notfile = notfilekind(st.st_mode);
         return RD_OK;
     }
     stream_t s;
@@ -598,7 +581,7 @@ int16_t readconfig(const char *file, readinfo_t *info)
     if (::stat(first.c_str(), &st) == 0) {
         ri.path = first;
         if (!S_ISREG(st.st_mode)) {
-            ri.notfile = filekind(st.st_mode);
+            ri.notfile = notfilekind(st.st_mode);
             return RD_OK;
         }
     } else {

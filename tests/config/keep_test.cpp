@@ -24,10 +24,7 @@ struct stat statof(const std::string &path)
 fileid_t idof(const std::string &path)
 {
     fileid_t id;
-    int fd = -1;
-    EXPECT_EQ(lookid(path, id, fd), 0);
-    if (fd >= 0)
-        ::close(fd);
+    EXPECT_EQ(lookid(path, id), 0);
     return id;
 }
 

@@ -57,10 +57,7 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
     for (long i = 0; i < saves && failed == 0; ++i) {
         ::unlink(bak.c_str());
         fileid_t checked;
-        int fd = -1;
-        ASSERT_EQ(lookid(cfg, checked, fd), 0);
-        if (fd >= 0)
-            ::close(fd);
+        ASSERT_EQ(lookid(cfg, checked), 0);
         keepplan_t plan;
         plan.read = plan.expect = checked;
         plan.names = {bak};
@@ -82,10 +79,7 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
         if (!r.kept.empty()) {
             std::string kept = slurp(bak);
             fileid_t k;
-            int kfd = -1;
-            lookid(bak, k, kfd);
-            if (kfd >= 0)
-                ::close(kfd);
+            lookid(bak, k);
             if (kept.rfind("other ", 0) != 0 && kept != "first\r\n") {
                 ++failed;
                 why = "kept something no program wrote: " + kept;
