@@ -3,6 +3,7 @@
 // UTF-8 or very long.
 #include "app/cfgtexts.h"
 #include "app/session.h"
+#include "common/msgtext.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
 #include "platform/headless.h"
@@ -25,18 +26,7 @@ namespace {
 std::string told;
 void grab()
 {
-    std::string out;
-    for (int16_t r = 0; r < SCR_ROWS; ++r)
-        for (int16_t c = 0; c < SCR_COLS; ++c) {
-            if (cellattr(r, c) != AT_MSGWIN)
-                continue;
-            uint8_t ch = cellchar(r, c);
-            bool frame = ch == 0xB3 || ch == 0xB4 || ch == 0xBF || ch == 0xC0 || ch == 0xC3 || ch == 0xC4 ||
-                         ch == 0xD9 || ch == 0xDA;
-            char shown = frame ? ' ' : static_cast<char>(ch);
-            if (shown != ' ' || (!out.empty() && out.back() != ' '))
-                out += shown;
-        }
+    std::string out = testcommon::msgwintext();
     if (!out.empty())
         told += out + "|";
 }

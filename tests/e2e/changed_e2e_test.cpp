@@ -24,23 +24,6 @@ namespace {
 const std::string OLDCFG = "BBS = Old Board\r\nUseAnsi\r\n";
 constexpr uid_t NOBODY = 65534;
 
-// The text on the screen, rows joined and frames and runs of blanks
-// folded, so that a phrase a window wrapped can be found.
-std::string flat(tmuxrun_t &t)
-{
-    std::string out;
-    for (std::string line : rows(t)) {
-        for (std::size_t p; (p = line.find("│")) != std::string::npos;)
-            line.replace(p, std::string("│").size(), " ");
-        out += line + " ";
-    }
-    std::string squeezed;
-    for (char c : out)
-        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
-            squeezed += c;
-    return squeezed;
-}
-
 // The program's environment with a save fault loaded (see fault/savefault.cpp).
 std::vector<std::string> withfault(const std::string &fault)
 {

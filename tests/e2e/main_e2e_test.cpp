@@ -33,23 +33,6 @@ runopts_t withcfg(std::string cfg)
     return o;
 }
 
-// The text in a message box, its lines joined: a phrase may wrap.
-std::string flat(const std::vector<std::string> &rows)
-{
-    std::string out;
-    for (const auto &r : rows) {
-        std::string line = r;
-        for (std::size_t p; (p = line.find("│")) != std::string::npos;)
-            line.replace(p, std::string("│").size(), " ");
-        out += line + " ";
-    }
-    std::string squeezed;
-    for (char c : out)
-        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
-            squeezed += c;
-    return squeezed;
-}
-
 void expectclean(tmuxrun_t &t, int status = 0)
 {
     ASSERT_EQ(waitexit(t), status) << screen(t);

@@ -94,6 +94,24 @@ void backspaces(tmuxrun_t &t, int n);
 // kept. Blank cells at a row's end that were cleared rather than written
 // carry no colour in the capture: cells() gives them the default colours.
 std::vector<std::string> rows(tmuxrun_t &t);
+
+// The text of `rows` on one line, box sides and runs of blanks folded to
+// one blank, so that a phrase a message window wrapped can be found.
+inline std::string flat(const std::vector<std::string> &rows)
+{
+    std::string out;
+    for (std::string line : rows) {
+        for (std::size_t p; (p = line.find("│")) != std::string::npos;)
+            line.replace(p, std::string("│").size(), " ");
+        out += line + " ";
+    }
+    std::string squeezed;
+    for (char c : out)
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
+            squeezed += c;
+    return squeezed;
+}
+inline std::string flat(tmuxrun_t &t) { return flat(rows(t)); }
 // The same, joined with line feeds: handy in failure messages.
 std::string screen(tmuxrun_t &t);
 // The raw capture with colour escapes (capture-pane -e).

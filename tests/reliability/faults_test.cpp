@@ -3,6 +3,7 @@
 // random moments. For each refusal: what the sysop is shown, the file
 // byte for byte as it was, no temporary file left behind.
 #include "app/driver.h"
+#include "common/msgtext.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
 #include "config/readcfg.h"
@@ -39,26 +40,6 @@ using cfgtest::spit;
 constexpr uid_t NOBODY = 65534;
 const std::string OLDFILE = "Bbs = Old Board\r\nSysop = Old Sysop\r\n"; // not canonical: a save changes it
 
-// The texts of every message window cell on the screen, frame left out,
-// blanks folded: what the sysop reads.
-std::string messagetext()
-{
-    std::string out;
-    for (int16_t r = 0; r < SCR_ROWS; ++r) {
-        std::string row;
-        for (int16_t c = 0; c < SCR_COLS; ++c) {
-            if (cellattr(r, c) != AT_MSGWIN)
-                continue;
-            uint8_t ch = cellchar(r, c);
-            bool frame = ch == 0xB3 || ch == 0xB4 || ch == 0xBF || ch == 0xC0 || ch == 0xC3 || ch == 0xC4 ||
-                         ch == 0xD9 || ch == 0xDA;
-            row += frame ? ' ' : static_cast<char>(ch);
-        }
-        out += row + " ";
-    }
-    return relcheck::folded(out);
-}
-
 std::string shownmessage;
 std::function<void()> atfirstkey;
 void watchkey()
@@ -68,7 +49,7 @@ void watchkey()
         atfirstkey = nullptr;
         f();
     }
-    if (std::string m = messagetext(); !m.empty())
+    if (std::string m = testcommon::msgwintext(); !m.empty())
         shownmessage = m;
 }
 
