@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/shell.h"
 #include "platform/platform.h"
+#include "platform/probetmux.h"
 
 #include <gtest/gtest.h>
 
@@ -51,32 +52,7 @@ const ending_t endings[] = {
     {"--no-mouse", 0, "q", false, true},
 };
 
-struct InputModes : testing::Test {
-    std::string dir, sock;
-
-    void SetUp() override
-    {
-        if (run("command -v tmux").empty())
-            GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/zvmodes-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        if (!sock.empty())
-            run(tmux("kill-server") + " 2>/dev/null");
-        if (!dir.empty())
-            run("rm -rf '" + dir + "'");
-    }
-    std::string tmux(const std::string &args) const { return "tmux -S " + sock + " -f /dev/null " + args; }
-    std::string pane(const std::string &format) const
-    {
-        std::string s = run(tmux("display-message -p -t t '" + format + "'"));
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        return s;
-    }
+struct InputModes : probetmux_t {
     std::string mouseflags() const { return pane("#{mouse_standard_flag}#{mouse_sgr_flag}"); }
     // Pastes `text` as tmux does for a terminal user: bracketed when the
     // program in the pane has asked for it.

@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/sanitized.h"
 #include "common/shell.h"
+#include "platform/probetmux.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,34 +64,7 @@ const ending_t endings[] = {
     {"a segmentation fault with SIGSEGV ignored", 0, "s", 128 + SIGSEGV, "SEGV"},
 };
 
-struct Tmux : testing::Test {
-    std::string base, sock, dir;
-
-    void SetUp() override
-    {
-        if (run("command -v tmux").empty())
-            GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/zvrestore-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        base = dir + "/tmux"; // the sockets go with the scratch folder
-    }
-    void TearDown() override
-    {
-        if (!sock.empty())
-            run(tmux("kill-server") + " 2>/dev/null");
-        if (!dir.empty())
-            run("rm -rf '" + dir + "'");
-    }
-    std::string tmux(const std::string &args) const { return "tmux -S " + sock + " -f /dev/null " + args; }
-    std::string pane(const std::string &format) const
-    {
-        std::string s = run(tmux("display-message -p -t t '" + format + "'"));
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        return s;
-    }
-};
+using Tmux = probetmux_t;
 
 TEST_F(Tmux, TerminalIsGivenBackOnEveryEnding)
 {
@@ -103,7 +77,7 @@ TEST_F(Tmux, TerminalIsGivenBackOnEveryEnding)
         }
         if (!sock.empty())
             run(tmux("kill-server") + " 2>/dev/null");
-        sock = base + "-" + std::to_string(n++); // a server of its own each time
+        sock = dir + "/tmux-" + std::to_string(n++); // a server of its own each time
         for (const char *f : {"before", "after", "status", "log", "done"})
             unlink((dir + "/" + f).c_str());
         std::ofstream(dir + "/run.sh") << (*e.ignored ? std::string("trap '' ") + e.ignored + "\n" : "")
