@@ -1,5 +1,6 @@
 #include "config/fileid.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -41,22 +42,63 @@ bool statid(int fd, fileid_t &id)
     return true;
 }
 
-bool fileid(int fd, fileid_t &id)
+namespace {
+
+constexpr size_t CHUNK = 65536;
+
+// Where a hole of a sparse file that may start at `at` ends: at the next
+// data, or at the end of the file. `at` where the file system does not
+// tell holes from data.
+off_t holeend(int fd, off_t at)
 {
-    if (!statid(fd, id) || ::lseek(fd, 0, SEEK_SET) < 0)
+    const off_t data = ::lseek(fd, at, SEEK_DATA);
+    if (data >= 0)
+        return data;
+    struct stat st;
+    if (errno != ENXIO || ::fstat(fd, &st) != 0)
+        return at;
+    return std::max(st.st_size, at);
+}
+
+} // namespace
+
+bool readchunks(int fd, const std::function<void(std::string_view)> &take)
+{
+    static constexpr std::array<char, CHUNK> zeros{};
+    if (::lseek(fd, 0, SEEK_SET) < 0 && errno != ESPIPE)
         return false;
-    hasher_t h = newhasher();
-    std::array<char, 65536> buf;
+    std::array<char, CHUNK> chunk;
+    off_t at = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buf.data(), buf.size());
+        ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
-            break;
-        hashfeed(h, std::string_view(buf.data(), static_cast<size_t>(got)));
+            return true;
+        take(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        at += got;
+        // Only a read that filled its chunk can have a hole after it worth looking for.
+        if (static_cast<size_t>(got) < chunk.size())
+            continue;
+        const off_t data = holeend(fd, at);
+        if (data <= at)
+            continue;
+        for (; at < data; at += static_cast<off_t>(std::min<off_t>(data - at, CHUNK)))
+            take(std::string_view(zeros.data(), static_cast<size_t>(std::min<off_t>(data - at, CHUNK))));
+        if (::lseek(fd, data, SEEK_SET) < 0)
+            return false;
     }
+}
+
+bool fileid(int fd, fileid_t &id)
+{
+    if (!statid(fd, id))
+        return false;
+    hasher_t h = newhasher();
+    if (!readchunks(fd, [&](std::string_view bytes) { hashfeed(h, bytes); }))
+        return false;
     id.hash = hashvalue(h);
     return true;
 }

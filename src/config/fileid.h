@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ struct hasher_t {
 hasher_t newhasher();
 void hashfeed(hasher_t &h, std::string_view bytes);
 uint64_t hashvalue(const hasher_t &h); // of every byte fed so far
+
+// Reads the file open on `fd` from its start to its end, a chunk of at most
+// 64 KiB at a time, handing each to `take`. The zeros of a sparse file's
+// holes are handed on without being read: reading them would cost the
+// kernel seconds a gigabyte. False, errno set, when a read fails.
+bool readchunks(int fd, const std::function<void(std::string_view)> &take);
 
 // The identity of the file open on `fd` from its status alone (hash 0).
 // False, errno set, when fstat fails.

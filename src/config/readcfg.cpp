@@ -373,9 +373,6 @@ std::string reasonfor(int16_t result, std::string_view word)
 // and further Ctrl-Z bytes.
 bool hidden(char c) { return !iswhite(c) && c != CTRLZ; }
 
-// Each read takes this much of the file, however large it is.
-constexpr size_t CHUNK = 65536;
-
 // The file as read through its descriptor, from its start to its end.
 struct stream_t {
     hasher_t hash = newhasher(); // of every byte
@@ -394,55 +391,6 @@ void take(stream_t &s, std::string_view bytes)
     bytes.remove_prefix(std::min(room, bytes.size()));
     if (!s.hiddenpast)
         s.hiddenpast = std::any_of(bytes.begin(), bytes.end(), hidden);
-}
-
-// The next `n` bytes of the file, a hole that reads as zeros.
-void takezeros(stream_t &s, int64_t n)
-{
-    static constexpr std::array<char, CHUNK> zeros{};
-    for (; n > 0; n -= static_cast<int64_t>(CHUNK))
-        take(s, std::string_view(zeros.data(), static_cast<size_t>(std::min<int64_t>(n, CHUNK))));
-}
-
-// Where a hole of a sparse file that may start at `at` ends: at the next
-// data, or at the end of the file. `at` where the file system does not
-// tell holes from data.
-off_t holeend(int fd, off_t at)
-{
-    const off_t data = ::lseek(fd, at, SEEK_DATA);
-    if (data >= 0)
-        return data;
-    struct stat st;
-    if (errno != ENXIO || ::fstat(fd, &st) != 0)
-        return at;
-    return std::max(st.st_size, at);
-}
-
-// Reads `fd` to its end a chunk at a time. The zeros of a hole are taken
-// without reading them: a sparse file of gigabytes would otherwise cost
-// seconds at start. Only a read that filled its chunk can have a hole
-// after it worth looking for. False, errno set, when a read fails.
-bool readstream(int fd, stream_t &s)
-{
-    std::array<char, CHUNK> chunk;
-    for (;;) {
-        ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        take(s, std::string_view(chunk.data(), static_cast<size_t>(got)));
-        if (static_cast<size_t>(got) < chunk.size())
-            continue;
-        const off_t data = holeend(fd, s.size);
-        if (data > s.size) {
-            takezeros(s, data - s.size);
-            if (::lseek(fd, data, SEEK_SET) < 0)
-                return false;
-        }
-    }
 }
 
 // Reading counts as stopped early, for `reason`, at the line after `text`.
@@ -468,7 +416,7 @@ int16_t readopen(int fd, readinfo_t &ri)
     }
     stream_t s;
     s.head.reserve(static_cast<size_t>(std::clamp<int64_t>(st.st_size, 0, READ_MAX)));
-    if (!readstream(fd, s) || !statid(fd, ri.id)) {
+    if (!readchunks(fd, [&](std::string_view bytes) { take(s, bytes); }) || !statid(fd, ri.id)) {
         ri.error = std::strerror(errno);
         ri.id = fileid_t{};
         return RD_OK;
