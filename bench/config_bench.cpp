@@ -183,7 +183,7 @@ void BM_readconfig(benchmark::State &state, void (*fill)())
 {
     scratch_t scratch;
     fill();
-    if (!writeconfig("KOLP.CFG").ok)
+    if (!writeconfig("KOLP.CFG", plannow("KOLP.CFG")).confirmed)
         state.SkipWithError("cannot write the file to read");
     timeread(state, [] { return readconfig("KOLP.CFG"); });
 }
@@ -205,15 +205,15 @@ void BM_configtext(benchmark::State &state, void (*fill)())
 BENCHMARK_CAPTURE(BM_configtext, full, fillfull)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_configtext, largest, filllargest)->ComputeStatistics("min", fastest);
 
-// The save the program makes: the text, and the file replaced with it and
-// synced, with its directory.
+// The save the program makes at F10: the look at the file, the text, and
+// the file replaced with it and synced, with its directory.
 void BM_writeconfig(benchmark::State &state, void (*fill)(), const char *parent)
 {
     scratch_t scratch(parent);
     fill();
     for (auto _ : state) {
-        writeresult_t r = writeconfig("KOLP.CFG");
-        if (!r.ok) {
+        saveresult_t r = writeconfig("KOLP.CFG", plannow("KOLP.CFG"));
+        if (!r.confirmed) {
             state.SkipWithError(r.error.c_str());
             break;
         }

@@ -107,25 +107,23 @@ std::string stopline(const session_t &s)
 std::FILE *tellto = nullptr;
 const session_t *telling = nullptr;
 
-// "Saved PATH" and the copies kept. A save still unconfirmed at the end
-// was one the system could not confirm on disk, the sysop having left
-// with Esc rather than try again.
-void tellend(std::FILE *to, const session_t &s, bool confirmed)
+// "Saved PATH" ("Not saved" when nothing was), then every copy kept in
+// the run and why, whether the save went through or not. A save left
+// unconfirmed is one the sysop left with Esc rather than try again.
+void tellend(std::FILE *to, const session_t &s)
 {
-    if (s.saved.empty()) {
+    if (s.saved.empty())
         std::fputs("Not saved\n", to);
-        return;
-    }
-    std::fprintf(to, "Saved %s%s\n", printable(s.saved).c_str(), confirmed ? "" : " (not confirmed on disk)");
-    for (const std::string &copy : {s.kept, s.changed})
-        if (!copy.empty())
-            std::fprintf(to, "%s kept\n", printable(copy).c_str());
+    else
+        std::fprintf(to, "Saved %s%s\n", printable(s.saved).c_str(), s.confirmed ? "" : " (not confirmed on disk)");
+    for (const kept_t &k : s.kept)
+        std::fprintf(to, "%s kept (%s)\n", printable(k.path).c_str(), keptwords(s, k).c_str());
 }
 
 void tellnotsaved()
 {
     if (tellto && telling)
-        tellend(tellto, *telling, false);
+        tellend(tellto, *telling);
     tellto = nullptr;
 }
 
@@ -297,6 +295,6 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
     tellto = nullptr;
     telling = nullptr;
     if (tell)
-        tellend(tell, s, true);
+        tellend(tell, s);
     return 0;
 }

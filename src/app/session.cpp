@@ -2,6 +2,7 @@
 
 #include "config/cfgchar.h"
 #include "config/data.h"
+#include "config/paths.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
@@ -73,18 +74,6 @@ std::string mention(std::string_view text, std::vector<std::string> paths)
     return out + displayed(run);
 }
 
-std::string dirof(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseof(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string target(const session_t &s) { return savename(s.name.c_str()); }
 
 // Whether two paths name one file now.
@@ -103,19 +92,6 @@ bool dirgone(const std::string &path)
     return ::stat(dirof(path).c_str(), &st) != 0 || st.st_nlink == 0;
 }
 
-// Where files replaced by a save may be kept, beside the save's name:
-// KOLP.BAK, then KOLP.CHG, each only if this run has not made it already.
-std::vector<std::string> keepnames(const session_t &s, const std::string &to)
-{
-    std::vector<std::string> names;
-    for (const char *n : {BAKNAME, CHGNAME}) {
-        std::string p = nameindir(dirof(to), n);
-        if (shown(p) != s.kept && shown(p) != s.changed)
-            names.push_back(p);
-    }
-    return names;
-}
-
 // Why the save cannot write `path` as it stands, or "": a sysop's write
 // protection, or a directory that takes no new file.
 std::string unwritable(const std::string &path)
@@ -130,6 +106,26 @@ std::string unwritable(const std::string &path)
     return "";
 }
 
+constexpr const char *SERIESFULL = "KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken beside it";
+
+// The name the n-th next kept copy beside `to` gets, without its
+// directory, for a message; "" when the series is full.
+std::string announced(const std::string &to, int n)
+{
+    std::string name = nextkept(to, n);
+    return name.empty() ? "" : displayed(baseof(name));
+}
+
+// What a save will do with `what`, the file it replaces, for the start message.
+std::string whensaving(const std::string &to, const std::string &what)
+{
+    std::string name = announced(to, 0);
+    if (name.empty())
+        return "A save must first keep " + what + ", but " + SERIESFULL +
+               ": delete the ones you no longer need, or the save is refused.";
+    return "When you save, " + what + " is first kept as " + name + " beside it.";
+}
+
 // The message window over the main screen when the file changed since it
 // was read. True when the sysop chose to save anyway.
 bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, const keepplan_t &plan)
@@ -139,14 +135,17 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
                        : !now.exists ? "Another program has removed " + named(to) + " since it was read."
                                      : "Another program has changed " + named(to) + " since it was read.";
     std::string keep;
-    bool owed = plan.original.has_value();
-    if (owed && now.exists && plan.names.size() >= 2)
-        keep = ": the settings as they were read are first kept as " + displayed(baseof(plan.names[0])) +
-               ", and the file as it is now as " + displayed(baseof(plan.names[1])) + ", both beside it.";
-    else if (owed)
-        keep = ": the settings as they were read are first kept as " + displayed(baseof(plan.names[0])) + " beside it.";
-    else if (now.exists && !plan.names.empty())
-        keep = ": the file as it is now is first kept as " + displayed(baseof(plan.names[0])) + " beside it.";
+    const bool readowed = plan.keepread && plan.readbytes;
+    if ((readowed || now.exists) && announced(to, readowed && now.exists ? 1 : 0).empty())
+        keep = ", which must first keep what it replaces; but " + std::string(SERIESFULL) +
+               ", so the save is refused until you delete the ones you no longer need.";
+    else if (readowed && now.exists)
+        keep = ": the file as it was read is first kept as " + announced(to, 0) + ", and the file as it is now as " +
+               announced(to, 1) + ", both beside it.";
+    else if (readowed)
+        keep = ": the file as it was read is first kept as " + announced(to, 0) + " beside it.";
+    else if (now.exists)
+        keep = ": the file as it is now is first kept as " + announced(to, 0) + " beside it.";
     else
         keep = ".";
     return msgwin("KOLP.CFG changed", {what, "", "Press Enter to go back to your edits: nothing is saved yet.",
@@ -154,61 +153,66 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
                   true) == KEY_F10;
 }
 
-// A kept file's place in the session, and the words for it.
-void notekept(session_t &s, const std::vector<std::string> &kept, std::vector<std::string> &said)
+// The copies a save kept, by name, for a message: "KOLP.BAK and KOLP.B01".
+std::string keptnames(const std::vector<kept_t> &kept)
 {
-    for (const std::string &k : kept) {
-        bool bak = sameword(baseof(k), BAKNAME);
-        (bak ? s.kept : s.changed) = shown(k);
-        said.push_back(displayed(baseof(k)));
-    }
+    std::string out;
+    for (size_t i = 0; i < kept.size(); ++i)
+        out += (i ? " and " : "") + displayed(baseof(kept[i].path));
+    return out;
 }
 
 } // namespace
 
+std::string keptwords(const session_t &s, const kept_t &k)
+{
+    return k.why == KEEP_READ ? s.keepwhy : "the file as another program left it";
+}
+
 void readsession(session_t &s)
 {
     cleardata();
-    s.result = readconfig(s.name.c_str(), &s.info);
-    const readinfo_t &info = s.info;
+    readconfig(s.name.c_str(), &s.info);
+    readinfo_t &info = s.info;
     const std::string to = target(s);
     s.keepread = false;
-    s.notfile.clear();
     bool readthere = !info.path.empty() && (info.path == to || samefile(info.path, to));
     if (readthere && info.id.exists && info.error.empty() && info.notfile.empty()) {
         // The version read itself, hashed as read: what the name holds
-        // now may already be another.
+        // now may already be another. A file whose text is just what the
+        // writer writes for it loses nothing when it is saved over.
         s.base = info.id;
-        s.keepread = info.incomplete;
+        s.readid = info.id;
+        s.keepread = info.incomplete || !info.bytes || *info.bytes != configtext();
+        s.keepwhy = info.incomplete ? "the file as it was, with the lines that were not read"
+                                    : "the file as it was, with its comments and layout";
         return;
     }
     if (lookid(to, s.base) != 0)
         s.base = fileid_t{};
-    if (s.base.exists && !S_ISREG(s.base.mode))
-        s.notfile = notfilekind(s.base.mode);
-    else if (readthere && !info.notfile.empty())
-        s.notfile = info.notfile;
+    if (s.base.exists && !S_ISREG(s.base.mode) && info.notfile.empty())
+        info.notfile = notfilekind(s.base.mode);
     // A file there that could not be read is kept as it is before a save.
-    s.keepread = readthere && !info.error.empty() && s.base.exists && s.notfile.empty();
+    s.keepread = readthere && !info.error.empty() && s.base.exists && info.notfile.empty();
+    s.readid = s.base;
+    s.keepwhy = "the file as it was, which could not be read";
 }
 
 bool readnews(const session_t &s)
 {
-    return s.info.incomplete || !s.info.error.empty() || !s.info.notfile.empty() || !s.notfile.empty();
+    return s.info.incomplete || !s.info.error.empty() || !s.info.notfile.empty();
 }
 
 void tellread(const session_t &s)
 {
     const readinfo_t &info = s.info;
     const std::string to = target(s);
-    if (!s.notfile.empty() || !info.notfile.empty()) {
-        bool ours = !s.notfile.empty();
-        std::string path = ours ? to : info.path;
-        bool elsewhere = ours && !info.path.empty() && info.notfile.empty() && !samefile(info.path, to);
-        msgwin("Reading KOLP.CFG", {named(path) + " is " + (ours ? s.notfile : info.notfile) +
-                                        ", not a file: it is not read, and saving will not replace it.",
-                                    "", elsewhere ? "The settings shown are those of " + named(info.path) + "."
-                                                  : "The settings shown are the defaults."});
+    if (!info.notfile.empty()) {
+        bool elsewhere = info.id.exists && !samefile(info.path, to);
+        msgwin("Reading KOLP.CFG",
+               {named(to) + " is " + info.notfile + ", not a file: it is not read, and saving will not replace it.", "",
+                elsewhere ? "The settings shown are those of " + named(info.path) + "."
+                          : "The settings shown are the defaults."});
         return;
     }
     if (!info.error.empty()) {
@@ -216,7 +220,7 @@ void tellread(const session_t &s)
         std::string after = !refused.empty()
                                 ? "That file may not be written either (" + refused +
                                       "), so a save will be refused and the file left as it is."
-                            : s.keepread ? "When you save, that file is first kept as KOLP.BAK beside it."
+                            : s.keepread ? whensaving(to, "that file")
                                          : "Saving writes " + named(to) + "; that file is left as it is.";
         msgwin("Reading KOLP.CFG", {named(info.path) + " could not be read: " + info.error + ".", "",
                                     "The settings shown are the defaults. " + after});
@@ -224,7 +228,7 @@ void tellread(const session_t &s)
     }
     if (!info.incomplete)
         return;
-    std::string after = s.keepread ? "When you save, the file as it was read is first kept as KOLP.BAK beside it."
+    std::string after = s.keepread ? whensaving(to, "the file as it was read")
                                    : "Saving writes " + named(to) + "; " + named(info.path) + " is left as it is.";
     // The reason quotes the file's own word, in CP437 as the screens show
     // the file's values; only the path is the system's UTF-8.
@@ -252,57 +256,52 @@ bool savesession(session_t &s)
     }
 
     keepplan_t plan;
-    plan.read = s.base;
     plan.expect = now;
-    plan.keepexpected = s.keepread;
-    plan.names = keepnames(s, to);
-    if (s.keepread && s.info.bytes && s.base.exists && !s.base.unread)
-        plan.original = s.info.bytes;
-    // The bytes read are written out only where the file replaced turns
-    // out not to hold them any more. A file gone with its directory leaves
-    // nothing to choose: the save fails and says why.
-    if ((!sameversion(now, s.base) || now.unread != s.base.unread) && !dirgone(to)) {
+    plan.keepread = s.keepread;
+    plan.read = s.readid;
+    if (s.keepread)
+        plan.readbytes = s.info.bytes;
+    // A file gone with its directory leaves nothing to choose: the save
+    // fails and says why.
+    if (!sameversion(now, s.base) && !dirgone(to)) {
         if (!askchanged(s, to, now, plan))
             return false;
-        plan.keepexpected = now.exists;
+        plan.keepexpect = now.exists;
     }
 
-    saveresult_t r = savefile(to, configtext(), plan);
-    std::vector<std::string> said;
-    notekept(s, r.kept, said);
+    saveresult_t r = writeconfig(to, plan);
+    for (const kept_t &k : r.kept)
+        s.kept.push_back({shown(k.path), k.why});
+    if (r.readkept)
+        s.keepread = false;
     if (r.replaced) {
         s.saved = shown(to);
         s.base = r.written;
-        s.keepread = false;
     }
-    if (r.changed) // changed again since the look above, where it could not be swapped
+    s.confirmed = r.confirmed;
+    if (r.changed) // changed again since the look above, where it could not be exchanged
         return savesession(s);
-    std::vector<std::string> paths = plan.names;
-    paths.push_back(to);
-    std::string keptwords;
-    for (size_t i = 0; i < said.size(); ++i)
-        keptwords += (i ? " and " : "") + said[i];
-    if (!r.ok && !r.replaced) {
+
+    std::vector<std::string> paths = {to};
+    for (const kept_t &k : r.kept)
+        paths.push_back(k.path);
+    const std::string alsokept = r.kept.empty() ? "" : " Kept beside it: " + keptnames(r.kept) + ".";
+    if (!r.replaced) {
         msgwin("Save failed", {"Saving " + named(to) + " failed: " + mention(r.error, paths) + ".", "", KEPT});
         return false;
     }
-    if (!r.ok && !r.left.empty()) {
-        // Saved; only the file it replaced stayed where the swap put it.
-        msgwin("Saved", {named(to) + " was saved, but " + mention(r.error, paths) + ".", "",
-                         "The file it replaced is left as " + named(r.left) + "; rename it to keep it."});
-        return true;
-    }
-    if (!r.ok) {
-        std::string kepttoo = said.empty() ? "" : " The file it replaced is kept as " + keptwords + ".";
+    if (!r.confirmed) {
+        // The file holds the new text, but a step after that failed: one
+        // message for all such, and F10 again finishes what is owed.
         msgwin("Save not confirmed",
-               {named(to) + " was replaced with your settings, but the system could not confirm that it is on disk: " +
-                    mention(r.error, paths) + "." + kepttoo,
+               {named(to) + " was replaced with your settings, but ZAVUZED could not confirm the save: " +
+                    mention(r.error, paths) + "." + alsokept,
                 "", "Your changes are still here: press F10 to save them again, or Esc to leave."});
         return false;
     }
     if (r.raced)
         msgwin("Saved", {"Another program changed " + named(to) + " while it was being saved." +
-                         (said.empty() ? std::string(" It had removed the file, so nothing of it was left to keep.")
-                                       : " What it held is kept as " + keptwords + " beside it.")});
+                         (r.kept.empty() ? std::string(" It had removed the file, so nothing of it was left to keep.")
+                                         : " What it held is kept as " + keptnames(r.kept) + " beside it.")});
     return true;
 }

@@ -1,31 +1,36 @@
 // One run's KOLP.CFG: reading it, telling the sysop what the reading
-// found, and saving it back without losing what another program wrote.
+// found, and saving it back without losing what the sysop or another
+// program wrote.
 #pragma once
 
 #include "config/fileid.h"
 #include "config/readcfg.h"
+#include "config/save.h"
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 struct session_t {
     // The file as the reader takes it: a bare name is looked for in the
     // current directory, then on PATH; a name with a "/" is that file only.
     std::string name = "KOLP.CFG";
-    int16_t result = RD_OK; // the reader's result
-    readinfo_t info;        // what was read
-    std::string saved;      // after a save: the full path of the file written
-    std::string kept;       // the full path of the KOLP.BAK made in this run, if any
-    std::string changed;    // the full path of the KOLP.CHG made in this run, if any
+    // What was read. Its `notfile` also tells when the save's name is no
+    // regular file: such a name is neither read nor replaced.
+    readinfo_t info;
     // What a save may replace without asking: the version read, or what
     // stood under the save's name at start when that is another file;
     // after a save, the file it wrote.
     fileid_t base;
-    // The save's name is no regular file: "a FIFO", "a directory", ...
-    std::string notfile;
-    // Settings of the file under the save's name are not in `data` (a bad
-    // line, or it could not be read): a save keeps that file first.
+    // The file under the save's name at start, `readid`, is to be kept
+    // before a save replaces it: its text is not what the writer writes for
+    // its settings. `keepwhy` says why, in the words of the line after the
+    // end. Cleared once a copy of it is kept.
     bool keepread = false;
+    fileid_t readid;
+    std::string keepwhy;
+    std::string saved;        // after a save: the full path of the file written
+    bool confirmed = false;   // that save is done and on disk
+    std::vector<kept_t> kept; // every copy kept in this run, as full paths
 };
 
 // Defaults, then the file read into `data`, and what the save's name
@@ -38,8 +43,12 @@ void readsession(session_t &s);
 bool readnews(const session_t &s);
 void tellread(const session_t &s);
 
-// One F10 on the main screen: true when the file was saved. When another
-// program changed the file since it was read, the sysop chooses first:
-// Enter goes back (false), F10 saves and keeps that file. False after a
-// message window has said why not; every edit is still in `data`.
+// One F10 on the main screen: true when the file was saved and the save
+// confirmed on disk. When another program changed the file since it was
+// read, the sysop chooses first: Enter goes back (false), F10 saves and
+// keeps that file. False after a message window has said why not; every
+// edit is still in `data`, and a later call keeps what this one owed.
 bool savesession(session_t &s);
+
+// The words for why `k` was kept, as the line after the end gives them.
+std::string keptwords(const session_t &s, const kept_t &k);

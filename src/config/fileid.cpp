@@ -107,8 +107,10 @@ bool sameversion(const fileid_t &a, const fileid_t &b)
 {
     if (!a.exists || !b.exists)
         return a.exists == b.exists;
+    // What could be read once and not now (or the other way round) is no
+    // version proven the same: its bytes cannot be compared.
     return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtimesec == b.mtimesec &&
-           a.mtimensec == b.mtimensec && (a.unread || b.unread || a.hash == b.hash);
+           a.mtimensec == b.mtimensec && a.unread == b.unread && (a.unread || a.hash == b.hash);
 }
 
 std::string notfilekind(mode_t mode)

@@ -51,9 +51,9 @@ bool statid(int fd, fileid_t &id);
 // failed status or read.
 bool fileid(int fd, fileid_t &id);
 
-// Whether two identities name the same version of the same file; two
-// "no file" identities are the same. Where either could not be read, the
-// status alone decides.
+// Whether two identities are proven to name the same version of the same
+// file; two "no file" identities are the same. Where both could not be
+// read, the status alone decides; where only one could, they are not.
 bool sameversion(const fileid_t &a, const fileid_t &b);
 
 // What a file of type `mode` is when it is no regular file, in words for

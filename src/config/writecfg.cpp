@@ -220,7 +220,7 @@ std::string configtext()
     return out;
 }
 
-writeresult_t writeconfig(const char *file)
+saveresult_t writeconfig(const std::string &path, const keepplan_t &plan)
 {
-    return writefile(file, configtext());
+    return savefile(path, configtext(), plan);
 }

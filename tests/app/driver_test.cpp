@@ -6,6 +6,7 @@
 #include "app/cfgtexts.h"
 
 #include "config/data.h"
+#include "config/save.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "screen/msgwin.h"
@@ -184,9 +185,12 @@ TEST_F(Driver, NoFileAndF10AtOnceWritesTheDefaults)
     EXPECT_EQ(rowtext(0), std::string(80, ' ')) << "the screen is cleared";
 }
 
-TEST_F(Driver, EditsReachTheFileInCanonicalForm)
+// The file read had comments and a layout of its own: the save writes the
+// canonical text and keeps what the sysop wrote as KOLP.BAK.
+TEST_F(Driver, EditsReachTheFileInCanonicalFormAndTheCommentedOneIsKept)
 {
-    spit(cwd() / "KOLP.CFG", "; my board\r\nbbs   =   Old    Name ; comment\r\n\r\nRECURSE\r\n");
+    const std::string old = "; my board\r\nbbs   =   Old    Name ; comment\r\n\r\nRECURSE\r\n";
+    spit(cwd() / "KOLP.CFG", old);
     keys(ENTER + std::string(8, '\b') + "New Board" + ENTER); // BBS Name
     keys(DOWN + DOWN + DOWN + DOWN + ENTER);                  // Use ANSI? on
     keys(DOWN + DOWN + DOWN + DOWN + ENTER + "45" + ENTER);   // time-out 045
@@ -194,7 +198,7 @@ TEST_F(Driver, EditsReachTheFileInCanonicalForm)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(slurp(cwd() / "KOLP.CFG"),
               defaultswith({{1, "BBS = New Board"}, {3, "UseAnsi"}, {4, "Recurse"}, {5, "DetectWait = 45"}}));
-    EXPECT_FALSE(fs::exists(cwd() / "KOLP.BAK")) << "a file read to its end needs no copy";
+    EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), old);
 }
 
 TEST_F(Driver, EscLeavesTheFileByteForByteOrAbsent)
@@ -246,15 +250,16 @@ TEST_F(Driver, ABadFifthLineIsNamedAndTheOriginalKeptAsBak)
     EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), badfifthsaved());
 }
 
-TEST_F(Driver, AnOlderBakIsReplacedAndALowerCaseFileKeepsItsName)
+TEST_F(Driver, AnOlderBakStaysAndALowerCaseFileKeepsItsName)
 {
     spit(cwd() / "kolp.cfg", BADFIFTH);
     spit(cwd() / "kolp.bak", "an older copy\r\n");
     keys(ENTER + F10);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(slurp(cwd() / "kolp.bak"), BADFIFTH);
-    EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 2)
-        << "saved over kolp.cfg and kolp.bak, no second spelling";
+    EXPECT_EQ(slurp(cwd() / "kolp.bak"), "an older copy\r\n");
+    EXPECT_EQ(slurp(cwd() / "KOLP.B01"), BADFIFTH);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), 3)
+        << "saved over kolp.cfg, no second spelling of it";
     EXPECT_NE(slurp(cwd() / "kolp.cfg").value_or("").find("BBS = Board\r\n"), std::string::npos);
 }
 
@@ -333,21 +338,30 @@ TEST_F(Driver, EscAfterAFailedSaveWritesNothing)
     EXPECT_EQ(stops, 0) << "Esc ends through progexit, which gives the terminal back";
 }
 
-TEST_F(Driver, NoSaveOverABadFileWhoseCopyCannotBeKept)
+// Every name a copy could take is taken: nothing is saved, the message
+// says what to delete, and once one is deleted F10 saves and keeps there.
+TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
 {
     spit(cwd() / "KOLP.CFG", BADFIFTH);
-    fs::create_directories(cwd() / "KOLP.BAK" / "in the way");
+    for (int n = 0; n < KEPT_NAMES; ++n)
+        spit(cwd() / keptname(n), "copy " + std::to_string(n) + "\r\n");
+    std::string startmessage;
+    then([&] { startmessage = joined(screentext()); });
     keys(ENTER + F10);
     std::string message;
     then([&] {
         message = joined(screentext());
-        fs::remove_all(cwd() / "KOLP.BAK");
+        fs::remove(cwd() / "KOLP.B42");
     });
     keys(ENTER + F10);
     EXPECT_EQ(run(), 0);
-    EXPECT_NE(message.find("KOLP.BAK"), std::string::npos) << message;
+    EXPECT_NE(startmessage.find("KOLP.B01 to KOLP.B99 are all taken"), std::string::npos) << startmessage;
+    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need"),
+              std::string::npos)
+        << message;
     EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;
-    EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(slurp(cwd() / "KOLP.B42"), BADFIFTH);
+    EXPECT_EQ(slurp(cwd() / "KOLP.BAK"), "copy 0\r\n");
     EXPECT_NE(slurp(cwd() / "KOLP.CFG"), BADFIFTH);
 }
 

@@ -55,6 +55,12 @@ inline int16_t readfresh(std::string_view text, readinfo_t *info = nullptr)
     return readconfigtext(text, info);
 }
 
+// The program's save of `bytes` over what `path` holds now.
+inline saveresult_t savenow(const std::string &path, const std::string &bytes)
+{
+    return savefile(path, bytes, plannow(path));
+}
+
 inline std::string slurp(const std::string &path) { return testcommon::readfile(path).value_or(""); }
 
 inline void spit(const std::string &path, const std::string &bytes)

@@ -30,27 +30,36 @@ fileid_t idof(const std::string &path)
 
 struct Keep : testing::Test {
     tempdir_t tmp;
-    std::string cfg, bak, chg;
+    std::string cfg, bak, b01;
     void SetUp() override
     {
         cfg = tmp / "KOLP.CFG";
         bak = tmp / "KOLP.BAK";
-        chg = tmp / "KOLP.CHG";
+        b01 = tmp / "KOLP.B01";
     }
-    keepplan_t plan(const fileid_t &read, const fileid_t &expect, bool keep)
+    // A save over `expect`; `keepread`: the version read is to be kept.
+    static keepplan_t plan(const fileid_t &read, const fileid_t &expect, bool keepread, bool keepexpect = false)
     {
         keepplan_t p;
         p.read = read;
         p.expect = expect;
-        p.keepexpected = keep;
-        p.names = {bak, chg};
+        p.keepread = keepread;
+        p.keepexpect = keepexpect;
         return p;
+    }
+    static std::vector<std::string> paths(const saveresult_t &r)
+    {
+        std::vector<std::string> out;
+        for (const kept_t &k : r.kept)
+            out.push_back(k.path);
+        return out;
     }
 };
 
-// The replaced file is swapped out, not copied: KOLP.BAK is the very
-// inode, with its own mode and owner; a link named KOLP.BAK is replaced.
-TEST_F(Keep, TheReplacedFileItselfBecomesKolpBakAndALinkThereIsReplaced)
+// The replaced file is exchanged out, not copied: the kept copy is the
+// very inode, with its own mode. A name already there, a link included,
+// is never written over: the copy takes the next free name.
+TEST_F(Keep, TheReplacedFileItselfIsKeptAndNoNameThereIsWrittenOver)
 {
     spit(cfg, "old settings\r\n");
     ::chmod(cfg.c_str(), 0604);
@@ -59,21 +68,23 @@ TEST_F(Keep, TheReplacedFileItselfBecomesKolpBakAndALinkThereIsReplaced)
     const ino_t ino = statof(cfg).st_ino;
     fileid_t id = idof(cfg);
     saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.confirmed) << r.error;
     EXPECT_FALSE(r.raced);
-    EXPECT_EQ(r.kept, std::vector<std::string>{bak});
-    EXPECT_EQ(statof(bak).st_ino, ino);
-    EXPECT_TRUE(S_ISREG(statof(bak).st_mode));
-    EXPECT_EQ(statof(bak).st_mode & 07777, 0604u);
-    EXPECT_EQ(slurp(bak), "old settings\r\n");
+    EXPECT_TRUE(r.readkept);
+    ASSERT_EQ(paths(r), std::vector<std::string>{b01});
+    EXPECT_EQ(r.kept[0].why, KEEP_READ);
+    EXPECT_EQ(statof(b01).st_ino, ino);
+    EXPECT_EQ(statof(b01).st_mode & 07777, 0604u);
+    EXPECT_EQ(slurp(b01), "old settings\r\n");
+    EXPECT_TRUE(S_ISLNK(statof(bak).st_mode));
     EXPECT_EQ(slurp(tmp / "elsewhere"), "someone else's\n");
     EXPECT_EQ(slurp(cfg), "new\r\n");
     EXPECT_EQ(statof(cfg).st_mode & 07777, 0604u);
     EXPECT_TRUE(sameversion(r.written, idof(cfg))) << "the next save knows the file as its own";
-    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG", "elsewhere"}));
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.B01", "KOLP.BAK", "KOLP.CFG", "elsewhere"}));
 }
 
-// What the save finds in the file's place when it swaps decides, not
+// What the save finds in the file's place when it exchanges decides, not
 // what was there when it looked: a file that is not the one expected is
 // kept, whatever the plan said.
 TEST_F(Keep, AFileThatIsNotTheOneExpectedIsKeptAndTheSaveSaysSo)
@@ -105,21 +116,21 @@ TEST_F(Keep, AFileThatIsNotTheOneExpectedIsKeptAndTheSaveSaysSo)
                 expect = idof(cfg);
         }
         saveresult_t r = savefile(cfg, "new\r\n", plan(expect, expect, false));
-        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(r.confirmed) << r.error;
         EXPECT_EQ(r.raced, c.kept || (c.expected && !c.there));
         EXPECT_EQ(slurp(cfg), "new\r\n");
-        EXPECT_EQ(std::filesystem::exists(bak), c.kept);
+        EXPECT_EQ(paths(r), c.kept ? std::vector<std::string>{bak} : std::vector<std::string>{});
         if (c.kept) {
             EXPECT_EQ(slurp(bak), *c.there);
+            EXPECT_EQ(r.kept[0].why, KEEP_OTHER);
         }
-        EXPECT_FALSE(std::filesystem::exists(chg));
         EXPECT_EQ(tmp.names().size(), c.kept ? 2u : 1u);
     }
 }
 
-// The version read had lines that were not read, and the file is another
-// now: the bytes read go to KOLP.BAK with the mode the file had, the file
-// as it is now to KOLP.CHG.
+// The version read is to be kept and the file is another now: the bytes
+// read go to KOLP.BAK with the mode the file had, the file as it is now
+// to KOLP.B01.
 TEST_F(Keep, TheBytesReadAndTheChangedFileAreBothKept)
 {
     const std::string original = "BBS = Mine\r\nBogus\r\nRecurse\r\n";
@@ -128,33 +139,56 @@ TEST_F(Keep, TheBytesReadAndTheChangedFileAreBothKept)
     fileid_t read = idof(cfg);
     spit(cfg, "BBS = Theirs\r\n");
     fileid_t now = idof(cfg);
-    keepplan_t p = plan(read, now, true);
-    p.original = original;
+    keepplan_t p = plan(read, now, true, true);
+    p.readbytes = original;
     saveresult_t r = savefile(cfg, "new\r\n", p);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.kept, (std::vector<std::string>{bak, chg}));
+    ASSERT_TRUE(r.confirmed) << r.error;
+    EXPECT_EQ(paths(r), (std::vector<std::string>{bak, b01}));
+    EXPECT_EQ(r.kept[0].why, KEEP_READ);
+    EXPECT_EQ(r.kept[1].why, KEEP_OTHER);
     EXPECT_EQ(slurp(bak), original);
     EXPECT_EQ(statof(bak).st_mode & 07777, 0640u);
-    EXPECT_EQ(slurp(chg), "BBS = Theirs\r\n");
+    EXPECT_EQ(slurp(b01), "BBS = Theirs\r\n");
     EXPECT_EQ(slurp(cfg), "new\r\n");
 }
 
-// Where KOLP.BAK cannot be made, nothing is replaced.
-TEST_F(Keep, ADirectoryNamedKolpBakStopsTheSaveBeforeAnything)
+// Kept copies of earlier saves, in any letter case and of any kind, are
+// never written over: each new copy takes the next free name, and with
+// all a hundred taken the save is refused before anything is written.
+TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
 {
-    spit(cfg, "old\r\n");
-    std::filesystem::create_directory(bak);
+    spit(bak, "an earlier run's copy\r\n");
+    spit(tmp / "kolp.b01", "lower case\r\n");
+    std::filesystem::create_directory(tmp / "KOLP.B02");
+    spit(cfg, "old one\r\n");
     fileid_t id = idof(cfg);
-    saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.replaced);
-    EXPECT_EQ(r.error, "cannot keep the old file as KOLP.BAK: Is a directory");
-    EXPECT_EQ(slurp(cfg), "old\r\n");
-    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG"}));
+    saveresult_t r = savefile(cfg, "new one\r\n", plan(id, id, true));
+    ASSERT_TRUE(r.confirmed) << r.error;
+    EXPECT_EQ(paths(r), std::vector<std::string>{tmp / "KOLP.B03"});
+    EXPECT_EQ(slurp(tmp / "KOLP.B03"), "old one\r\n");
+    EXPECT_EQ(slurp(bak), "an earlier run's copy\r\n");
+    EXPECT_EQ(slurp(tmp / "kolp.b01"), "lower case\r\n");
+    EXPECT_EQ(nextkept(cfg), tmp / "KOLP.B04");
+    EXPECT_EQ(nextkept(cfg, 1), tmp / "KOLP.B05");
+
+    for (int n = 4; n < KEPT_NAMES; ++n)
+        spit(tmp / keptname(n), "copy " + std::to_string(n));
+    EXPECT_EQ(nextkept(cfg), "");
+    const std::vector<std::string> before = tmp.names();
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "something to keep" : "nothing to keep");
+        fileid_t now = idof(cfg);
+        r = savefile(cfg, "newer\r\n", plan(now, now, keep));
+        EXPECT_FALSE(r.replaced);
+        EXPECT_EQ(r.error, "cannot keep a copy beside " + cfg +
+                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need");
+        EXPECT_EQ(slurp(cfg), "new one\r\n");
+        EXPECT_EQ(tmp.names(), before);
+    }
 }
 
 // KOLP.CFG a link to a file on another file system: the replaced file
-// cannot be renamed beside the link, so a copy with its mode is kept there.
+// cannot be moved beside the link, so a copy with its mode is kept there.
 TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
 {
     const std::string far = tmp / "far";
@@ -169,7 +203,7 @@ TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
             return "symlink failed";
         fileid_t id = idof(cfg);
         saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
-        std::string out = r.ok ? "ok" : r.error;
+        std::string out = r.confirmed ? "ok" : r.error;
         out += " bak=" + slurp(bak) + " mode=" + std::to_string(statof(bak).st_mode & 07777);
         out += " far=" + slurp(far + "/kolp.conf") + " link=" + (std::filesystem::is_symlink(cfg) ? "yes" : "no");
         out += " left=" + std::to_string(namesin(far).size());

@@ -35,9 +35,9 @@ std::vector<std::string> leftovers(const tempdir_t &dir, const std::string &keep
     return out;
 }
 
-std::string describe(const writeresult_t &r)
+std::string describe(const saveresult_t &r)
 {
-    return r.ok ? std::string("ok") : "error: " + r.error;
+    return r.confirmed ? std::string("ok") : "error: " + r.error;
 }
 
 struct Save : testing::Test {
@@ -55,9 +55,9 @@ TEST_F(Save, NewFileGetsTheUmasksPermissions)
     for (mode_t mask : {022, 077, 002, 0}) {
         std::filesystem::remove(path);
         mode_t old = ::umask(mask);
-        writeresult_t r = writefile(path, "new\r\n");
+        saveresult_t r = savenow(path, "new\r\n");
         ::umask(old);
-        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_TRUE(r.confirmed) << r.error;
         EXPECT_EQ(modeof(path), 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(slurp(path), "new\r\n");
         EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
@@ -69,8 +69,8 @@ TEST_F(Save, ExistingFileKeepsItsPermissionsAndIsReplacedWhole)
     for (mode_t mode : {0640, 0600, 0664, 0604}) {
         spit(path, std::string(100000, 'o'));
         ::chmod(path.c_str(), mode);
-        writeresult_t r = writefile(path, "short\r\n");
-        ASSERT_TRUE(r.ok) << r.error;
+        saveresult_t r = savenow(path, "short\r\n");
+        ASSERT_TRUE(r.confirmed) << r.error;
         EXPECT_EQ(modeof(path), mode) << std::oct << mode;
         EXPECT_EQ(slurp(path), "short\r\n");
     }
@@ -83,7 +83,7 @@ TEST_F(Save, ExistingFileKeepsItsOwner)
         GTEST_SKIP() << "needs root to give the file another owner";
     spit(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    ASSERT_TRUE(writefile(path, "new").ok);
+    ASSERT_TRUE(savenow(path, "new").confirmed);
     struct stat st{};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -113,8 +113,8 @@ TEST_F(Save, SymbolicLinksStayAndTheirTargetIsReplaced)
             std::filesystem::create_symlink(to, tmp / name);
         if (c.exists)
             spit(tmp / c.target, "old");
-        writeresult_t r = writefile(path, "new");
-        ASSERT_TRUE(r.ok) << r.error;
+        saveresult_t r = savenow(path, "new");
+        ASSERT_TRUE(r.confirmed) << r.error;
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.links[0].second);
         EXPECT_EQ(slurp(tmp / c.target), "new");
@@ -126,16 +126,16 @@ TEST_F(Save, SymbolicLinksStayAndTheirTargetIsReplaced)
 TEST_F(Save, ALinkLoopIsReported)
 {
     std::filesystem::create_symlink("KOLP.CFG", path);
-    writeresult_t r = writefile(path, "x");
-    EXPECT_FALSE(r.ok);
+    saveresult_t r = savenow(path, "x");
+    EXPECT_FALSE(r.confirmed);
     EXPECT_EQ(r.error, "cannot follow the link " + path + ": " + std::strerror(ELOOP));
 }
 
 TEST_F(Save, ADirectoryInTheFilesPlaceIsNotReplaced)
 {
     std::filesystem::create_directory(path);
-    writeresult_t r = writefile(path, "x");
-    EXPECT_FALSE(r.ok);
+    saveresult_t r = savenow(path, "x");
+    EXPECT_FALSE(r.confirmed);
     EXPECT_EQ(r.error, "cannot write " + path + ": Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
@@ -143,8 +143,8 @@ TEST_F(Save, ADirectoryInTheFilesPlaceIsNotReplaced)
 
 TEST_F(Save, AMissingDirectoryIsReported)
 {
-    writeresult_t r = writefile(tmp / "none/KOLP.CFG", "x");
-    EXPECT_FALSE(r.ok);
+    saveresult_t r = savenow(tmp / "none/KOLP.CFG", "x");
+    EXPECT_FALSE(r.confirmed);
     EXPECT_EQ(r.error, "cannot create a temporary file for " + (tmp / "none/KOLP.CFG") + ": No such file or directory");
 }
 
@@ -163,7 +163,7 @@ TEST_F(Save, TemporaryFilesOfKilledSavesAreRemovedOthersKept)
     int fd = ::open((tmp / live).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
-    std::string got = inchild([&] { return describe(writefile(path, "new")); });
+    std::string got = inchild([&] { return describe(savenow(path, "new")); });
     ::close(fd);
     EXPECT_EQ(got, "ok");
     std::vector<std::string> want = kept;
@@ -177,7 +177,7 @@ TEST_F(Save, WriteconfigWritesTheCanonicalText)
 {
     cleardata();
     data.bbs = "Saved Board";
-    ASSERT_TRUE(writeconfig(path.c_str()).ok);
+    ASSERT_TRUE(writeconfig(path, plannow(path)).confirmed);
     EXPECT_EQ(slurp(path), configtext());
 }
 
@@ -232,7 +232,7 @@ TEST_F(Save, FullFileSystemLeavesTheOldFile)
                     return "ftruncate failed";
                 ::close(fd);
             }
-            writeresult_t r = writefile("KOLP.CFG", std::string(c.size, 'n'));
+            saveresult_t r = savenow("KOLP.CFG", std::string(c.size, 'n'));
             return describe(r) + " " + dirstate("KOLP.CFG");
         });
         if (got.rfind("SKIP:", 0) == 0)
@@ -260,7 +260,7 @@ TEST_F(Save, ReadOnlyFileSystem)
             if (::mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0 &&
                 ::mount(nullptr, tmp.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 return std::string("SKIP: cannot remount read-only: ") + std::strerror(errno);
-            return describe(writefile("KOLP.CFG", "new")) + " " + dirstate("KOLP.CFG");
+            return describe(savenow("KOLP.CFG", "new")) + " " + dirstate("KOLP.CFG");
         });
         if (got.rfind("SKIP:", 0) == 0)
             GTEST_SKIP() << got;
@@ -300,7 +300,7 @@ TEST_F(Save, WithoutPermission)
                 return "SKIP: cannot drop privileges";
             if (::chdir(c.dir.c_str()) != 0)
                 return "chdir failed";
-            return describe(writefile(c.file, "new"));
+            return describe(savenow(c.file, "new"));
         });
         if (got.rfind("SKIP:", 0) == 0)
             GTEST_SKIP() << got;
@@ -321,23 +321,33 @@ TEST_F(Save, ImmutableFileIsRefusedEvenForRoot)
         ::close(fd);
         GTEST_SKIP() << "no immutable files here: " << std::strerror(errno);
     }
-    writeresult_t r = writefile(path, "new");
+    saveresult_t r = savenow(path, "new");
     flags &= ~FS_IMMUTABLE_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.confirmed);
     EXPECT_EQ(r.error, "cannot write " + path + ": Operation not permitted");
     EXPECT_EQ(slurp(path), "old");
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
 }
 
+// Whether `name` is one of the series of kept copies.
+bool iskept(const std::string &name)
+{
+    for (int n = 0; n < KEPT_NAMES; ++n)
+        if (name == keptname(n))
+            return true;
+    return false;
+}
+
 // Saves killed at random moments leave the old or the new file, never a
-// short one; the next save clears away their temporary files.
+// short one; beside it only temporary files, which the next save clears
+// away, and kept copies that are whole versions.
 TEST_F(Save, KilledSavesNeverLeaveAShortFile)
 {
     const std::string old = "old\r\n";
     const std::string a(300000, 'a'), b(300000, 'b');
-    ASSERT_TRUE(writefile(path, old).ok);
+    ASSERT_TRUE(savenow(path, old) .confirmed);
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delay(0, 40000);
     int stalerounds = 0;
@@ -347,7 +357,7 @@ TEST_F(Save, KilledSavesNeverLeaveAShortFile)
         if (pid == 0) {
             ::alarm(20);
             for (int i = 0;; ++i)
-                if (!writefile(path, i % 2 ? a : b).ok)
+                if (!savenow(path, i % 2 ? a : b) .confirmed)
                     ::_exit(3);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
@@ -358,18 +368,26 @@ TEST_F(Save, KilledSavesNeverLeaveAShortFile)
         std::string now = slurp(path);
         ASSERT_TRUE(now == old || now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
         std::vector<std::string> rest = leftovers(tmp);
-        for (const std::string &n : rest)
-            EXPECT_EQ(n.rfind(".KOLP.CFG.tmp", 0), 0u) << n;
+        for (const std::string &n : rest) {
+            if (iskept(n)) {
+                std::string k = slurp(tmp / n);
+                EXPECT_TRUE(k == old || k == a || k == b) << n << ": " << k.size() << " bytes";
+                std::filesystem::remove(tmp / n); // as the sysop would, so that the series never fills
+            } else {
+                EXPECT_EQ(n.rfind(".KOLP.CFG.tmp", 0), 0u) << n;
+            }
+        }
         stalerounds += !rest.empty();
     }
     EXPECT_GT(stalerounds, 0) << "no kill ever landed inside a save";
-    ASSERT_TRUE(writefile(path, old).ok);
+    ASSERT_TRUE(savenow(path, old) .confirmed);
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
     EXPECT_EQ(slurp(path), old);
 }
 
 // Two programs saving at once never break each other's save, although each
-// clears away temporary files it takes for stale.
+// clears away temporary files it takes for stale; what one replaced of the
+// other's mid-way is kept whole.
 TEST_F(Save, ConcurrentSavesAllSucceed)
 {
     const std::string a(100000, 'a'), b(100000, 'b');
@@ -381,7 +399,7 @@ TEST_F(Save, ConcurrentSavesAllSucceed)
             ::alarm(60);
             int failures = 0;
             for (int i = 0; i < 40; ++i)
-                failures += !writefile(path, k ? a : b).ok;
+                failures += !savenow(path, k ? a : b).confirmed;
             ::_exit(failures);
         }
     }
@@ -392,7 +410,11 @@ TEST_F(Save, ConcurrentSavesAllSucceed)
     }
     std::string now = slurp(path);
     EXPECT_TRUE(now == a || now == b);
-    EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
+    for (const std::string &n : leftovers(tmp)) {
+        EXPECT_TRUE(iskept(n)) << n;
+        std::string k = slurp(tmp / n);
+        EXPECT_TRUE(k == a || k == b) << n << ": " << k.size() << " bytes";
+    }
 }
 
 } // namespace

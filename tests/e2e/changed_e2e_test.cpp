@@ -21,7 +21,8 @@ using namespace e2e;
 
 namespace {
 
-const std::string OLDCFG = "BBS = Old Board\r\nUseAnsi\r\n";
+// As a save writes it, so that a save over it keeps nothing of its own.
+const std::string OLDCFG = defaultswith({{1, "BBS = Old Board"}, {3, "UseAnsi"}});
 constexpr uid_t NOBODY = 65534;
 
 // The program's environment with a save fault loaded (see fault/savefault.cpp).
@@ -92,7 +93,7 @@ const change_t changes[] = {
          const struct timespec times[2] = {st.st_atim, st.st_mtim}; // touch -r
          ASSERT_EQ(::utimensat(AT_FDCWD, cfg.c_str(), times, 0), 0);
      },
-     "BBS = Odd Board\r\nUseAnsi\r\n"},
+     defaultswith({{1, "BBS = Odd Board"}, {3, "UseAnsi"}})},
     {"removed", OLDCFG, "has removed", [](const fs::path &cfg) { ASSERT_TRUE(fs::remove(cfg)); }, std::nullopt},
     {"created where there was none", std::nullopt, "has created",
      [](const fs::path &cfg) { ASSERT_TRUE(putfile(cfg, "BBS = Their Board\r\n")); }, "BBS = Their Board\r\n"},
@@ -143,15 +144,15 @@ TEST(ChangedFile, EachChangeIsNamedEnterKeepsTheEditsAndF10KeepsTheOtherVersion)
         std::string saved = readfile(cfg).value_or("");
         EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), "BBS = Edited Board\r\n");
         EXPECT_EQ(readfile(t.dir / "KOLP.BAK"), c.after) << "the other version, byte for byte";
-        EXPECT_FALSE(fs::exists(t.dir / "KOLP.CHG"));
+        EXPECT_FALSE(fs::exists(t.dir / "KOLP.B01"));
         EXPECT_EQ(tempfiles(t.dir), std::vector<std::string>{});
     }
 }
 
-// A bad line (so KOLP.BAK is due) in a file only its owner may read; the
-// copy keeps what the file had, and a link named KOLP.BAK is replaced
-// rather than followed.
-TEST(ChangedFile, KolpBakHasTheModeAndOwnerOfTheFileAndALinkIsNotFollowed)
+// A bad line (so a copy is due) in a file only its owner may read; the
+// copy keeps what the file had, and a link named KOLP.BAK is neither
+// followed nor replaced: the copy takes the next name.
+TEST(ChangedFile, TheCopyHasTheModeAndOwnerOfTheFileAndALinkThereStays)
 {
     NEED_TMUX();
     if (::geteuid() != 0)
@@ -172,7 +173,8 @@ TEST(ChangedFile, KolpBakHasTheModeAndOwnerOfTheFileAndALinkIsNotFollowed)
     sendkeys(t, {"F10"});
     ASSERT_EQ(waitexit(t), 0) << screen(t);
 
-    const fs::path bak = t.dir / "KOLP.BAK";
+    EXPECT_TRUE(fs::is_symlink(t.dir / "KOLP.BAK"));
+    const fs::path bak = t.dir / "KOLP.B01";
     EXPECT_FALSE(fs::is_symlink(bak));
     EXPECT_EQ(readfile(bak), BADFIFTH);
     EXPECT_EQ(readfile(outside), "not for the old configuration\n");
@@ -187,7 +189,8 @@ TEST(ChangedFile, KolpBakHasTheModeAndOwnerOfTheFileAndALinkIsNotFollowed)
 
 // Two editors on one file with a bad line: the first saves (KOLP.BAK is
 // the original); the second is told, and saving anyway loses neither
-// version: KOLP.BAK still the original, KOLP.CHG the first one's save.
+// version and writes over no copy: KOLP.BAK still the original, KOLP.B01
+// the original as the second read it, KOLP.B02 the first one's save.
 TEST(ChangedFile, TwoEditorsOnOneBadFileLoseNothing)
 {
     NEED_TMUX();
@@ -226,17 +229,18 @@ TEST(ChangedFile, TwoEditorsOnOneBadFileLoseNothing)
     ASSERT_TRUE(waitfor(b, "KOLP.CFG changed")) << screen(b);
     std::string said = flat(b);
     EXPECT_NE(said.find("Another program has changed " + cfg.string()), std::string::npos) << said;
-    EXPECT_NE(said.find("as they were read are first kept as KOLP.BAK"), std::string::npos) << said;
-    EXPECT_NE(said.find("as it is now as KOLP.CHG"), std::string::npos) << said;
+    EXPECT_NE(said.find("as it was read is first kept as KOLP.B01"), std::string::npos) << said;
+    EXPECT_NE(said.find("as it is now as KOLP.B02"), std::string::npos) << said;
     sendkeys(b, {"F10"});
     ASSERT_EQ(waitexit(b), 0) << screen(b);
 
     std::string bsaved = readfile(cfg).value_or("");
     EXPECT_EQ(bsaved.substr(0, bsaved.find('\n') + 1), "BBS = From B\r\n");
     EXPECT_EQ(readfile(a.dir / "KOLP.BAK"), BADFIFTH) << "the lines after the bad one";
-    EXPECT_EQ(readfile(a.dir / "KOLP.CHG"), asaved) << "the first editor's save";
-    EXPECT_EQ(modeof(a.dir / "KOLP.BAK"), 0640u);
-    EXPECT_EQ(modeof(a.dir / "KOLP.CHG"), 0640u);
+    EXPECT_EQ(readfile(a.dir / "KOLP.B01"), BADFIFTH) << "the version the second editor read";
+    EXPECT_EQ(readfile(a.dir / "KOLP.B02"), asaved) << "the first editor's save";
+    for (const char *n : {"KOLP.BAK", "KOLP.B01", "KOLP.B02"})
+        EXPECT_EQ(modeof(a.dir / n), 0640u) << n;
     if (root) {
         struct stat st{};
         ASSERT_EQ(::stat((a.dir / "KOLP.BAK").c_str(), &st), 0);
@@ -284,7 +288,7 @@ TEST(ChangedFile, AnUnconfirmedSaveSaysSoAndARetryKeepsKolpBak)
     sendkeys(t, {"F10"});
     ASSERT_EQ(waitexit(t), 0) << screen(t);
     EXPECT_EQ(readfile(t.dir / "KOLP.BAK"), BADFIFTH);
-    EXPECT_FALSE(fs::exists(t.dir / "KOLP.CHG"));
+    EXPECT_FALSE(fs::exists(t.dir / "KOLP.B01"));
     EXPECT_EQ(tempfiles(t.dir), std::vector<std::string>{});
 }
 

@@ -55,7 +55,7 @@ TEST(CommandLine, F10SaysWhereItSavedOnceTheTerminalIsBack)
     NEED_TMUX();
     tmuxrun_t t;
     runopts_t o;
-    o.cfg = "BBS = Board\r\n";
+    o.cfg = defaultswith({{1, "BBS = Board"}});
     ASSERT_TRUE(start(t, o)) << t.err;
     sendkeys(t, {"F10"});
     endswith(t, "Saved " + (t.dir / "KOLP.CFG").string());
@@ -82,7 +82,6 @@ TEST(CommandLine, EscSaysNotSaved)
     }
 }
 
-// Enabled once the save reports the copy it made in the session.
 TEST(CommandLine, ASaveOverABadFileSaysWhereTheCopyIs)
 {
     NEED_TMUX();
@@ -95,7 +94,12 @@ TEST(CommandLine, ASaveOverABadFileSaysWhereTheCopyIs)
     ASSERT_TRUE(waitgone(t, "Reading KOLP.CFG")) << screen(t);
     sendkeys(t, {"F10"});
     endswith(t, "Saved " + (t.dir / "KOLP.CFG").string());
-    EXPECT_TRUE(waitfor(t, (t.dir / "KOLP.BAK").string() + " kept")) << screen(t);
+    EXPECT_TRUE(waitfor(t, (t.dir / "KOLP.BAK").string() + " kept (the file as it was,")) << screen(t);
+    std::string lines; // the rows run together, as the terminal wrapped the long line
+    for (const std::string &r : rows(t))
+        lines += r;
+    EXPECT_NE(lines.find("KOLP.BAK kept (the file as it was, with the lines that were not read)"), std::string::npos)
+        << screen(t);
 }
 
 TEST(CommandLine, PrintShowsByteForByteWhatF10Saves)
@@ -140,7 +144,7 @@ TEST(CommandLine, ADirectoryIsReadAndSavedInsteadOfTheCurrentOne)
         SCOPED_TRACE(name);
         placedir_t p;
         ASSERT_FALSE(p.dir.empty());
-        ASSERT_TRUE(putfile(p.dir / name, "BBS = Placed\r\nRecurse\r\n"));
+        ASSERT_TRUE(putfile(p.dir / name, defaultswith({{1, "BBS = Placed"}})));
         tmuxrun_t t;
         runopts_t o;
         o.cfg = "BBS = Current\r\n";
@@ -149,8 +153,8 @@ TEST(CommandLine, ADirectoryIsReadAndSavedInsteadOfTheCurrentOne)
         ASSERT_TRUE(waitrow(t, 4, "Placed")) << screen(t);
         sendkeys(t, {"F10"});
         endswith(t, "Saved " + (p.dir / name).string());
-        EXPECT_EQ(readfile(p.dir / name), defaultswith({{1, "BBS = Placed"}, {4, "Recurse"}}));
-        EXPECT_EQ(entries(p.dir), 1u) << "saved over the file found, under its own name";
+        EXPECT_EQ(readfile(p.dir / name), defaultswith({{1, "BBS = Placed"}}));
+        EXPECT_EQ(entries(p.dir), 1u) << "saved over the file found, under its own name, nothing to keep";
         EXPECT_EQ(readfile(t.dir / "KOLP.CFG"), "BBS = Current\r\n");
         EXPECT_EQ(entries(t.dir), 1u);
     }
@@ -178,7 +182,7 @@ TEST(CommandLine, AFileIsReadAndSavedUnderItsOwnName)
 {
     NEED_TMUX();
     placedir_t p;
-    ASSERT_TRUE(putfile(p.dir / "node2.cfg", "BBS = Node Two\r\n"));
+    ASSERT_TRUE(putfile(p.dir / "node2.cfg", defaultswith({{1, "BBS = Node Two"}})));
     ASSERT_TRUE(putfile(p.dir / "KOLP.CFG", "BBS = Not this one\r\n"));
     tmuxrun_t t;
     runopts_t o;

@@ -101,7 +101,8 @@ TEST(EndToEnd, EditsAndF10WriteTheFileByteForByte)
                                                           {4, "Recurse"},
                                                           {5, "DetectWait = 120"},
                                                           {8, "WorkPath = C:\\BBS\\WORK"}}));
-    EXPECT_EQ(entries(t.dir), 1u);
+    EXPECT_EQ(readfile(t.dir / "KOLP.BAK"), "bbs = Old\r\n; a comment\r\nRecurse\r\n") << "the comment is kept";
+    EXPECT_EQ(entries(t.dir), 2u);
 }
 
 TEST(EndToEnd, EscAfterEditsLeavesTheFileAsItWasOrAbsent)

@@ -3,6 +3,7 @@
 // random moments. For each refusal: what the sysop is shown, the file
 // byte for byte as it was, no temporary file left behind.
 #include "app/driver.h"
+#include "common/files.h"
 #include "common/msgtext.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
@@ -259,7 +260,7 @@ namespace {
     }
     (void)!::write(ready, "r", 1);
     for (int i = 0;; ++i)
-        if (!writefile("KOLP.CFG", texts[i % 2]).ok)
+        if (!cfgtest::savenow("KOLP.CFG", texts[i % 2]).confirmed)
             ::_exit(3);
 }
 
@@ -281,12 +282,12 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     } unmount{dir, mounted};
     data = relcheck::fullrecord();
     data.bbs = "Before";
-    ASSERT_TRUE(writeconfig((dir + "/KOLP.CFG").c_str()).ok);
+    ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
 
     // How long one save takes here, so that the kills fall across whole saves.
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(writeconfig((dir + "/KOLP.CFG").c_str()).ok);
+        ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
     auto save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0) / 20;
 
     long kills = relcheck::workload("ZAVUZED_KILLS", 1000);
@@ -317,13 +318,25 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         ASSERT_EQ(readconfigtext(now, &info), RD_OK) << "after kill " << k << ", line " << info.line;
         ASSERT_EQ(configtext(), now) << "after kill " << k << " the file is not a whole saved text";
         std::size_t left = tempfiles(dir).size();
+        // A kill between taking a kept name and sorting out what it holds
+        // leaves a kept copy: a whole version, which the sysop may delete.
+        for (int n = 0; n < KEPT_NAMES; ++n) {
+            const std::string kept = dir + "/" + keptname(n);
+            if (std::optional<std::string> k = testcommon::readfile(kept)) {
+                cleardata();
+                ASSERT_EQ(readconfigtext(*k), RD_OK) << "kept copy " << keptname(n);
+                ASSERT_EQ(configtext(), *k) << "kept copy " << keptname(n) << " is not a whole saved text";
+                ::unlink(kept.c_str());
+                ++left;
+            }
+        }
         midsave += left > 0;
         mostleft = std::max(mostleft, left);
     }
     // Whatever killed saves left, the next save clears away.
-    ASSERT_TRUE(writeconfig((dir + "/KOLP.CFG").c_str()).ok);
+    ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
     EXPECT_EQ(tempfiles(dir), std::vector<std::string>{});
-    std::printf("killed saves: %ld kills (%ld inside a save, leaving its temporary file; at most %zu at once), "
+    std::printf("killed saves: %ld kills (%ld inside a save, leaving its temporary file or a kept copy; at most %zu at once), "
                 "%s, one save %lld us\n",
                 kills, midsave, mostleft, mounted ? "on a tmpfs" : "on the disk",
                 static_cast<long long>(save.count()));

@@ -60,10 +60,9 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
         ASSERT_EQ(lookid(cfg, checked), 0);
         keepplan_t plan;
         plan.read = plan.expect = checked;
-        plan.names = {bak};
         const std::string ours = "ours " + std::to_string(i) + "\r\n";
         saveresult_t r = savefile(cfg, ours, plan);
-        if (!r.ok) {
+        if (!r.confirmed) {
             ++failed;
             why = r.error;
             break;
