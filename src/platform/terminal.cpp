@@ -377,6 +377,7 @@ volatile sig_atomic_t active = 0;  // the terminal is in our modes now
 volatile sig_atomic_t running = 0; // between start and stop, stopped or not
 volatile sig_atomic_t resized = 0; // the size, or the whole screen, must be looked at again
 int wakepipe[2] = {-1, -1};        // wakes the key wait for a resize or a continue
+int sigout = -1;                   // the terminal opened anew, non-blocking, for sigwrite
 
 // Signals whose default action ends the process, besides the real-time ones.
 constexpr int fatalsigs[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
@@ -410,22 +411,27 @@ bool atexitdone = false;
 
 // Writes `buf` to the terminal from a signal handler. Output that cannot go
 // out at once is given up rather than waited for, so a stuck terminal
-// cannot keep a dying or stopping program alive.
+// cannot keep a dying or stopping program alive. It goes through `sigout`,
+// a description of the terminal of the handlers' own that never blocks:
+// switching standard output itself to non-blocking would switch the
+// shell's too, and a second signal arriving meanwhile could end the
+// program before it switched back. Without one, it waits for room briefly.
 void sigwrite(const char *buf, std::size_t len)
 {
-    int fl = fcntl(STDOUT_FILENO, F_GETFL);
-    if (fl != -1)
-        fcntl(STDOUT_FILENO, F_SETFL, fl | O_NONBLOCK);
+    const int fd = sigout >= 0 ? sigout : STDOUT_FILENO;
     std::size_t off = 0;
     while (off < len) {
-        ssize_t w = write(STDOUT_FILENO, buf + off, len - off);
+        if (sigout < 0) {
+            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&p, 1, 100) <= 0)
+                break;
+        }
+        ssize_t w = write(fd, buf + off, len - off);
         if (w > 0)
             off += static_cast<std::size_t>(w);
         else if (!(w < 0 && errno == EINTR))
             break;
     }
-    if (fl != -1)
-        fcntl(STDOUT_FILENO, F_SETFL, fl);
 }
 
 // Gives the terminal back; async-signal-safe.
@@ -936,6 +942,11 @@ bool terminal_start(std::string &err)
         err = std::string("cannot create a pipe: ") + std::strerror(errno);
         return false;
     }
+    sigout = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (sigout >= 0 && !samedevice(sigout, STDOUT_FILENO)) {
+        close(sigout);
+        sigout = -1;
+    }
 
     rawin = savedin;
     rawin.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -956,6 +967,9 @@ bool terminal_start(std::string &err)
         close(wakepipe[0]);
         close(wakepipe[1]);
         wakepipe[0] = wakepipe[1] = -1;
+        if (sigout >= 0)
+            close(sigout);
+        sigout = -1;
         return false;
     }
     if (outseparate)
@@ -990,6 +1004,9 @@ void terminal_stop()
     close(wakepipe[0]);
     close(wakepipe[1]);
     wakepipe[0] = wakepipe[1] = -1;
+    if (sigout >= 0)
+        close(sigout);
+    sigout = -1;
     if (cur_term)
         del_curterm(cur_term);
     setbackend(nullptr);

@@ -179,3 +179,40 @@ TEST_F(Session, TheOffendingWordIsShownInTheFilesOwnCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// The sample file has comments: its first save keeps it as it was, with
+// words saying why; the file that save wrote is the writer's own, so the
+// second save keeps nothing.
+TEST_F(Session, TheSampleIsKeptAtItsFirstSaveAndNothingAtTheSecond)
+{
+    const std::string sample = cfgtest::slurp(std::string(ZAVUZED_SOURCE_DIR) + "/samples/KOLP.CFG");
+    ASSERT_NE(sample.find(';'), std::string::npos) << "the sample should have comments";
+    cfgtest::spit(tmp / "KOLP.CFG", sample);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("save " + std::to_string(run));
+        std::string got = cfgtest::inchild([&]() -> std::string {
+            if (::chdir(tmp.path.c_str()) != 0)
+                return "chdir failed";
+            headless_start();
+            session_t s;
+            readsession(s);
+            if (readnews(s))
+                return "a message at start";
+            if (!savesession(s))
+                return "not saved";
+            std::string out = s.confirmed ? "confirmed" : "unconfirmed";
+            for (const kept_t &k : s.kept)
+                out += "|" + k.path + " kept (" + keptwords(s, k) + ")";
+            return out;
+        });
+        EXPECT_EQ(got, run == 1 ? "confirmed|" + (tmp / "KOLP.BAK") +
+                                      " kept (the file as it was, with its comments and layout)"
+                                : std::string("confirmed"));
+    }
+    EXPECT_EQ(cfgtest::slurp(tmp / "KOLP.BAK"), sample);
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG"}));
+}
+
+} // namespace

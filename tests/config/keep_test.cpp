@@ -187,6 +187,48 @@ TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
     }
 }
 
+// The version read is owed a copy and the file turns out, at the
+// exchange, to be another program's: that one is kept, and when no name is
+// left for the version read the save is replaced but not confirmed. The
+// retry, over the file it wrote, keeps what the first try owed, once two
+// names are free again: one for the copy, one that the exchange passes
+// through.
+TEST_F(Keep, ARetryKeepsWhatTheFirstTryOwed)
+{
+    const std::string original = "BBS = Mine\r\n; my comment\r\n";
+    spit(cfg, original);
+    fileid_t read = idof(cfg);
+    for (int n = 0; n < KEPT_NAMES - 1; ++n)
+        spit(tmp / keptname(n), "old copy\r\n");
+    spit(cfg + ".new", "BBS = Theirs\r\n");
+    ASSERT_EQ(::rename((cfg + ".new").c_str(), cfg.c_str()), 0); // after the look, before the save
+    keepplan_t p = plan(read, read, true);
+    p.readbytes = original;
+    saveresult_t first = savefile(cfg, "new\r\n", p);
+    EXPECT_TRUE(first.replaced);
+    EXPECT_FALSE(first.confirmed);
+    EXPECT_FALSE(first.readkept);
+    EXPECT_TRUE(first.raced);
+    EXPECT_EQ(paths(first), std::vector<std::string>{tmp / "KOLP.B99"});
+    EXPECT_EQ(slurp(tmp / "KOLP.B99"), "BBS = Theirs\r\n");
+    EXPECT_EQ(first.error, "cannot keep the file as it was read: cannot keep a copy beside " + cfg +
+                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need");
+    EXPECT_EQ(slurp(cfg), "new\r\n");
+
+    std::filesystem::remove(tmp / "KOLP.B07");
+    std::filesystem::remove(tmp / "KOLP.B08");
+    keepplan_t again = plan(read, first.written, true);
+    again.readbytes = original;
+    saveresult_t second = savefile(cfg, "new\r\n", again);
+    ASSERT_TRUE(second.confirmed) << second.error;
+    EXPECT_TRUE(second.readkept);
+    EXPECT_FALSE(second.raced);
+    EXPECT_EQ(paths(second), std::vector<std::string>{tmp / "KOLP.B07"});
+    EXPECT_EQ(slurp(tmp / "KOLP.B07"), original);
+    EXPECT_EQ(slurp(tmp / "KOLP.B99"), "BBS = Theirs\r\n");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "KOLP.B08")) << "the name the exchange passed through is free again";
+}
+
 // KOLP.CFG a link to a file on another file system: the replaced file
 // cannot be moved beside the link, so a copy with its mode is kept there.
 TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)

@@ -3,6 +3,7 @@
 // another program can change the file, two editors on one file, a save
 // whose directory cannot be synced, and a save cut short by a signal.
 #include "app/cfgtexts.h"
+#include "e2e/fault/fault.h"
 #include "e2e/tmuxrun.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ namespace {
 // As a save writes it, so that a save over it keeps nothing of its own.
 const std::string OLDCFG = defaultswith({{1, "BBS = Old Board"}, {3, "UseAnsi"}});
 constexpr uid_t NOBODY = 65534;
-
-// The program's environment with a save fault loaded (see fault/savefault.cpp).
-std::vector<std::string> withfault(const std::string &fault)
-{
-    std::string asan = "verify_asan_link_order=0";
-    if (const char *v = std::getenv("ASAN_OPTIONS"))
-        asan = std::string(v) + ":" + asan;
-    return {"LD_PRELOAD=" SAVEFAULT_LIB, "ZAVUZED_SAVEFAULT=" + fault, "ASAN_OPTIONS=" + asan};
-}
 
 // Replaces the BBS name on the main screen with `name`.
 void editbbs(tmuxrun_t &t, const std::string &name)

@@ -53,6 +53,10 @@ void expectgivenback(const ptyrun::pty_t &p)
     EXPECT_EQ(laststate(p.out, "\x1b[?1049h", "\x1b[?1049l"), 0) << "the alternate screen was not left";
     EXPECT_EQ(laststate(p.out, "\x1b[?25h", "\x1b[?25l"), 1) << "the cursor was left hidden";
     EXPECT_NE(laststate(p.out, "\x1b[?1h", "\x1b[?1l"), 1) << "the keypad was left in application mode";
+    // The program's standard output is the very description the test
+    // holds, as a shell's would be: a shell finding it non-blocking fails
+    // its reads and writes.
+    EXPECT_FALSE(::fcntl(p.slave, F_GETFL) & O_NONBLOCK) << "the terminal was left non-blocking";
 }
 
 // The terminal as the program runs it.

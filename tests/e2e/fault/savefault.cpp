@@ -1,11 +1,17 @@
 // Faults a save can meet, for the real program: loaded with LD_PRELOAD,
-// it takes over fsync and renameat2 as ZAVUZED_SAVEFAULT says.
+// it takes over fsync and the calls that change names as
+// ZAVUZED_SAVEFAULT says.
 //   dirsync:N       the first N syncs of a directory fail with EIO
 //   slowsync:PATH   the first sync of a file writes our pid to PATH, then
 //                   waits there (for a signal) up to a minute
 //   noswap          renameat2 with flags fails with EINVAL, as on a file
 //                   system that cannot swap two names
+//   killafter:N     the N-th call that changes a name (rename, renameat,
+//                   renameat2, link, linkat, unlink, unlinkat) is made,
+//                   and then the program is killed with SIGKILL, as by a
+//                   crash or a power cut between that step and the next
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +34,23 @@ const char *fault(const char *name)
 
 int dirfails = -1;
 bool slowdone = false;
+long namecalls = 0;
+
+// Called right after each call that changes a name.
+void afternamecall()
+{
+    const char *n = fault("killafter");
+    if (n && ++namecalls == std::atol(n))
+        ::kill(::getpid(), SIGKILL);
+}
+
+int after(long result)
+{
+    int err = errno;
+    afternamecall();
+    errno = err;
+    return static_cast<int>(result);
+}
 
 } // namespace
 
@@ -69,5 +92,35 @@ extern "C" int renameat2(int olddir, const char *oldpath, int newdir, const char
         errno = EINVAL;
         return -1;
     }
-    return static_cast<int>(::syscall(SYS_renameat2, olddir, oldpath, newdir, newpath, flags));
+    return after(::syscall(SYS_renameat2, olddir, oldpath, newdir, newpath, flags));
+}
+
+extern "C" int renameat(int olddir, const char *oldpath, int newdir, const char *newpath)
+{
+    return after(::syscall(SYS_renameat2, olddir, oldpath, newdir, newpath, 0));
+}
+
+extern "C" int rename(const char *oldpath, const char *newpath)
+{
+    return after(::syscall(SYS_renameat2, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
+}
+
+extern "C" int linkat(int olddir, const char *oldpath, int newdir, const char *newpath, int flags)
+{
+    return after(::syscall(SYS_linkat, olddir, oldpath, newdir, newpath, flags));
+}
+
+extern "C" int link(const char *oldpath, const char *newpath)
+{
+    return after(::syscall(SYS_linkat, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
+}
+
+extern "C" int unlinkat(int dir, const char *path, int flags)
+{
+    return after(::syscall(SYS_unlinkat, dir, path, flags));
+}
+
+extern "C" int unlink(const char *path)
+{
+    return after(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
