@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *BAKNAME = "KOLP.BAK";
-constexpr const char *CHGNAME = "KOLP.CHG";
 constexpr const char *KEPT = "Nothing was saved and your changes are kept. Press F10 to try again, "
                              "or Esc to leave without saving.";
 // A path longer than this is shown with its middle left out, so that
@@ -106,7 +104,7 @@ std::string unwritable(const std::string &path)
     return "";
 }
 
-constexpr const char *SERIESFULL = "KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken beside it";
+const std::string SERIESFULL = std::string(KEPT_FULL) + " beside it";
 
 // The name the n-th next kept copy beside `to` gets, without its
 // directory, for a message; "" when the series is full.
@@ -137,7 +135,7 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
     std::string keep;
     const bool readowed = plan.keepread && plan.readbytes;
     if ((readowed || now.exists) && announced(to, readowed && now.exists ? 1 : 0).empty())
-        keep = ", which must first keep what it replaces; but " + std::string(SERIESFULL) +
+        keep = ", which must first keep what it replaces; but " + SERIESFULL +
                ", so the save is refused until you delete the ones you no longer need.";
     else if (readowed && now.exists)
         keep = ": the file as it was read is first kept as " + announced(to, 0) + ", and the file as it is now as " +

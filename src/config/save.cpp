@@ -236,8 +236,7 @@ bool syncdir(const std::string &dir)
 
 std::string seriesfull(const std::string &path)
 {
-    return "cannot keep a copy beside " + path + ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the " +
-           "ones you no longer need";
+    return "cannot keep a copy beside " + path + ": " + KEPT_FULL + "; delete the ones you no longer need";
 }
 
 // Moves the file at `from` to the first free name of the series in `dir`,

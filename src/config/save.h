@@ -14,13 +14,17 @@
 // KOLP.B01, ..., KOLP.B99 beside the configuration's name. A name is free
 // when no entry of the directory has it in any letter case, as DOS would
 // see it, and it is taken with a rename that never replaces: no save
-// writes over or removes a kept copy. With the series full, a save is
-// refused before anything is written.
+// writes over or removes a kept copy. Every save passes its new text
+// through a name of the series (step 3 below), so it needs one free name
+// even when it keeps nothing; with the series full, a save is refused
+// before anything is written.
 //
 // States of the directory
 // =======================
 // T is the temporary name ".KOLP.CFG.tmpXXXXXX" in the directory of the
-// file; K and R are names of the series. A step is one system call.
+// file; K and R are names of the series. Each step ends with the one
+// system call that changes what the directory holds; R is written under a
+// temporary name of its own first and then renamed to its kept name.
 //
 //   after the step                    the name holds   beside it               a crash leaves
 //   1 R made, where the version read  the old file     R: the version read     the old file, and R
@@ -64,7 +68,8 @@
 //
 // Error handling
 // ==============
-// Up to step 4 a failure leaves the file as it was and nothing beside it.
+// Up to step 4 a failure leaves the file as it was, and beside it only the
+// copy R where step 1 made it.
 // After step 4 a failure (keeping the version read, syncing) leaves the
 // new text in place and every kept copy made so far; `error` says which
 // step failed and why.
@@ -84,6 +89,8 @@ constexpr int16_t KEEP_OTHER = 1; // a version another program made
 // The names of the series: KOLP.BAK, then KOLP.B01 to KOLP.B99.
 constexpr int KEPT_NAMES = 100;
 std::string keptname(int n);
+// What a message says of a series with no name left.
+constexpr const char *KEPT_FULL = "KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken";
 
 struct keepplan_t {
     fileid_t expect;         // the version the save may replace: what the sysop saw or agreed to
