@@ -1,7 +1,8 @@
 // The key decoder on arbitrary terminal input with arbitrary pauses: it
 // must never crash, every result must be a valid getch result (an
 // extended key is always 0 and a scan code), a 27 may only come from a
-// lone Esc whose delay passed (never from inside a paste), every mouse
+// lone Esc whose delay passed or from an Esc a mouse report follows at
+// once (never from inside a paste), every mouse
 // report and paste comes with its details, a paste holds no control
 // character, and nothing begun may grow without bound.
 //
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint8_t ctl = data[i++];
         for (size_t n = ctl & 0x0F; n > 0 && i < size; --n) {
             keyfeed(kd, data[i++]);
-            check(kd, false);
+            bool click = kd.pend == "\033[<" || (kd.x10 && kd.pend == "\033[M");
+            check(kd, click);
         }
         if (ctl & 0x10) {
             bool lone = kd.pend == "\033";

@@ -49,22 +49,39 @@ std::string fullpath(const std::string &path)
     return ec ? path : p.lexically_normal().string();
 }
 
-// A file name for a terminal: control codes would act there, so they
-// show as "?"; other bytes are the file system's and pass as they are.
-std::string printable(const std::string &s)
+// The length of the well-formed UTF-8 character at the start of `s`, or
+// 0 when it starts with no such character.
+std::size_t utf8at(std::string_view s)
+{
+    auto b = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
+    if (s.empty() || !utf8lead(b(0)))
+        return 0;
+    const std::size_t len = 1 + utf8len(b(0));
+    if (s.size() < len || (len > 1 && !utf8second(b(0), b(1))))
+        return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+// A name or an argument for a terminal: control codes would act there,
+// so those of both ranges show as "?", whether raw bytes or C1 controls
+// written in UTF-8; other bytes are the file system's and pass as they are.
+std::string printable(std::string_view s)
 {
     std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto b = static_cast<uint8_t>(s[i]);
-        auto next = i + 1 < s.size() ? static_cast<uint8_t>(s[i + 1]) : 0;
-        if (b < 0x20 || b == 0x7F) {
-            out += '?';
-        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) { // a C1 control in UTF-8
-            out += '?';
-            ++i;
-        } else {
-            out += s[i];
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        const std::size_t n = b >= 0x80 ? utf8at(s.substr(i)) : 0;
+        if (n > 0) {
+            const bool c1 = b == 0xC2 && static_cast<uint8_t>(s[i + 1]) <= 0x9F;
+            out += c1 ? std::string_view("?") : s.substr(i, n);
+            i += n;
+            continue;
         }
+        out += b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F) ? '?' : s[i];
+        ++i;
     }
     return out;
 }
@@ -127,6 +144,46 @@ void tellnotsaved()
     tellto = nullptr;
 }
 
+// The file's text as a terminal may be sent it: a control code would act
+// there, so it shows as ^X (the line ends and tabs as themselves), and the
+// CP437 characters as the screens show them where the terminal speaks
+// UTF-8 or CP437, else as "?".
+std::string forterminal(std::string_view text, int charset)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (b == '\n' || b == '\t')
+            out += static_cast<char>(b);
+        else if (b < 0x20 || b == 0x7F)
+            out += {'^', static_cast<char>(b ^ 0x40)};
+        else if (b < 0x80 || charset == CS_CP437)
+            out += static_cast<char>(b);
+        else
+            out += charset == CS_UTF8 ? utf8(cp437glyph(b)) : "?";
+    }
+    return out;
+}
+
+// getopt's complaint about the option it just refused, in its own words,
+// with the option as the sysop typed it made safe for the terminal.
+// `arg` is the argument getopt looked at last.
+std::string badoption(std::string_view arg, const option *longopts)
+{
+    if (arg.starts_with("--")) {
+        std::string_view name = arg.substr(2, arg.find('=') - 2);
+        for (const option *o = longopts; o->name; ++o)
+            if (name == o->name && o->has_arg == no_argument && arg.find('=') != std::string_view::npos)
+                return "option '--" + std::string(name) + "' doesn't allow an argument";
+    }
+    if (optopt == 0) // a long option no table has
+        return "unrecognized option '" + printable(arg) + "'";
+    // A short one, named by its letter, also in a group such as -xc.
+    return "invalid option -- '" + printable(std::string(1, static_cast<char>(optopt))) + "'";
+}
+
 } // namespace
 
 int parsecmdline(int argc, char **argv, cmdline_t &cl)
@@ -158,8 +215,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     args.push_back(nullptr);
     argv = args.data();
     optind = 0; // a fresh scan, also when called again
+    opterr = 0; // getopt would print the option as it came, control codes and all
     for (;;) {
-        int c = getopt_long(argc, argv, "cphV", longopts, nullptr);
+        int c = getopt_long(argc, argv, ":cphV", longopts, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -181,8 +239,10 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         case 'V':
             std::puts("zavuzed " ZAVUZED_VERSION);
             return 0;
-        default: // getopt_long has named the option already
-            return usage(nullptr);
+        case ':':
+            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
+        default:
+            return usage(badoption(argv[optind - 1], longopts).c_str());
         }
     }
     if (optind < argc)
@@ -190,6 +250,15 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     if (optind < argc)
         return usage("only one PLACE may be given");
     return -1;
+}
+
+int outputdone(std::FILE *out, int status)
+{
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return status;
+    std::fprintf(stderr, "zavuzed: cannot write the output: %s\n", errno ? std::strerror(errno) : "write error");
+    return status > 0 ? status : 1;
 }
 
 bool useplace(const std::string &place, std::string &name, std::string &err)
@@ -243,6 +312,8 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     s.name = name;
     readsession(s);
     std::string text = configtext();
+    if (::isatty(::fileno(out)))
+        text = forterminal(text, usercharset());
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
         return 1;

@@ -36,6 +36,11 @@ struct cmdline_t {
 // after a usage error (the reason and the usage line on stderr).
 int parsecmdline(int argc, char **argv, cmdline_t &cl);
 
+// What a run that printed to `out` ends with: `status`, or, when what it
+// printed could not all be written (a full disk, a closed pipe), the reason
+// on stderr and at least 1, as GNU tools do.
+int outputdone(std::FILE *out, int status);
+
 // Makes PLACE the run's configuration. A directory becomes the current
 // one, so the file is looked for there (then on PATH) and saved there; for
 // a regular file its directory becomes the current one and `name` the

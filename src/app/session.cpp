@@ -241,6 +241,11 @@ bool savesession(session_t &s)
     const std::string to = target(s);
     fileid_t now;
     int err = lookid(to, now);
+    if (err == ELOOP) {
+        msgwin("Save failed", {named(to) + " is " + LINKLOOP + ", not a file: ZAVUZED neither reads nor replaces it.",
+                               "", KEPT});
+        return false;
+    }
     if (err != 0) {
         msgwin("Save failed", {"Saving " + named(to) + " failed: cannot look at it: " + std::strerror(err) + ".", "",
                                KEPT});

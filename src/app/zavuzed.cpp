@@ -11,14 +11,14 @@ int main(int argc, char **argv)
     cmdline_t cl;
     int status = parsecmdline(argc, argv, cl);
     if (status >= 0)
-        return status;
+        return outputdone(stdout, status);
     std::string name = "KOLP.CFG", err;
     if (cl.place && !useplace(*cl.place, name, err)) {
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
         return EXIT_USAGE;
     }
     if (cl.run == RUN_CHECK)
-        return checkconfig(name, stdout);
+        return outputdone(stdout, checkconfig(name, stdout));
     if (cl.run == RUN_PRINT)
         return printconfig(name, stdout, stderr);
     terminal_setmouse(cl.mouse);

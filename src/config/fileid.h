@@ -60,6 +60,8 @@ bool sameversion(const fileid_t &a, const fileid_t &b);
 // the sysop: "a directory", "a FIFO", "a device", "a socket"; "" for a
 // regular file.
 std::string notfilekind(mode_t mode);
+// And a name whose symbolic links lead round in a circle (ELOOP).
+constexpr const char *LINKLOOP = "a symbolic link loop";
 
 // Looks at what `path` names now (symbolic links followed), through a
 // descriptor: `id` is its identity, hashed when it is a regular file that

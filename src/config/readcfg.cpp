@@ -532,6 +532,10 @@ int16_t readconfig(const char *file, readinfo_t *info)
             ri.notfile = notfilekind(st.st_mode);
             return RD_OK;
         }
+    } else if (errno == ELOOP) {
+        ri.path = first;
+        ri.notfile = LINKLOOP;
+        return RD_OK;
     } else {
         ri.path = findconfig(file);
         if (ri.path.empty())

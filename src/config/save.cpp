@@ -302,9 +302,10 @@ bool followlinks(const std::string &path, target_t &t)
 std::string findtarget(const std::string &path, target_t &t)
 {
     if (!followlinks(path, t))
-        return failure("cannot follow the link", path, errno);
+        return errno == ELOOP ? "cannot write " + path + ": it is " + LINKLOOP + ", not a file"
+                              : failure("cannot follow the link", path, errno);
     if (t.exists && !S_ISREG(t.st.st_mode))
-        return failure("cannot write", path, S_ISDIR(t.st.st_mode) ? EISDIR : EINVAL);
+        return "cannot write " + path + ": it is " + notfilekind(t.st.st_mode) + ", not a file";
     // Replacing the file would get round a write protection the sysop set.
     if (t.exists && ::access(t.path.c_str(), W_OK) != 0)
         return failure("cannot write", path, errno);

@@ -1,5 +1,9 @@
 #include "platform/cp437.h"
 
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+
 constexpr char32_t cp437uni[256] = {
     // 0x00-0x1F: the PC's glyphs for the control codes
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -120,6 +124,16 @@ int charsetof(std::string_view codeset)
     if (n == "IBM437" || n == "CP437" || n == "437" || n == "CSPC8CODEPAGE437")
         return CS_CP437;
     return CS_OTHER;
+}
+
+int usercharset()
+{
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!loc)
+        return CS_OTHER;
+    int cs = charsetof(nl_langinfo_l(CODESET, loc));
+    freelocale(loc);
+    return cs;
 }
 
 bool utf8lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }

@@ -16,6 +16,10 @@ constexpr int CS_OTHER = 2; // anything else: line drawing and ASCII only
 // Which of the three a locale's codeset name (as nl_langinfo gives it) is.
 int charsetof(std::string_view codeset);
 
+// Which of the three the user's locale (LC_ALL, LC_CTYPE, LANG) speaks,
+// read without changing the program's own locale.
+int usercharset();
+
 // The glyph of every CP437 byte as a PC screen shows it: 0x01-0x1F and
 // 0x7F are the IBM PC graphic characters, 0x80-0xFF the standard CP437
 // characters. 0x00 holds U+0000; cp437glyph shows it blank.

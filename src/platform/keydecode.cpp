@@ -408,6 +408,11 @@ void endpaste(keydecoder_t &kd)
     kd.pasting = false;
     kd.pasteend.clear();
     kd.pasteu8.clear();
+    if (kd.droppaste) {
+        kd.droppaste = false;
+        kd.pastebuf.clear();
+        return;
+    }
     kd.pastes.push_back(std::move(kd.pastebuf));
     kd.pastebuf.clear();
     emit(kd, {SCAN_PASTE, true});
@@ -496,6 +501,14 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
         return;
     }
     kd.pend += static_cast<char>(b);
+    // Esc, and a mouse report right behind it in the same read: the two of
+    // them, not an Alt with a key no table knows.
+    if (kd.pend.size() == 4 && kd.pend.starts_with("\033\033[") && (b == '<' || b == 'M')) {
+        kd.out.push_back(27);
+        kd.pend.erase(0, 1);
+        kd.x10 = b == 'M';
+        return;
+    }
     const keyval_t *v = findkey(kd, kd.pend);
     bool longer = haslonger(kd, kd.pend);
     if (v && !longer) {
@@ -554,7 +567,9 @@ int keydelay(const keydecoder_t &kd, int escdelay)
 {
     if (kd.pasting)
         return PASTEWAITMS;
-    return keywaiting(kd) ? escdelay : -1;
+    if (!keywaiting(kd))
+        return -1;
+    return kd.pend == "\033" ? escdelay : SEQWAITMS;
 }
 
 int keynext(keydecoder_t &kd)
@@ -595,7 +610,10 @@ void keyreset(keydecoder_t &kd)
     kd.mice.clear();
     kd.pastes.clear();
     kd.afterzero = false;
+    kd.droppaste = false;
 }
+
+void keydroppaste(keydecoder_t &kd) { kd.droppaste = kd.pasting; }
 
 int escdelayms(const char *env)
 {

@@ -56,6 +56,10 @@ struct keyval_t {
 
 // Characters of one paste that are kept; the rest is read and dropped.
 constexpr std::size_t PASTEMAX = 1024;
+// How long the rest of a key sequence or mouse report begun may take to
+// come. Only a lone Esc is a key by itself, so only it is decided by the
+// Esc delay; a sequence begun is never one, and a slow link may split it.
+constexpr int SEQWAITMS = 1000;
 // How long a paste may pause before it counts as ended. A terminal sends
 // a paste at once; a slow link may hold it up for a while.
 constexpr int PASTEWAITMS = 2000;
@@ -79,6 +83,7 @@ struct keydecoder_t {
     std::string pastebuf;            // its characters so far (CP437, no control characters)
     std::string pasteend;            // the part of the closing bracket seen so far
     std::string pasteu8;             // a UTF-8 character of it begun
+    bool droppaste = false;          // the paste under way is dropped whole when it ends
 
     std::deque<mouse_t> mice;        // the details of the mouse reports in `out`, in order
     std::deque<std::string> pastes;  // the texts of the pastes in `out`, in order
@@ -111,7 +116,8 @@ void keytimeout(keydecoder_t &kd);
 bool keywaiting(const keydecoder_t &kd);
 
 // How long to wait for the next byte before keytimeout is due: -1 (for
-// ever) when nothing is begun, PASTEWAITMS inside a paste, else `escdelay`.
+// ever) when nothing is begun, PASTEWAITMS inside a paste, `escdelay`
+// after a lone Esc, else SEQWAITMS.
 int keydelay(const keydecoder_t &kd, int escdelay);
 
 // The next getch result, or -1 when none is ready. Sets kd.lastevent,
@@ -121,6 +127,10 @@ int keynext(keydecoder_t &kd);
 
 // Drops everything begun or ready.
 void keyreset(keydecoder_t &kd);
+
+// The paste under way, if any, is dropped whole when it ends: it began
+// where input is not acted on. A key begun goes on as it is.
+void keydroppaste(keydecoder_t &kd);
 
 // The Esc delay in milliseconds: the ESCDELAY setting `env` (may be null)
 // where it is a number, else 50.

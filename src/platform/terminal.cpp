@@ -692,6 +692,11 @@ std::string sizemessage()
     return o;
 }
 
+// No real screen shows more rows or columns than this. Beyond them the
+// cells are left in the terminal's own colours, so that answering any
+// size costs at most this squared in blanks.
+constexpr int PAINTMAX = 1000;
+
 // On a larger terminal without background erase the clear leaves the cells
 // beyond the picture in the terminal's own colours: they are painted in the
 // clear's black, so that the picture looks the same on any colour theme.
@@ -699,11 +704,13 @@ std::string paintbeyond()
 {
     if (caps.bce || caps.colours == CL_MONO)
         return {};
-    int pictrows = std::min<int>(out.rows, SCR_ROWS);
+    const int rows = std::min(out.rows, PAINTMAX), cols = std::min(out.cols, PAINTMAX);
+    const int pictrows = std::min<int>(rows, SCR_ROWS);
     std::string o;
-    for (int r = 0; r < out.rows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         int from = r < pictrows ? SCR_COLS : 0;
-        int n = out.cols - from - (r == out.rows - 1 && !caps.lastcell ? 1 : 0);
+        bool lastcell = r == out.rows - 1 && cols == out.cols;
+        int n = cols - from - (lastcell && !caps.lastcell ? 1 : 0);
         if (n > 0)
             o += param(cupcap, r, from) + std::string(static_cast<std::size_t>(n), ' ');
     }
@@ -731,7 +738,7 @@ void checksize()
         outforget(out);
     } else {
         if (toosmall)
-            keyreset(kd); // keys typed at the message are not acted on
+            keydroppaste(kd); // a paste begun at the message is not acted on, even where it ends now
         o += paintbeyond();
     }
     send(o);
@@ -757,11 +764,28 @@ void passevent()
     }
 }
 
+// While the terminal is too small, what is typed is decoded as always and
+// dropped: a paste or a mouse report stays one whole event, so that none
+// of its bytes counts as a key, and only a Ctrl-C typed as a key leaves,
+// without saving, with the shell's status for an interrupt.
+void dropsmall()
+{
+    for (;;) {
+        const bool scancode = kd.afterzero;
+        int k = keynext(kd);
+        if (k < 0)
+            return;
+        if (!scancode && k == 3)
+            progexit(130);
+    }
+}
+
 int16_t tmreadkey()
 {
     for (;;) {
-        int k = keynext(kd);
-        if (k >= 0) {
+        if (toosmall) {
+            dropsmall();
+        } else if (int k = keynext(kd); k >= 0) {
             passevent();
             return static_cast<int16_t>(k);
         }
@@ -791,13 +815,6 @@ int16_t tmreadkey()
                 continue;
             if (got <= 0)
                 gone();
-            if (toosmall) {
-                // The one key the size message acts on: Ctrl-C leaves
-                // without saving, with the shell's status for an interrupt.
-                if (std::memchr(buf, 3, static_cast<std::size_t>(got)))
-                    progexit(130);
-                continue;
-            }
             for (ssize_t i = 0; i < got; ++i)
                 keyfeed(kd, buf[i]);
         }

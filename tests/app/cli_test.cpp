@@ -375,3 +375,58 @@ TEST_F(Cli, PrintThatCannotWriteFailsAndSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// What the program prints about a name or an argument never holds a
+// control code of either range: a raw C1 byte (0x9B is CSI to an 8-bit
+// terminal) or an escape in an option shows as "?".
+TEST_F(Cli, ControlBytesOfBothRangesNeverReachTheOutput)
+{
+    const fs::path c1 = cwd() / "c1\x9b" "2Jraw";
+    fs::create_directory(c1);
+    spit(c1 / "KOLP.CFG", "Bogus = 1\r\n");
+    struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"--check in a directory named with a C1 byte", {"--check", c1.string()}, "c1?2Jraw/KOLP.CFG:1: "},
+        {"an unknown option with an OSC in it", {"--\x1b]0;pwned\x07"}, "unrecognized option '--?]0;pwned?'"},
+        {"an unknown short option that is a C1 byte", {"-\x9b"}, "invalid option -- '?'"},
+        {"a PLACE named with a C1 byte in UTF-8", {"\xC2\x9B" "2J"}, "?2J: No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ran_t r = run(c.args);
+        std::string all = r.out + r.err;
+        EXPECT_NE(all.find(c.says), std::string::npos) << lines(r);
+        for (unsigned char b : all)
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F && !(b >= 0x80 && b <= 0x9F)))
+                << "byte " << int(b) << " in " << lines(r);
+    }
+}
+
+// As GNU tools do: output that cannot be written is an error.
+TEST_F(Cli, OutputThatCannotBeWrittenIsAnError)
+{
+    spit(cwd() / "KOLP.CFG", "Bogus = 1\r\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"--version"}, {"--check"}, {"--print"}}) {
+        SCOPED_TRACE(args.front());
+        args.insert(args.begin(), ZAVUZED_BIN);
+        ran_t r = testcommon::runprog({args, cwd(), "/usr/bin:/bin", "/dev/full"});
+        EXPECT_NE(r.status, 0) << lines(r);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << lines(r);
+    }
+}
+
+// A KOLP.CFG whose links lead round in a circle is named for what it is.
+TEST_F(Cli, ASymbolicLinkLoopIsNamedAsOne)
+{
+    fs::create_symlink("KOLP.CFG", cwd() / "KOLP.CFG");
+    ran_t r = run({"--check"});
+    EXPECT_EQ(r.status, 1) << lines(r);
+    EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": is a symbolic link loop, not a regular file\n");
+}
+
+} // namespace

@@ -69,6 +69,7 @@ TEST_F(Session, WhatIsNoFileIsToldAtStartAndNeverReplaced)
     } cases[] = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0); }},
         {"a directory", [&] { fs::create_directory(cfg); }},
+        {"a symbolic link loop", [&] { fs::create_symlink("KOLP.CFG", cfg); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);

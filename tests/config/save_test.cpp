@@ -128,17 +128,30 @@ TEST_F(Save, ALinkLoopIsReported)
     std::filesystem::create_symlink("KOLP.CFG", path);
     saveresult_t r = savenow(path, "x");
     EXPECT_FALSE(r.confirmed);
-    EXPECT_EQ(r.error, "cannot follow the link " + path + ": " + std::strerror(ELOOP));
+    EXPECT_EQ(r.error, "cannot write " + path + ": it is a symbolic link loop, not a file");
 }
 
-TEST_F(Save, ADirectoryInTheFilesPlaceIsNotReplaced)
+// What is no file in the file's place, even one that appears between the
+// look at F10 and the save, is named for what it is and left alone.
+TEST_F(Save, WhatIsNoFileInTheFilesPlaceIsNotReplaced)
 {
-    std::filesystem::create_directory(path);
-    saveresult_t r = savenow(path, "x");
-    EXPECT_FALSE(r.confirmed);
-    EXPECT_EQ(r.error, "cannot write " + path + ": Is a directory");
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
+    struct {
+        const char *kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a directory", [&] { std::filesystem::create_directory(path); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        keepplan_t plan = plannow(path); // before it appears
+        c.make();
+        saveresult_t r = savefile(path, "x", plan);
+        EXPECT_FALSE(r.replaced);
+        EXPECT_EQ(r.error, "cannot write " + path + ": it is " + c.kind + ", not a file");
+        EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(Save, AMissingDirectoryIsReported)

@@ -220,6 +220,8 @@ const timedcase_t timedcases[] = {
     {"an unknown Linux-style key", {"\033[[Z"}, {}},
     {"a terminal's answer", {"\033[?1;2c"}, {}},
     {"a mouse report", {"\033[<0;10;5M"}, {0, SCAN_MOUSE}},
+    {"Esc and a click in the same read", {"\033\033[<0;5;6M"}, {27, 0, SCAN_MOUSE}},
+    {"Esc and an old-style click in the same read", {"\033\033[M !!"}, {27, 0, SCAN_MOUSE}},
     {"a modifier on a key that has none", {"\033[1;5M"}, {}},
     {"a modifier out of range", {"\033[1;99A"}, {}},
     {"pasted text in brackets", {"\033[200~hi\033[201~"}, {0, SCAN_PASTE}},
@@ -541,6 +543,49 @@ TEST(KeyDecode, AHugePasteIsReadWholeAndKeptBounded)
     EXPECT_EQ(e.pastes[0].substr(0, 16), "line 0 [A[201lin");
     EXPECT_TRUE(kd.pastebuf.empty());
     EXPECT_FALSE(keywaiting(kd));
+}
+
+// Begun where input is not acted on (the size message), a paste is
+// dropped whole when it ends, however late; a key begun there goes on and
+// is one key.
+TEST(KeyDecode, APasteMarkedToBeDroppedEndsWithoutAnEvent)
+{
+    keydecoder_t kd;
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[200~abc");
+    keydroppaste(kd);
+    feed(kd, "\rHIJACK\r\033[21~");
+    EXPECT_TRUE(drain(kd).empty()) << "the paste's text acted as keys";
+    feed(kd, "\033[201~\r");
+    EXPECT_EQ(drain(kd), codes_t{13}) << "only what came after the paste";
+    feed(kd, "\033[200~x\033[201~");
+    EXPECT_EQ(drain(kd), ext(SCAN_PASTE)) << "the next paste is a paste again";
+
+    keyinit(kd, CS_UTF8);
+    feed(kd, "\033[2");
+    keydroppaste(kd); // no paste under way: nothing to drop
+    feed(kd, "1~");
+    EXPECT_EQ(drain(kd), ext(SCAN_F10));
+}
+
+// Only a lone Esc is decided by the Esc delay; the rest of a sequence
+// begun, or of a mouse report, may come as late as SEQWAITMS.
+TEST(KeyDecode, ASequenceBegunWaitsLongerThanALoneEsc)
+{
+    struct {
+        const char *begun;
+        int delay;
+    } cases[] = {
+        {"", -1}, {"\033", 50}, {"\033[", SEQWAITMS}, {"\033[2", SEQWAITMS}, {"\033[<0;5", SEQWAITMS},
+        {"\033[M ", SEQWAITMS}, {"\033[200~ab", PASTEWAITMS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.begun)));
+        keydecoder_t kd;
+        keyinit(kd, CS_UTF8);
+        feed(kd, c.begun);
+        EXPECT_EQ(keydelay(kd, 50), c.delay);
+    }
 }
 
 TEST(KeyDecode, ResetDropsAPasteUnderWay)

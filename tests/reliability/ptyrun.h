@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +59,10 @@ struct startopts_t {
     // test's session, as a shell's job does: a stop signal stops such a
     // group, while one alone in its session (an orphan) never stops.
     bool ownsession = true;
+    std::vector<std::string> args; // after the program's name
+    std::vector<std::string> env;  // extra "NAME=value" entries
+    rlim_t aslimit = 0;            // an address-space limit in bytes; 0: none
+    int rows = 25, cols = 80;      // the terminal's size at start
 };
 
 // Starts `prog` in `dir` on an 80 x 25 pty with TERM `term` and locale
@@ -65,8 +71,8 @@ inline bool start(pty_t &p, const std::string &prog, const std::string &dir, con
                   const char *lang = "C.UTF-8", const startopts_t &o = {})
 {
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(o.rows);
+    ws.ws_col = static_cast<unsigned short>(o.cols);
     if (::openpty(&p.fd, &p.slave, nullptr, nullptr, &ws) != 0)
         return false;
     ::tcgetattr(p.slave, &p.before);
@@ -95,11 +101,31 @@ inline bool start(pty_t &p, const std::string &prog, const std::string &dir, con
         ::unsetenv("ESCDELAY");
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
-        ::execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        for (const std::string &e : o.env)
+            ::putenv(const_cast<char *>(e.c_str()));
+        if (o.aslimit) {
+            rlimit lim{o.aslimit, o.aslimit};
+            ::setrlimit(RLIMIT_AS, &lim);
+        }
+        std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
+        for (const std::string &a : o.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(prog.c_str(), argv.data());
         ::_exit(127);
     }
     ::fcntl(p.fd, F_SETFL, ::fcntl(p.fd, F_GETFL) | O_NONBLOCK);
     return true;
+}
+
+// Gives the terminal a new size, as a sysop resizing the window does: the
+// program gets its SIGWINCH.
+inline void resize(pty_t &p, int rows, int cols)
+{
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(p.fd, TIOCSWINSZ, &ws);
 }
 
 // Reads what is there; false once the program has hung up.

@@ -154,7 +154,9 @@ TEST(Signals, SignalsIgnoredAtStartStayIgnored)
     cfgtest::tempdir_t tmp;
     cfgtest::spit(tmp / "KOLP.CFG", CFG);
     ptyrun::pty_t p;
-    ASSERT_TRUE(startmain(p, tmp, {.ignored = ignored}));
+    ptyrun::startopts_t o;
+    o.ignored = ignored;
+    ASSERT_TRUE(startmain(p, tmp, o));
     for (int sig : ignored)
         ::kill(p.pid, sig);
     ptyrun::settle(p, 100, 300);
@@ -181,7 +183,9 @@ struct job_t {
     bool start(const std::string &cfg, const std::string &shows = MAINHELP)
     {
         cfgtest::spit(tmp / "KOLP.CFG", cfg);
-        return startmain(p, tmp, {.ignored = {}, .ownsession = false}, shows);
+        ptyrun::startopts_t o;
+        o.ownsession = false;
+        return startmain(p, tmp, o, shows);
     }
     void pump()
     {
