@@ -3,6 +3,7 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -142,57 +143,35 @@ void drawarcdata(int16_t row)
 void arcscr()
 {
     drawarcscreen();
-    int16_t row = 0;
-    drawarcdata(row);
+    drawarcdata(0);
     helpbar(ARCLISTHELP);
-    int16_t key;
-    do {
-        drawbar(ARCROW0 + row, 0, 2, AT_BAR);
-        key = inkey();
-        drawbar(ARCROW0 + row, 0, 2, AT_LABEL);
-        // The rows the cursor reaches: every definition and, while there is room, the free row.
-        const auto reach = static_cast<int16_t>(std::min<int>(data.archives + 1, MAX_ARCS));
-        if (key == KEY_MOUSE) {
-            int16_t was = row;
-            key = listmouse(row, lineat(lastmouse(), ARCROW0, reach, 0, LISTEND));
-            if (row != was)
-                drawarcdata(row);
-        }
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = ringstep(row, key == KEY_UP || key == KEY_LEFT ? -1 : 1, reach);
-            drawarcdata(row);
-            break;
-        case KEY_HOME:
-        case KEY_END:
-            row = key == KEY_HOME ? 0 : static_cast<int16_t>(reach - 1);
-            drawarcdata(row);
-            break;
-        case KEY_INS:
-        case KEY_DEL:
-            if (row >= data.archives || (key == KEY_INS && data.archives >= MAX_ARCS))
-                break;
+    list_t l;
+    // The rows the bar reaches: every definition and, while there is room, the free row.
+    auto reach = [] { return static_cast<int16_t>(std::min<int>(data.archives + 1, MAX_ARCS)); };
+    l.count = reach();
+    l.row = [](int16_t e) { return static_cast<int16_t>(ARCROW0 + e); };
+    l.barlen = 2;
+    l.hitc2 = LISTEND;
+    l.moved = drawarcdata;
+    l.act = [&reach](list_t &l, int16_t key, int16_t &e) {
+        if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
-                insertslot(row);
+                insertslot(e);
             else
-                deleteslot(row);
+                deleteslot(e);
             drawarcscreen();
-            drawarcdata(row);
+            drawarcdata(e);
             helpbar(ARCLISTHELP);
-            break;
-        case KEY_ENTER:
+        } else if (key == KEY_ENTER) {
             helpbar("Edit archive tag and press [Enter] to edit its defintion");
-            editfield(data.arcdata[row].arctag, ARCROW0 + row, TAGCOL, TAGLEN, GL_PROPER);
-            if (row == data.archives)
+            editfield(data.arcdata[e].arctag, static_cast<int16_t>(ARCROW0 + e), TAGCOL, TAGLEN, GL_PROPER);
+            if (e == data.archives)
                 ++data.archives;
-            editarc(row);
+            editarc(e);
             helpbar(ARCLISTHELP);
-            break;
-        default:
-            break;
         }
-    } while (key != KEY_F10);
+        l.count = reach();
+        return false;
+    };
+    listloop(l);
 }

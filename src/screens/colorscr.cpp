@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -115,37 +116,17 @@ void colorscr()
 {
     drawcolorscreen();
     helpbar(COLORHELP);
-    int16_t row = 0;
-    int16_t key;
-    do {
-        drawbar(COLORTOP + row, 0, LABELEND + 1, AT_BAR);
-        key = inkey();
-        drawbar(COLORTOP + row, 0, LABELEND + 1, AT_LABEL);
-        if (key == KEY_MOUSE)
-            key = listmouse(row, lineat(lastmouse(), COLORTOP, MAX_COLORSLOTS));
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            row = ringstep(row, -1, MAX_COLORSLOTS);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = ringstep(row, 1, MAX_COLORSLOTS);
-            break;
-        case KEY_HOME:
-            row = 0;
-            break;
-        case KEY_END:
-            row = MAX_COLORSLOTS - 1;
-            break;
-        case KEY_ENTER: {
-            int16_t &c = data.color[colorlines[row].slot];
+    list_t l;
+    l.count = MAX_COLORSLOTS;
+    l.row = [](int16_t e) { return static_cast<int16_t>(COLORTOP + e); };
+    l.barlen = LABELEND + 1;
+    l.act = [](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_ENTER) {
+            int16_t &c = data.color[colorlines[e].slot];
             c = ringstep(c, 1, MAX_COLORS);
-            paintcolorline(row);
-            break;
+            paintcolorline(e);
         }
-        default:
-            break;
-        }
-    } while (key != KEY_F10);
+        return false;
+    };
+    listloop(l);
 }

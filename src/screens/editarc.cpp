@@ -3,6 +3,7 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -115,44 +116,26 @@ void adjarc(int16_t num)
 void editarc(int16_t num)
 {
     arc_t &a = data.arcdata[num];
-    int16_t row = 0;
     helpbar(EDITHELP);
-    int16_t key;
-    do {
-        drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_BAR);
-        key = inkey();
-        drawbar(ARCROW0 + row, LABELCOL, LABELLEN, AT_LABEL);
-        if (key == KEY_MOUSE) {
-            int16_t hit = lineat(lastmouse(), ARCROW0, ARCFIELDS, LABELCOL);
-            key = listmouse(row, hit >= 0 && isstop(a, hit) ? hit : -1);
-        }
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            row = moveup(a, row);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = movedown(a, row);
-            break;
-        case KEY_HOME:
-            row = 0;
-            break;
-        case KEY_END:
-            row = ARCCREATESROW;
-            break;
-        case KEY_ENTER: {
-            const arcedit_t &e = editof(row);
-            helpbar(e.help);
-            editfield(arcfield(a, row), ARCROW0 + row, ARCVALCOL, e.len, e.type);
+    list_t l;
+    l.count = ARCFIELDS;
+    l.row = [](int16_t e) { return static_cast<int16_t>(ARCROW0 + e); };
+    l.barcol = LABELCOL;
+    l.barlen = LABELLEN;
+    l.hitc1 = LABELCOL;
+    l.step = [&a](int16_t e, int16_t dir) { return dir < 0 ? moveup(a, e) : movedown(a, e); };
+    l.stop = [&a](int16_t e) { return isstop(a, e); };
+    l.act = [&a, num](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_ENTER) {
+            const arcedit_t &f = editof(e);
+            helpbar(f.help);
+            editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), ARCVALCOL, f.len, f.type);
             adjarc(num);
             helpbar(EDITHELP);
-            break;
         }
-        default:
-            break;
-        }
-    } while (key != KEY_F10);
+        return false;
+    };
+    listloop(l);
     drawarcscreen();
     drawarcdata(num);
 }

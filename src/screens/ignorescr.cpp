@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 namespace {
@@ -114,38 +115,18 @@ void drawignorescreen()
 void ignorescr()
 {
     drawignorescreen();
-    int16_t row = 0;
     helpbar(IGNOREHELP);
-    int16_t key;
-    do {
-        drawbar(IGNORETOP + row, NUMCOL, 1, AT_BAR);
-        key = inkey();
-        drawbar(IGNORETOP + row, NUMCOL, 1, AT_LABEL);
-        if (key == KEY_MOUSE)
-            key = listmouse(row, lineat(lastmouse(), IGNORETOP, MAX_IGNORES));
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            row = ringstep(row, -1, MAX_IGNORES);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = ringstep(row, 1, MAX_IGNORES);
-            break;
-        case KEY_HOME:
-            row = 0;
-            break;
-        case KEY_END:
-            row = MAX_IGNORES - 1;
-            break;
-        case KEY_ENTER: {
+    list_t l;
+    l.count = MAX_IGNORES;
+    l.row = [](int16_t e) { return static_cast<int16_t>(IGNORETOP + e); };
+    l.barcol = NUMCOL;
+    l.act = [](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_ENTER) {
             helpbar(IGNOREEDITHELP);
-            editfield(data.ignore[row], IGNORETOP + row, EXTCOL, EXTLEN, GL_PROPER);
+            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), EXTCOL, EXTLEN, GL_PROPER);
             helpbar(IGNOREHELP);
-            break;
         }
-        default:
-            break;
-        }
-    } while (key != KEY_F10);
+        return false;
+    };
+    listloop(l);
 }

@@ -5,6 +5,7 @@
 
 #include "config/data.h"
 #include "platform/platform.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -198,15 +199,6 @@ void act(const mainentry_t &e)
     helpbar(MAINHELP);
 }
 
-// The entry on the screen row under the mouse, or -1.
-int16_t entryat(const mouse_t &m)
-{
-    for (int16_t i = 0; i < ENTRIES; ++i)
-        if (lineat(m, entries[i].row, 1) == 0)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 void drawmain()
@@ -232,40 +224,19 @@ void drawmain()
 void mainscr()
 {
     drawmain();
-    int16_t row = 0;
     helpbar(MAINHELP);
-    for (;;) {
-        drawbar(entries[row].row, 0, LABELRUN, AT_BAR);
-        int16_t key = inkey();
-        drawbar(entries[row].row, 0, LABELRUN, AT_LABEL);
-        if (key == KEY_MOUSE)
-            key = listmouse(row, entryat(lastmouse()));
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            row = ringstep(row, -1, ENTRIES);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = ringstep(row, 1, ENTRIES);
-            break;
-        case KEY_HOME:
-            row = 0;
-            break;
-        case KEY_END:
-            row = ENTRIES - 1;
-            break;
-        case KEY_ENTER:
-            act(entries[row]);
-            break;
-        case KEY_F10:
-            return;
-        case KEY_ESC:
-            clrscr();
-            setcursortype(CURSOR_NORMAL);
-            progexit(0);
-        default:
-            break;
-        }
-    }
+    list_t l;
+    l.count = ENTRIES;
+    l.row = [](int16_t e) { return entries[e].row; };
+    l.barlen = LABELRUN;
+    l.act = [](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_ENTER)
+            act(entries[e]);
+        if (key != KEY_ESC)
+            return false;
+        clrscr();
+        setcursortype(CURSOR_NORMAL);
+        progexit(0);
+    };
+    listloop(l);
 }

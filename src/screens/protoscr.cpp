@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 
 namespace {
@@ -105,74 +106,39 @@ void drawprotoscreen(int16_t page)
     }
 }
 
-namespace {
-
-// Puts the bar on entry `e`, turning to its page when it is on the other one.
-void gotoentry(int16_t &page, int16_t &row, int e)
-{
-    auto p = static_cast<int16_t>(e / PAGELINES);
-    row = static_cast<int16_t>(e % PAGELINES);
-    if (p != page) {
-        page = p;
-        drawprotoscreen(page);
-        helpbar(PROTOHELP);
-    }
-}
-
-} // namespace
-
 void protocolscr()
 {
+    // The page shown; the bar's entry is on it, or the page turns to it.
     int16_t page = 0;
     drawprotoscreen(page);
-    int16_t row = 0;
     helpbar(PROTOHELP);
-    int16_t key;
-    do {
-        drawbar(PROTOTOP + row, 0, 2, AT_BAR);
-        key = inkey();
-        drawbar(PROTOTOP + row, 0, 2, AT_LABEL);
-        if (key == KEY_MOUSE) {
-            mouse_t m = lastmouse();
-            if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN) {
-                // The wheel runs on over the page's edge into the other page.
-                int e = ringstep(static_cast<int16_t>(PAGELINES * page + row), m.button == MB_WHEELUP ? -1 : 1,
-                                 MAX_PROTOS);
-                gotoentry(page, row, e);
-                continue;
-            }
-            key = listmouse(row, lineat(m, PROTOTOP, PAGELINES));
-        }
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            row = ringstep(row, -1, PAGELINES);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            row = ringstep(row, 1, PAGELINES);
-            break;
-        case KEY_PGUP:
-        case KEY_PGDN:
-            // With two pages, either key turns to the other one.
-            page = ringstep(page, key == KEY_PGUP ? -1 : 1, PAGES);
-            drawprotoscreen(page);
-            helpbar(PROTOHELP);
-            break;
-        case KEY_HOME:
-            gotoentry(page, row, 0);
-            break;
-        case KEY_END:
-            gotoentry(page, row, MAX_PROTOS - 1);
-            break;
-        case KEY_ENTER: {
+    list_t l;
+    l.count = MAX_PROTOS;
+    l.row = [&page](int16_t e) { return e / PAGELINES == page ? static_cast<int16_t>(PROTOTOP + e % PAGELINES) : int16_t{-1}; };
+    l.barlen = 2;
+    // The arrows ring within the page; the wheel runs on over its edges.
+    l.step = [](int16_t e, int16_t dir) {
+        return static_cast<int16_t>(e - e % PAGELINES + ringstep(static_cast<int16_t>(e % PAGELINES), dir, PAGELINES));
+    };
+    l.wheelstep = [](int16_t e, int16_t dir) { return ringstep(e, dir, MAX_PROTOS); };
+    l.moved = [&page](int16_t e) {
+        if (e / PAGELINES == page)
+            return;
+        page = static_cast<int16_t>(e / PAGELINES);
+        drawprotoscreen(page);
+        helpbar(PROTOHELP);
+    };
+    l.act = [](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_PGUP || key == KEY_PGDN) {
+            // With two pages, either key turns to the other one, the bar on the same line.
+            e = static_cast<int16_t>((e + PAGELINES) % MAX_PROTOS);
+        } else if (key == KEY_ENTER) {
             helpbar(PROTOEDITHELP);
-            editfield(data.protocol[PAGELINES * page + row].protocol, PROTOTOP + row, CMDCOL, CMDLEN, GL_PROTOCMD);
+            editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
+                      GL_PROTOCMD);
             helpbar(PROTOHELP);
-            break;
         }
-        default:
-            break;
-        }
-    } while (key != KEY_F10);
+        return false;
+    };
+    listloop(l);
 }

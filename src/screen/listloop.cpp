@@ -1,0 +1,74 @@
+#include "screen/listloop.h"
+
+#include "screen/screen.h"
+
+namespace {
+
+int16_t next(const list_t &l, int16_t e, int16_t dir)
+{
+    return l.step ? l.step(e, dir) : ringstep(e, dir, l.count);
+}
+
+// The entry on screen under `m` where the bar may stand, or -1.
+int16_t entryat(const list_t &l, const mouse_t &m)
+{
+    if (m.col < l.hitc1 || m.col > l.hitc2)
+        return -1;
+    for (int16_t e = 0; e < l.count; ++e)
+        if (l.row(e) == m.row && m.row >= 0 && (!l.stop || l.stop(e)))
+            return e;
+    return -1;
+}
+
+// What the last mouse report does: a key, or 0 after moving `e` itself.
+int16_t mousekey(const list_t &l, int16_t &e)
+{
+    const mouse_t m = lastmouse();
+    const bool wheel = m.button == MB_WHEELUP || m.button == MB_WHEELDOWN;
+    if (wheel && l.wheelstep) {
+        e = l.wheelstep(e, m.button == MB_WHEELUP ? -1 : 1);
+        return 0;
+    }
+    return listmouse(e, entryat(l, m));
+}
+
+} // namespace
+
+int16_t listloop(list_t &l, int16_t e)
+{
+    for (;;) {
+        const int16_t row = l.row(e);
+        drawbar(row, l.barcol, l.barlen, AT_BAR);
+        int16_t key = inkey();
+        drawbar(row, l.barcol, l.barlen, AT_LABEL);
+        const int16_t was = e;
+        if (key == KEY_MOUSE)
+            key = mousekey(l, e);
+        switch (key) {
+        case 0:
+            break;
+        case KEY_UP:
+        case KEY_LEFT:
+            e = next(l, e, -1);
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            e = next(l, e, 1);
+            break;
+        case KEY_HOME:
+            e = 0;
+            break;
+        case KEY_END:
+            e = static_cast<int16_t>(l.count - 1);
+            break;
+        case KEY_F10:
+            return key;
+        default:
+            if (l.act && l.act(l, key, e))
+                return key;
+            break;
+        }
+        if (e != was && l.moved)
+            l.moved(e);
+    }
+}

@@ -1,0 +1,43 @@
+// The one loop of every list screen: the highlight bar over the entries,
+// the arrows, Home and End, clicks and the wheel, and F10. A screen gives
+// the table of its entries and what its Enter and its own keys do; it
+// reads no key itself.
+//
+// Each turn: the bar is drawn on the entry, a key is read, the bar is
+// taken off again (the label's own attribute), and the key acts. Up and
+// Left go to the previous entry, Down and Right to the next (by `step`,
+// a ring by default), Home and End to the first and the last. A click on
+// another entry moves the bar there, a click on the barred entry is
+// Enter, a click on a legend of the help bar is that key, the wheel moves
+// as the arrows do (or by `wheelstep`). F10 ends the loop; every other key
+// goes to `act`.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <functional>
+
+struct list_t {
+    int16_t count = 0; // entries 0..count-1; `act` may change it
+    // The screen row of entry e, or -1 while it is not on screen (the
+    // other page of the protocol list).
+    std::function<int16_t(int16_t e)> row;
+    int16_t barcol = 0, barlen = 1; // the bar's cells on the entry's row
+    int16_t hitc1 = 0, hitc2 = SCR_COLS - 1; // the columns where a click finds an entry
+    // The entry after (dir 1) or before (dir -1) e for the arrows; null: a ring of `count`.
+    std::function<int16_t(int16_t e, int16_t dir)> step;
+    // The same for a step of the wheel; null: as `step`.
+    std::function<int16_t(int16_t e, int16_t dir)> wheelstep;
+    // Whether the bar may stand on e, for clicks; null: every entry.
+    std::function<bool(int16_t e)> stop;
+    // Called once the bar has moved to e, by any means.
+    std::function<void(int16_t e)> moved;
+    // Enter and every key the loop does not handle itself, with the entry
+    // under the bar (which it may move). True ends the loop.
+    std::function<bool(list_t &l, int16_t key, int16_t &e)> act;
+};
+
+// Runs the loop from entry `e` until F10, or until `act` ends it; the key
+// that ended it. The help bar is the caller's, drawn before.
+int16_t listloop(list_t &l, int16_t e = 0);
