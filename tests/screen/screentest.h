@@ -30,6 +30,15 @@ inline const std::string CTRLE = "\x05";
 inline const std::string CTRLF = "\x06";
 inline const std::string CTRLP = "\x10";
 
+// `key` pressed `n` times.
+inline std::string times(const std::string &key, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += key;
+    return s;
+}
+
 // Every cell a different character/attribute mix, none of them blank.
 inline void fillpattern()
 {

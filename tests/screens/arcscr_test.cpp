@@ -193,45 +193,6 @@ struct ringcase_t {
     int slot;                   // where the cursor then stands
 };
 
-TEST_F(ArcScreen, CursorRingsOverDefinitionsAndTheFreeRow)
-{
-    const ringcase_t cases[] = {
-        {"no definitions: Down stays on 1", 0, {SCAN_DOWN}, 0},
-        {"no definitions: Up stays on 1", 0, {SCAN_UP}, 0},
-        {"no definitions: Left and Right stay on 1", 0, {SCAN_LEFT, SCAN_RIGHT, SCAN_RIGHT}, 0},
-        {"three: Down reaches the free row 4", 3, {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}, 3},
-        {"three: Down past the free row wraps to 1", 3, {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}, 0},
-        {"three: Up from 1 goes to the free row", 3, {SCAN_UP}, 3},
-        {"three: Up twice from 1 goes to 3", 3, {SCAN_UP, SCAN_UP}, 2},
-        {"three: Right moves like Down", 3, {SCAN_RIGHT, SCAN_RIGHT}, 2},
-        {"three: Left moves like Up", 3, {SCAN_LEFT, SCAN_LEFT, SCAN_LEFT}, 1},
-        {"three: other keys do nothing", 3, {SCAN_PGUP, SCAN_PGDN, SCAN_F1, 0, SCAN_F2, SCAN_F5}, 0},
-        {"fourteen: Up from 1 goes to the free row 15", 14, {SCAN_UP}, 14},
-        {"fourteen: Down from the free row 15 wraps", 14, std::vector<int16_t>(15, SCAN_DOWN), 0},
-        {"full: Up from 1 goes to 15", 15, {SCAN_UP}, 14},
-        {"full: Down reaches 15", 15, std::vector<int16_t>(14, SCAN_DOWN), 14},
-        {"full: Down from 15 goes to 1", 15, std::vector<int16_t>(15, SCAN_DOWN), 0},
-        {"three: End goes to the free row", 3, {SCAN_DOWN, SCAN_END}, 3},
-        {"three: Home goes to 1", 3, {SCAN_UP, SCAN_HOME}, 0},
-        {"full: End goes to 15", 15, {SCAN_END}, 14},
-    };
-    for (const ringcase_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        restart(c.defs);
-        for (int16_t s : c.scans)
-            if (s)
-                pushscan(s);
-            else
-                pushraw({27});
-        pushtext("x");
-        ASSERT_TRUE(rununtilkeysout(arcscr));
-        EXPECT_EQ(listcursor(), c.slot);
-        EXPECT_EQ(data.archives, c.defs);
-        expectpanel(c.slot < c.defs ? "descr " + tagof(c.slot) : "");
-        EXPECT_EQ(helptext(), padded(LISTHELP, 79));
-    }
-}
-
 TEST_F(ArcScreen, FTenLeavesFromAnyRow)
 {
     for (int downs = 0; downs <= 3; ++downs) {

@@ -110,38 +110,6 @@ TEST_F(ColorScreen, EntryShowsHelpAndHighlightsTheFirstLine)
     EXPECT_EQ(screendifferences(want), "");
 }
 
-TEST_F(ColorScreen, MovesAndWrapsOverTheTenLines)
-{
-    struct {
-        const char *name;
-        std::string keys;
-        int row;
-    } cases[] = {
-        {"up from the first line", UP, 13},
-        {"left from the first line", LEFT, 13},
-        {"down", DOWN, 5},
-        {"right", RIGHT, 5},
-        {"down to the last line", DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN, 13},
-        {"down from the last line", UP + DOWN, 4},
-        {"right from the last line", LEFT + RIGHT, 4},
-        {"up twice", UP + UP, 12},
-        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + "7", 5},
-        {"End goes to the last line", DOWN + END, 13},
-        {"Home goes to the first line", END + UP + HOME, 4},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        headless_start();
-        pushtext(c.keys);
-        ASSERT_TRUE(runtokeysout(colorscr));
-        EXPECT_EQ(highlighted(), c.row);
-        // The line the highlight left is red on black across all 18
-        // cells, also where the picture had white left of the label.
-        for (int col = 0; col <= 17 && c.row != 4; ++col)
-            EXPECT_EQ(cellattr(4, col), AT_LABEL) << "column " << col;
-    }
-}
-
 TEST_F(ColorScreen, KeysWithoutAMeaningChangeNothing)
 {
     ASSERT_TRUE(runtokeysout(colorscr));

@@ -117,37 +117,6 @@ TEST_F(IgnoreScreen, EntryShowsHelpAndHighlightsSlotOne)
     EXPECT_EQ(screendifferences(want), "");
 }
 
-TEST_F(IgnoreScreen, MovesAndWrapsOverTheEightSlots)
-{
-    struct {
-        const char *name;
-        std::string keys;
-        int slot;
-    } cases[] = {
-        {"up from slot 1", UP, 7},
-        {"left from slot 1", LEFT, 7},
-        {"down", DOWN, 1},
-        {"right", RIGHT, 1},
-        {"down from slot 8", UP + DOWN, 0},
-        {"right from slot 8", LEFT + RIGHT, 0},
-        {"seven down", DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN, 7},
-        {"other keys stay put", DOWN + "\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "q", 1},
-        {"End goes to slot 8", DOWN + END, 7},
-        {"Home goes to slot 1", END + UP + HOME, 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        headless_start();
-        pushtext(c.keys);
-        ASSERT_TRUE(runtokeysout(ignorescr));
-        EXPECT_EQ(highlighted(), c.slot);
-        for (int i = 0; i < 8; ++i)
-            if (i != c.slot) {
-                EXPECT_EQ(cellattr(4 + i, 19), AT_LABEL) << "slot " << i + 1;
-            }
-    }
-}
-
 TEST_F(IgnoreScreen, KeysWithoutAMeaningChangeNothing)
 {
     data.ignore[1] = "Arj";

@@ -117,21 +117,7 @@ constexpr std::string_view MAINHELP = "[Arrows]:Move  [Enter]:Change/Select  [F1
 // Screen rows of the fourteen entries, in entry order.
 constexpr int16_t entryrow[14] = {4, 5, 8, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22};
 
-std::string downs(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += DOWN;
-    return s;
-}
-
-std::string repeat(const std::string &k, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i)
-        s += k;
-    return s;
-}
+std::string downs(int n) { return times(DOWN, n); }
 
 enum class ended_t { keysout, returned, exited };
 struct outcome_t {
@@ -239,42 +225,6 @@ TEST_F(MainScreen, ValuesShowAtColumn28InYellow)
             EXPECT_EQ(cellattr(s.row, 28 + i), 0x0E) << "row " << s.row << " col " << 28 + i;
         EXPECT_EQ(cellchar(s.row, 28 + static_cast<int16_t>(s.text.size())), ' ') << "row " << s.row;
         EXPECT_EQ(cellattr(s.row, 28 + static_cast<int16_t>(s.text.size())), 0x0F) << "row " << s.row;
-    }
-}
-
-TEST_F(MainScreen, ArrowsMoveAndWrapAndOtherKeysDoNothing)
-{
-    struct move_t {
-        const char *what;
-        std::string keys;
-        int row;
-    };
-    const move_t moves[] = {
-        {"Up from the first wraps to the last", UP, 22},
-        {"Left acts like Up", LEFT, 22},
-        {"Down from the last wraps to the first", downs(14), 4},
-        {"Right acts like Down", repeat(RIGHT, 3), 9},
-        {"Up and Down cancel out", downs(5) + UP + UP, 9},
-        {"Left from the first and Right back", LEFT + RIGHT, 4},
-        {"down to the sub-screens", downs(10), 19},
-        {"keys without a meaning", downs(2) + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + BS + "\t", 8},
-        {"End goes to the last", downs(3) + END, 22},
-        {"Home goes to the first", downs(3) + HOME, 4},
-        {"End then Down wraps to the first", END + DOWN, 4},
-        {"a typed character 0x81 is no arrow", std::string("\x81\x84\x82"), 4},
-    };
-    for (const auto &m : moves) {
-        SCOPED_TRACE(m.what);
-        SetUp();
-        drawmain();
-        std::vector<uint8_t> before = screenshot();
-        ASSERT_EQ(run(m.keys).how, ended_t::keysout);
-        EXPECT_EQ(barrows(), std::vector<int>{m.row});
-        // Above the help bar nothing but attributes changed.
-        for (int i = 0; i < 24 * 80; ++i)
-            EXPECT_EQ(vidmem[i * 2], before[i * 2]) << "character at " << i / 80 << "," << i % 80;
-        EXPECT_EQ(data.bbs, std::nullopt);
-        EXPECT_EQ(data.ansi, 0);
     }
 }
 

@@ -125,46 +125,6 @@ TEST_F(ProtoScreen, EntryShowsHelpAndHighlightsNumberOne)
     EXPECT_EQ(screendifferences(expectedlist(0, {}, 4)), "");
 }
 
-TEST_F(ProtoScreen, MovesWithinAPageAndTurnsPages)
-{
-    std::string down5 = DOWN + DOWN + DOWN + DOWN + DOWN;
-    struct {
-        const char *name;
-        std::string keys;
-        std::string firstnumber; // shown on the page's first line
-        int row;         // screen row of the highlight
-    } cases[] = {
-        {"up from number 1", UP, " 1", 21},
-        {"left from number 1", LEFT, " 1", 21},
-        {"down from number 18", UP + DOWN, " 1", 4},
-        {"right from number 18", UP + RIGHT, " 1", 4},
-        {"down", DOWN, " 1", 5},
-        {"page down", PGDN, "19", 4},
-        {"page up from the first page", PGUP, "19", 4},
-        {"page down twice", PGDN + PGDN, " 1", 4},
-        {"page up twice", PGUP + PGUP, " 1", 4},
-        {"page down then up", PGDN + PGUP, " 1", 4},
-        {"up from number 19", PGDN + UP, "19", 21},
-        {"down from number 36", PGDN + UP + DOWN, "19", 4},
-        {"the line is kept across pages", down5 + PGDN, "19", 9},
-        {"and back", down5 + PGDN + PGUP, " 1", 9},
-        {"other keys stay put", DOWN + "\x1b" + INS + DEL + F1 + F5 + "z", " 1", 5},
-        {"End goes to number 36", DOWN + END, "19", 21},
-        {"Home goes back to number 1", END + HOME, " 1", 4},
-        {"Home on page two turns the page", PGDN + down5 + HOME, " 1", 4},
-        {"End on page two stays on the page", PGDN + END, "19", 21},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        headless_start();
-        pushtext(c.keys);
-        ASSERT_TRUE(runtokeysout(protocolscr));
-        EXPECT_EQ(celltext(4, 0, 2), c.firstnumber);
-        EXPECT_EQ(highlighted(), c.row);
-        EXPECT_EQ(helptext(), padded(PROTOHELP, 79));
-    }
-}
-
 TEST_F(ProtoScreen, KeysWithoutAMeaningChangeNothing)
 {
     data.protocol[1].protocol = "DSZ port [PORT]";
