@@ -81,14 +81,6 @@ sgrparts_t sgrparts(const outcaps_t &caps, int a)
     return p;
 }
 
-void addnum(std::string &o, int n)
-{
-    if (n >= 100)
-        o += static_cast<char>('0' + n / 100);
-    if (n >= 10)
-        o += static_cast<char>('0' + n / 10 % 10);
-    o += static_cast<char>('0' + n % 10);
-}
 
 std::string csi(int n, char final)
 {
@@ -527,4 +519,15 @@ std::string strippad(std::string_view s)
         o += s[i];
     }
     return o;
+}
+
+void addnum(std::string &o, int n)
+{
+    char buf[12];
+    int len = 0;
+    do
+        buf[len++] = static_cast<char>('0' + n % 10);
+    while ((n /= 10) > 0);
+    while (len > 0)
+        o += buf[--len];
 }

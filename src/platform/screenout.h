@@ -99,5 +99,8 @@ std::string outclear(outstate_t &st, const outcaps_t &caps);
 // (1-based position, shape): changed cells only.
 std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur);
 
+// `n` (0 or more) in decimal, added to `o`: a cursor address's numbers.
+void addnum(std::string &o, int n);
+
 // A terminfo string without its padding ($<5>, $<2*/>): delays mean nothing to a pty.
 std::string strippad(std::string_view s);

@@ -24,8 +24,7 @@ void openarchivers(e2e::tmuxrun_t &t)
 
 TEST(ArcTypicalChange, SecondAddLineIsSavedUnderTheFirst)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
 
     e2e::tmuxrun_t t;
     e2e::runopts_t o;

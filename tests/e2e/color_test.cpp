@@ -8,8 +8,7 @@ namespace {
 
 TEST(ColorE2E, SteppedColoursAreSavedAndShownLive)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     ASSERT_TRUE(e2e::start(t)) << t.err; // no KOLP.CFG: the defaults
     ASSERT_TRUE(e2e::waitfor(t, "Main Configuration Screen")) << e2e::screen(t);

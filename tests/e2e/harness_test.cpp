@@ -16,8 +16,7 @@ e2e::runopts_t shell(const std::string &script)
 
 TEST(Harness, CapturesTextColoursKeysAndExitStatus)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     auto o = shell("printf '\\033[1;34;47mKOLP Installation\\033[0m \\033[7mX\\033[0m\\n'; "
                    "printf '\\033[44m%80s\\033[0m'; read line; printf 'got %s in %s\\n' \"$line\" \"$(pwd)\"; read x; exit 3");
@@ -46,8 +45,7 @@ TEST(Harness, CapturesTextColoursKeysAndExitStatus)
 
 TEST(Harness, SeesATerminalLeftInRawModeOnTheAlternateScreen)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     auto o = shell("printf '\\033[?1049h\\033[?25lKOLP Installation'; stty raw -echo; exit 0");
     ASSERT_TRUE(e2e::start(t, o)) << t.err;
@@ -59,8 +57,7 @@ TEST(Harness, SeesATerminalLeftInRawModeOnTheAlternateScreen)
 
 TEST(Harness, StartsAtTheSizeAskedAndResizes)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     auto o = shell("echo KOLP Installation; stty size; read x; stty size; printf 'ab'; read y");
     o.rows = 24;
@@ -82,8 +79,7 @@ TEST(Harness, StartsAtTheSizeAskedAndResizes)
 
 TEST(Harness, WaitsAreBounded)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     ASSERT_TRUE(e2e::start(t, shell("echo KOLP Installation; sleep 30"))) << t.err;
     EXPECT_FALSE(e2e::waitfor(t, "never shown", e2e::ms(200)));

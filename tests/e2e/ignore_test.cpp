@@ -9,8 +9,7 @@ namespace {
 
 TEST(IgnoreE2E, EditedExtensionsAreSavedInSlotOrder)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     e2e::runopts_t o;
     o.cfg = "IgnoreFile = Arj Lzh Zip\r\n";

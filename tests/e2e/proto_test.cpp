@@ -10,8 +10,7 @@ namespace {
 
 TEST(ProtoE2E, EditedLinesOnBothPagesAreSaved)
 {
-    if (!e2e::tmuxavailable())
-        GTEST_SKIP() << "tmux is not installed";
+    NEED_TMUX();
     e2e::tmuxrun_t t;
     e2e::runopts_t o;
     o.cfg = "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n"

@@ -16,6 +16,8 @@
 // the scratch directories (set ZAVUZED_E2E_KEEP=1 to keep them).
 #pragma once
 
+#include "common/pty.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +71,7 @@ bool tmuxavailable();
 // Skips the test where tmux is not installed.
 #define NEED_TMUX()                                                                                                \
     do {                                                                                                           \
+        NEED_PTY();                                                                                                \
         if (!e2e::tmuxavailable())                                                                                 \
             GTEST_SKIP() << "tmux is not installed";                                                               \
     } while (0)

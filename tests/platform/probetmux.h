@@ -3,6 +3,8 @@
 // server given back at the end.
 #pragma once
 
+#include "common/pty.h"
+
 #include "common/shell.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ struct probetmux_t : testing::Test {
 
     void SetUp() override
     {
+        NEED_PTY();
         if (testcommon::runshell("command -v tmux").empty())
             GTEST_SKIP() << "tmux is not installed";
         char tmpl[] = "/tmp/zvtmux-XXXXXX";

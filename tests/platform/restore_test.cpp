@@ -4,6 +4,7 @@
 // settings (stty -g) are as before, the cursor is visible, the keypad
 // and the alternate screen are left. And the backend will not start
 // without a terminal.
+#include "common/pty.h"
 #include "common/files.h"
 #include "common/sanitized.h"
 #include "common/shell.h"
@@ -154,6 +155,7 @@ int runprobe(int in, int out, std::string &err)
 
 TEST(TerminalStart, RefusesWithoutATerminal)
 {
+    NEED_PTY();
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     int devnull = open("/dev/null", O_RDWR);

@@ -3,6 +3,7 @@
 // blink and the other attributes, and the cursor.
 #ifdef HAVE_VTERM
 
+#include "common/pty.h"
 #include "probe/picture.h"
 
 #include "platform/cp437.h"
@@ -346,6 +347,8 @@ struct ProbeOnPty : testing::Test {
     std::string logpath;
     Emulator em{25, 80, true};
     struct termios before {};
+
+    void SetUp() override { NEED_PTY(); }
 
     void start(const char *term = "xterm-256color", const char *escdelay = nullptr)
     {
@@ -711,6 +714,7 @@ TEST_F(ProbeOnPty, MonochromeTerminalAnswersMode7)
 
 TEST(ProgramOnPty, At100x30TheCellsBeyondThePictureAreBlack)
 {
+    NEED_PTY();
     // On a terminal with background erase, where the clear does it, and on
     // one without. The emulator starts full of default-coloured junk and is
     // kept from the program's screen switch, and on the second terminal from

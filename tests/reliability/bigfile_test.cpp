@@ -1,6 +1,7 @@
 // A KOLP.CFG far larger than any configuration, given to the real program
 // on a pty with a quarter of a gigabyte of address space: it starts, says
 // how large the file is, shows what it read, and ends cleanly.
+#include "common/pty.h"
 #include "config/cfgtest.h"
 #include "reliability/ptyrun.h"
 #include "reliability/relcheck.h"
@@ -28,6 +29,7 @@ bool waitfor(ptyrun::pty_t &p, const std::string &text, double limitms)
 
 TEST(BigFile, TwoGigabytesStartTheProgramInAQuarterGigabyteOfAddressSpace)
 {
+    NEED_PTY();
     if (relcheck::SANITIZED)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     cfgtest::tempdir_t tmp;

@@ -5,6 +5,7 @@
 // that reads back; the real program on a pty must never send a byte of it
 // to the terminal as a control code; reading takes linear time and memory
 // in proportion to the file.
+#include "common/pty.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
 #include "config/readcfg.h"
@@ -271,6 +272,7 @@ TEST(HostileFiles, TheOutputCheckKnowsEscapeSequencesFromStrayControls)
 // as a control code, and the saved file reads back.
 TEST(HostileFiles, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
 {
+    NEED_PTY();
     const std::string up = "\x1bOA", down = "\x1bOB", pgup = "\x1b[5~", pgdn = "\x1b[6~", f10 = "\x1b[21~";
     auto times = [](const std::string &k, int n) {
         std::string s;

@@ -2,6 +2,8 @@
 // go in as a terminal sends them, and every wait is bounded.
 #pragma once
 
+#include "common/pty.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

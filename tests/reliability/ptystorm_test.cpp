@@ -4,6 +4,7 @@
 // never act on a paste as keys (no F10 or Esc in the storm but those
 // inside pastes, so the program may not end), send nothing to the terminal
 // that is no part of its own sequences, and save a whole file at the end.
+#include "common/pty.h"
 #include "app/cfgtexts.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
@@ -47,6 +48,7 @@ struct PtyStorm : testing::TestWithParam<int> {};
 
 TEST_P(PtyStorm, PastesCutByResizesThroughTooSmallSizesNeverActAsKeys)
 {
+    NEED_PTY();
     long events = 0, smallpastes = 0;
     {
         const int seed = GetParam();

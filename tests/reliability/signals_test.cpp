@@ -4,6 +4,7 @@
 // judged by the last of each switch the program wrote. Signals ignored at
 // start stay ignored. Stopped and continued, it gives the terminal back
 // while stopped and takes it again with the whole screen as it was.
+#include "common/pty.h"
 #include "config/cfgtest.h"
 #include "reliability/ptyrun.h"
 #include "reliability/relcheck.h"
@@ -124,6 +125,7 @@ bool sanitizerreports(int sig)
 
 TEST(Signals, TheProgramGivesTheTerminalBackOnEachSignal)
 {
+    NEED_PTY();
     for (const sigcase_t &c : sigcases()) {
         SCOPED_TRACE(c.name);
         cfgtest::tempdir_t tmp;
@@ -148,6 +150,7 @@ TEST(Signals, TheProgramGivesTheTerminalBackOnEachSignal)
 
 TEST(Signals, SignalsIgnoredAtStartStayIgnored)
 {
+    NEED_PTY();
     std::vector<int> ignored = {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX};
     if (!relcheck::SANITIZED) // the sanitizers take SIGSEGV for themselves
         ignored.push_back(SIGSEGV);
@@ -230,6 +233,7 @@ const stopcase_t stopcases[] = {
 
 TEST(Signals, StopGivesTheTerminalBackAndContinueTakesItAgainWithTheScreenAsItWas)
 {
+    NEED_PTY();
     for (const stopcase_t &c : stopcases) {
         SCOPED_TRACE(c.name);
         job_t j;
@@ -262,6 +266,7 @@ TEST(Signals, StopGivesTheTerminalBackAndContinueTakesItAgainWithTheScreenAsItWa
 
 TEST(Signals, AfterSigstopContinueTakesTheTerminalAgainAndLooksAtItsSize)
 {
+    NEED_PTY();
     job_t j;
     ASSERT_TRUE(j.start(CFG));
     j.keys("\r and");
@@ -313,6 +318,7 @@ TEST(Signals, AfterSigstopContinueTakesTheTerminalAgainAndLooksAtItsSize)
 
 TEST(Signals, AStopNoShellCouldContinueIsNoStop)
 {
+    NEED_PTY();
     // Alone in its session, as after `exec zavuzed`, the program's group is
     // an orphan: the system does not stop it, and it must not stay in the
     // state it gives the terminal for a stop.

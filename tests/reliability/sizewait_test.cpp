@@ -22,7 +22,11 @@ const std::string SIZEMSG = "needs a terminal of at least";
 struct Wait : testing::Test {
     cfgtest::tempdir_t tmp;
     ptyrun::pty_t p;
-    void SetUp() override { cfgtest::spit(tmp / "KOLP.CFG", CFG); }
+    void SetUp() override
+    {
+        NEED_PTY();
+        cfgtest::spit(tmp / "KOLP.CFG", CFG);
+    }
     bool startmain(const ptyrun::startopts_t &o = {}, const char *term = "xterm-256color")
     {
         return ptyrun::start(p, ZAVUZED_BIN, tmp.path, term, "C.UTF-8", o) && ptyrun::waitout(p, MAINHELP);

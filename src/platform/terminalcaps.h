@@ -1,0 +1,35 @@
+// What terminfo says of the terminal set up now: its strings and flags,
+// and the tables the screen writer and the key decoder are filled from.
+// For the terminal backend only: the rest of the program knows no terminfo.
+#pragma once
+
+#include "platform/keydecode.h"
+#include "platform/screenout.h"
+
+#include <string>
+
+// Sets up the description of `term` (null: $TERM) for `fd`, or says in
+// `err` why it cannot (unknown, hardcopy, no cursor addressing).
+bool loadterm(const char *term, int fd, std::string &err);
+
+// A string capability without its padding, "" where the terminal has none;
+// a flag; a number (-1 where there is none); a capability with one or two
+// numbers expanded.
+std::string capstr(const char *name);
+bool capflag(const char *name);
+int capnum(const char *name);
+std::string param(const std::string &cap, int a, int b = 0);
+
+// The writer's strings for the terminal set up now, in character set `charset`.
+void fillcaps(outcaps_t &caps, int charset);
+
+// The terminal's own key strings, over the decoder's built-in tables.
+void addterminfokeys(keydecoder_t &kd);
+
+// The mode strings that switch mouse reports (where `wantmouse`) and
+// bracketed pastes on, and off, for terminals that have them.
+void inputmodes(bool wantmouse, std::string &on, std::string &off);
+
+// Whether margins that wrap at once would scroll the screen when the last
+// cell is written, and the terminal can switch them off.
+bool nowrap();
