@@ -41,14 +41,6 @@ constexpr const char *HELP =
 
 constexpr int OPT_NOMOUSE = 256;
 
-// A path as the sysop knows it: absolute and without "." or "..".
-std::string fullpath(const std::string &path)
-{
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // The length of the well-formed UTF-8 character at the start of `s`, or
 // 0 when it starts with no such character.
 std::size_t utf8at(std::string_view s)

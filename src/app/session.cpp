@@ -28,14 +28,6 @@ constexpr const char *KEPT = "Nothing was saved and your changes are kept. Press
 // what the message says about it still fits the window.
 constexpr size_t PATHSHOWN = 120;
 
-// The file as the sysop knows it: a full path.
-std::string shown(const std::string &path)
-{
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // File names are UTF-8 on the system and CP437 on the screen: each
 // character becomes its CP437 byte as a typed one does, and one that has
 // none, a control code or a byte that is no UTF-8, becomes "?".
@@ -51,7 +43,7 @@ std::string shortened(std::string s)
 }
 
 // A path as a message names it.
-std::string named(const std::string &path) { return shortened(displayed(shown(path))); }
+std::string named(const std::string &path) { return shortened(displayed(fullpath(path))); }
 
 // `text` for the screen, each of `paths` in it shortened.
 std::string mention(std::string_view text, std::vector<std::string> paths)
@@ -161,6 +153,13 @@ std::string keptnames(const std::vector<kept_t> &kept)
 }
 
 } // namespace
+
+std::string fullpath(const std::string &path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
 
 std::string keptwords(const session_t &s, const kept_t &k)
 {
@@ -274,11 +273,11 @@ bool savesession(session_t &s)
 
     saveresult_t r = writeconfig(to, plan);
     for (const kept_t &k : r.kept)
-        s.kept.push_back({shown(k.path), k.why});
+        s.kept.push_back({fullpath(k.path), k.why});
     if (r.readkept)
         s.keepread = false;
     if (r.replaced) {
-        s.saved = shown(to);
+        s.saved = fullpath(to);
         s.base = r.written;
     }
     s.confirmed = r.confirmed;

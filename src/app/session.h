@@ -50,5 +50,8 @@ void tellread(const session_t &s);
 // edit is still in `data`, and a later call keeps what this one owed.
 bool savesession(session_t &s);
 
+// A path as the sysop knows it: absolute and without "." or "..".
+std::string fullpath(const std::string &path);
+
 // The words for why `k` was kept, as the line after the end gives them.
 std::string keptwords(const session_t &s, const kept_t &k);

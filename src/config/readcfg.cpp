@@ -451,21 +451,9 @@ int16_t readopen(int fd, readinfo_t &ri)
 
 } // namespace
 
-char *strfix(char *str)
-{
-    str[fixspace(str, std::strlen(str))] = '\0';
-    return str;
-}
-
 std::string &strfix(std::string &str)
 {
     str.resize(fixspace(str.data(), str.size()));
-    return str;
-}
-
-char *fixname(char *str)
-{
-    propercase(str, std::strlen(str));
     return str;
 }
 
@@ -481,11 +469,6 @@ int16_t findkey(std::string_view word)
         if (sameword(word, keyword[k]))
             return static_cast<int16_t>(k);
     return KW_NOTFOUND;
-}
-
-int16_t findkey(const char *ptr)
-{
-    return findkey(std::string_view(ptr, std::strcspn(ptr, " ")));
 }
 
 int16_t checkeq(std::string_view &rest)

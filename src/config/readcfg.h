@@ -87,17 +87,14 @@ std::string savename(const char *file);
 
 // Normalises in place: cuts at the first ";", drops leading and trailing
 // white space and turns each inner run of it into one blank.
-char *strfix(char *str);
 std::string &strfix(std::string &str);
 
 // Proper-cases in place: a letter is lower case when the character before it
 // is a letter, upper case otherwise. Other characters are left alone.
-char *fixname(char *str);
 std::string &fixname(std::string &str);
 
-// The keyword (KW_*) that the word at `ptr` names, compared without regard
-// to letter case; the word ends at a blank or the end. KW_NOTFOUND if none.
-int16_t findkey(const char *ptr);
+// The keyword (KW_*) that `word` is, compared without regard to letter
+// case. KW_NOTFOUND if none.
 int16_t findkey(std::string_view word);
 
 // Takes the next blank-delimited word, the separator, off the front of

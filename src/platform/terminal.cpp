@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/screenout.h"
 #include "platform/terminalcaps.h"
+#include "platform/wraptext.h"
 
 #include <cerrno>
 #include <clocale>
@@ -342,35 +343,6 @@ void querysize()
     out.cols = cols > 0 ? cols : SCR_COLS;
 }
 
-// `text` in lines of at most `width` characters, cut at blanks.
-std::vector<std::string> wrapped(const std::string &text, std::size_t width)
-{
-    std::vector<std::string> ls(1);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = std::min(text.find(' ', i), text.size());
-        std::string word = text.substr(i, end - i);
-        i = end + 1;
-        while (!word.empty()) {
-            std::string &line = ls.back();
-            std::size_t need = line.empty() ? word.size() : line.size() + 1 + word.size();
-            if (need <= width) {
-                line += (line.empty() ? "" : " ") + word;
-                word.clear();
-            } else if (!line.empty()) {
-                ls.emplace_back();
-            } else {
-                line = word.substr(0, width);
-                word.erase(0, width);
-                ls.emplace_back();
-            }
-        }
-    }
-    if (ls.size() > 1 && ls.back().empty())
-        ls.pop_back();
-    return ls;
-}
-
 // The bytes of the message shown while the terminal is too small, on a
 // terminal just cleared.
 std::string sizemessage()
@@ -378,7 +350,7 @@ std::string sizemessage()
     std::string text = "ZAVUZED needs a terminal of at least " + std::to_string(SCR_COLS) + " x " +
                        std::to_string(SCR_MINROWS) + "; this one is " + std::to_string(out.cols) + " x " +
                        std::to_string(out.rows) + ". Enlarge it to go on, or press Ctrl-C to leave without saving.";
-    std::vector<std::string> ls = wrapped(text, static_cast<std::size_t>(out.cols));
+    std::vector<std::string> ls = wraptext(text, static_cast<std::size_t>(out.cols));
     std::string o;
     for (int r = 0; r < static_cast<int>(ls.size()) && r < out.rows && r < SCR_ROWS; ++r) {
         std::string line = ls[static_cast<std::size_t>(r)];

@@ -24,8 +24,6 @@ struct helpline_t {
     std::string_view text;
 };
 
-constexpr uint8_t BOX_TL = 0xDA, BOX_TR = 0xBF, BOX_BL = 0xC0, BOX_BR = 0xD9;
-constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TEEL = 0xB4, BOX_TEER = 0xC3;
 
 // The frame with `title` set into the top edge and the closing prompt into
 // the bottom edge, and `lines` on rows 1..9.

@@ -16,8 +16,6 @@ constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
 constexpr int LASTROW = SCR_ROWS - 3;
 constexpr std::size_t MAXLINES = LASTROW + 1 - 4; // the frame and a blank line above and below
 
-constexpr uint8_t BOX_TL = 0xDA, BOX_TR = 0xBF, BOX_BL = 0xC0, BOX_BR = 0xD9;
-constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TEEL = 0xB4, BOX_TEER = 0xC3;
 
 void put(int row, int col, uint8_t ch)
 {
@@ -49,39 +47,6 @@ void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view
 }
 
 } // namespace
-
-std::vector<std::string> wraptext(std::string_view text, std::size_t width)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t i = 0;
-    width = std::max<std::size_t>(width, 1);
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-        std::size_t end = text.find(' ', i);
-        std::string_view word = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-        i += word.size();
-        while (!word.empty()) {
-            std::size_t room = line.empty() ? width : width - std::min(width, line.size() + 1);
-            if (word.size() <= room) {
-                if (!line.empty())
-                    line += ' ';
-                line += word;
-                word = {};
-            } else if (!line.empty()) {
-                lines.push_back(std::move(line));
-                line.clear();
-            } else {
-                lines.emplace_back(word.substr(0, width));
-                word.remove_prefix(width);
-            }
-        }
-    }
-    if (!line.empty() || lines.empty())
-        lines.push_back(std::move(line));
-    return lines;
-}
 
 int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bool orf10)
 {

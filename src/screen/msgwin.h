@@ -3,6 +3,8 @@
 // that failed).
 #pragma once
 
+#include "platform/wraptext.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,3 @@ constexpr uint8_t AT_MSGWIN = 0x4F; // bright white on red
 // or [F10]"; the key is returned.
 int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bool orf10 = false);
 
-// `text` cut into lines of at most `width` characters at blanks; a word
-// longer than a line is cut where the line ends.
-std::vector<std::string> wraptext(std::string_view text, std::size_t width);

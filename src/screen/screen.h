@@ -53,6 +53,11 @@ constexpr uint8_t AT_BAR = 0x70;
 constexpr uint8_t AT_VALUE = 0x0E;
 constexpr uint8_t AT_HELPWIN = 0x30;
 
+// The code page 437 box-drawing characters the screens and windows are
+// framed with: lines, corners, and the tees ┤ ├ ┴ and the cross ┼.
+constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TL = 0xDA, BOX_TR = 0xBF, BOX_BL = 0xC0, BOX_BR = 0xD9;
+constexpr uint8_t BOX_TEEL = 0xB4, BOX_TEER = 0xC3, BOX_TEEUP = 0xC1, BOX_CROSS = 0xC5;
+
 // A stored 80 x 25 picture in video-memory layout plus a closing zero byte.
 using image_t = std::array<uint8_t, 4001>;
 

@@ -22,7 +22,6 @@ constexpr int16_t LABELRUN = 27; // columns 0..26 take the highlight bar
 constexpr int16_t TEXTLEN = 32;
 constexpr int16_t WAITLEN = 3;
 
-constexpr uint8_t BOX_H = 0xC4, BOX_V = 0xB3, BOX_TOP = 0xBF, BOX_TEE = 0xB4, BOX_CROSS = 0xC5, BOX_END = 0xC1;
 constexpr uint8_t ARROW = 0x10;
 
 // Attribute runs first, then the texts, then the box-drawing fills.
@@ -98,20 +97,20 @@ constexpr image_t mainimage = makeimage(
     {
         {2, 0, 25, BOX_H},
         {2, 52, 28, BOX_H},
-        {4, 27, 1, BOX_TOP},
-        {5, 27, 1, BOX_TEE},
+        {4, 27, 1, BOX_TR},
+        {5, 27, 1, BOX_TEEL},
         {6, 27, 1, BOX_V},
         {7, 27, 1, BOX_V},
-        {8, 27, 1, BOX_TEE},
-        {9, 27, 1, BOX_TEE},
+        {8, 27, 1, BOX_TEEL},
+        {9, 27, 1, BOX_TEEL},
         {10, 27, 1, BOX_V},
-        {11, 27, 1, BOX_TEE},
-        {12, 27, 1, BOX_TEE},
-        {13, 27, 1, BOX_TEE},
+        {11, 27, 1, BOX_TEEL},
+        {12, 27, 1, BOX_TEEL},
+        {13, 27, 1, BOX_TEEL},
         {14, 27, 1, BOX_V},
-        {15, 27, 1, BOX_TEE},
-        {16, 27, 1, BOX_TEE},
-        {17, 27, 1, BOX_TEE},
+        {15, 27, 1, BOX_TEEL},
+        {16, 27, 1, BOX_TEEL},
+        {17, 27, 1, BOX_TEEL},
         {18, 27, 1, BOX_V},
         {19, 27, 1, BOX_CROSS},
         {19, 28, 9, BOX_H},
@@ -122,7 +121,7 @@ constexpr image_t mainimage = makeimage(
         {21, 27, 1, BOX_CROSS},
         {21, 28, 13, BOX_H},
         {21, 41, 1, ARROW},
-        {22, 27, 1, BOX_END},
+        {22, 27, 1, BOX_TEEUP},
         {22, 28, 15, BOX_H},
         {22, 43, 1, ARROW},
     });

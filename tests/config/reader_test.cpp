@@ -509,15 +509,12 @@ TEST(Reader, ReadingOnlyAddsToTheRecord)
     EXPECT_EQ(data.color[3], 1);
 }
 
-// An in-place helper gives the same in its std::string and C string forms.
-template <std::string &(*onstring)(std::string &), char *(*oncstring)(char *)>
-void bothforms(const std::string &in, const std::string &want)
+// An in-place helper turns `in` into `want`, and says it gives the text back.
+template <std::string &(*inplace)(std::string &)> void changes(const std::string &in, const std::string &want)
 {
     std::string s = in;
-    EXPECT_EQ(onstring(s), want) << '"' << in << '"';
-    std::vector<char> buf(in.begin(), in.end());
-    buf.push_back('\0');
-    EXPECT_STREQ(oncstring(buf.data()), want.c_str()) << '"' << in << '"';
+    EXPECT_EQ(&inplace(s), &s) << '"' << in << '"';
+    EXPECT_EQ(s, want) << '"' << in << '"';
 }
 
 TEST(Helpers, Strfix)
@@ -536,7 +533,7 @@ TEST(Helpers, Strfix)
         {"x;y;z", "x"},
     };
     for (const auto &c : cases)
-        bothforms<strfix, strfix>(c.in, c.want);
+        changes<strfix>(c.in, c.want);
 }
 
 TEST(Helpers, Fixname)
@@ -555,7 +552,7 @@ TEST(Helpers, Fixname)
         {"[file]", "[File]"},
     };
     for (const auto &c : cases)
-        bothforms<fixname, fixname>(c.in, c.want);
+        changes<fixname>(c.in, c.want);
 }
 
 TEST(Helpers, FindkeyMatchesEveryKeywordInAnyCase)
@@ -566,12 +563,11 @@ TEST(Helpers, FindkeyMatchesEveryKeywordInAnyCase)
             lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
             upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
         }
-        EXPECT_EQ(findkey(lower.c_str()), static_cast<int16_t>(i)) << lower;
+        EXPECT_EQ(findkey(lower), static_cast<int16_t>(i)) << lower;
         EXPECT_EQ(findkey(upper), static_cast<int16_t>(i)) << upper;
-        EXPECT_EQ(findkey((upper + " = x").c_str()), static_cast<int16_t>(i)) << "ends at the blank";
     }
-    for (const char *word : {"", "Bb", "Bbsx", "Ignore", "ArcCmd=", "\xc2" "bs"})
-        EXPECT_EQ(findkey(word), KW_NOTFOUND) << word;
+    for (const char *word : {"", "Bb", "Bbsx", "Ignore", "ArcCmd=", "\xc2" "bs", "Bbs ", "Bbs = x"})
+        EXPECT_EQ(findkey(std::string_view(word)), KW_NOTFOUND) << word;
 }
 
 TEST(Helpers, Checkeq)
