@@ -103,6 +103,58 @@ void rubout(field_t &f)
     placecursor(f);
 }
 
+// The token key `key` inserts in a field of `type`, or null.
+const token_t *tokenfor(int key, int16_t type)
+{
+    for (const auto &t : words)
+        if (t.key == key && ((type == GL_ARCCMD && t.arccmd) || (type == GL_PROTOCMD && t.protocmd)))
+            return &t;
+    return nullptr;
+}
+
+// A paste, each character as if typed: it has no control keys, so it can
+// neither end the edit nor insert a token.
+void typepaste(field_t &f, int16_t type)
+{
+    for (char c : lastpaste()) {
+        int ch = static_cast<uint8_t>(c);
+        typechar(f, type, ch >= 32 && ch != 127 ? casefold(ch, type, f.buff, f.pos) : -1);
+    }
+}
+
+// One key other than Enter, its letter case already the field's.
+void onkey(field_t &f, int16_t type, int key)
+{
+    if (key == KEY_LEFT || key == KEY_BS) {
+        rubout(f);
+    } else if (const token_t *tok = tokenfor(key, type)) {
+        // A token goes in whole or not at all.
+        if (f.pos + static_cast<int>(tok->text.size()) <= f.room)
+            for (char ch : tok->text)
+                store(f, static_cast<uint8_t>(ch));
+    } else if (key == KEY_F1 && type == GL_ARCCMD) {
+        archelp();
+    } else if (key == KEY_F1 && type == GL_PROTOCMD) {
+        protohelp();
+    } else {
+        typechar(f, type, printable(key)); // clicks, Home and End are no characters
+    }
+}
+
+// The end of the edit: the text ended, an overlong one shown the way every
+// screen shows such a value, the field back in the value colour.
+void finish(field_t &f)
+{
+    f.buff[f.pos] = 0;
+    if (f.pos > f.len) {
+        std::string shown = *fitfield(std::string(f.buff), f.len);
+        for (int i = 0; i < f.len; ++i)
+            setchar(f, i, static_cast<uint8_t>(shown[i]));
+    }
+    drawbar(f.row, f.col, f.len, AT_VALUE);
+    setcursortype(CURSOR_NONE);
+}
+
 } // namespace
 
 void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
@@ -116,52 +168,16 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
     drawbar(row, col, f.len, AT_BAR);
     if (f.pos > f.len)
         showtail(f);
-
     for (;;) {
         int key = inkey();
         if (key == KEY_PASTE) {
-            // Each character as if typed; the paste has no control keys, so
-            // it can neither end the edit nor insert a token.
-            for (char c : lastpaste()) {
-                int ch = static_cast<uint8_t>(c);
-                typechar(f, type, ch >= 32 && ch != 127 ? casefold(ch, type, buff, f.pos) : -1);
-            }
+            typepaste(f, type);
             continue;
         }
         key = casefold(key, type, buff, f.pos);
-        if (key == KEY_LEFT || key == KEY_BS) {
-            rubout(f);
-            continue;
-        }
-        const token_t *tok = nullptr;
-        for (const auto &t : words)
-            if (t.key == key && ((type == GL_ARCCMD && t.arccmd) || (type == GL_PROTOCMD && t.protocmd)))
-                tok = &t;
-        if (tok) {
-            if (f.pos + static_cast<int>(tok->text.size()) <= f.room)
-                for (char ch : tok->text)
-                    store(f, static_cast<uint8_t>(ch));
-            continue;
-        }
-        if (key == KEY_F1 && (type == GL_ARCCMD || type == GL_PROTOCMD)) {
-            if (type == GL_ARCCMD)
-                archelp();
-            else
-                protohelp();
-            continue;
-        }
         if (key == KEY_ENTER)
             break;
-        typechar(f, type, printable(key)); // clicks, Home and End are no characters
+        onkey(f, type, key);
     }
-
-    buff[f.pos] = 0;
-    if (f.pos > f.len) {
-        // Left overlong: show it the way every screen shows such a value.
-        std::string shown = *fitfield(std::string(buff), f.len);
-        for (int i = 0; i < f.len; ++i)
-            setchar(f, i, static_cast<uint8_t>(shown[i]));
-    }
-    drawbar(row, col, f.len, AT_VALUE);
-    setcursortype(CURSOR_NONE);
+    finish(f);
 }
