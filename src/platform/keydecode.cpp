@@ -72,10 +72,11 @@ constexpr keyseq_t puttykeys[] = {
     {"\033OX", SCAN_F9, true},  {"\033OY", SCAN_F10, true}, {"\033OZ", SCAN_F11, true}, {"\033O[", SCAN_F12, true},
 };
 
-// The Linux console's F1 to F5 and its keypad 5.
+// The Linux console's F1 to F5, its keypad 5 and its Shift-Tab.
 constexpr keyseq_t linuxkeys[] = {
     {"\033[[A", SCAN_F1, true}, {"\033[[B", SCAN_F2, true}, {"\033[[C", SCAN_F3, true},
     {"\033[[D", SCAN_F4, true}, {"\033[[E", SCAN_F5, true}, {"\033[G", SCAN_CENTER, true},
+    {"\033\t", SCAN_BACKTAB, true},
 };
 
 // The VT100 keypad in application mode, which the terminal is put in so

@@ -449,6 +449,42 @@ void dropsmall()
     }
 }
 
+// Brings the terminal up to what video memory shows, unless the size
+// message stands there.
+void present()
+{
+    checksize();
+    if (toosmall)
+        return;
+    std::string o = outpresent(out, caps, vidmem, getcursor());
+    if (!o.empty())
+        send(o);
+}
+
+// Waits for input, a resize or a continue, or for the decoder's delay to
+// pass, and feeds what came to the decoder.
+void waitinput()
+{
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sg.wakepipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, keydelay(kd, escdelay));
+    if (n < 0 && errno != EINTR)
+        gone();
+    if (n == 0)
+        keytimeout(kd);
+    // Keys are read before a resize is looked at, so that keys typed at
+    // the size message are dropped even when they come with the resize.
+    if (n <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return;
+    uint8_t buf[256];
+    ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (got <= 0)
+        gone();
+    for (ssize_t i = 0; i < got; ++i)
+        keyfeed(kd, buf[i]);
+}
+
 int16_t tmreadkey()
 {
     for (;;) {
@@ -458,35 +494,8 @@ int16_t tmreadkey()
             passevent();
             return static_cast<int16_t>(k);
         }
-        checksize();
-        if (!toosmall) {
-            std::string o = outpresent(out, caps, vidmem, getcursor());
-            if (!o.empty())
-                send(o);
-        }
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sg.wakepipe[0], POLLIN, 0}};
-        int n = poll(fds, 2, keydelay(kd, escdelay));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            gone();
-        }
-        if (n == 0) {
-            keytimeout(kd);
-            continue;
-        }
-        // Keys are read before a resize is looked at, so that keys typed at
-        // the size message are dropped even when they come with the resize.
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            uint8_t buf[256];
-            ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (got <= 0)
-                gone();
-            for (ssize_t i = 0; i < got; ++i)
-                keyfeed(kd, buf[i]);
-        }
+        present();
+        waitinput();
     }
 }
 

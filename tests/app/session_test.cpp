@@ -104,7 +104,7 @@ TEST_F(Session, AFileThatMayNotBeWrittenIsSaidToBeRefusedAndIs)
     EXPECT_NE(got.find("could not be read: Permission denied"), std::string::npos) << got;
     EXPECT_NE(got.find("may not be written either (Permission denied), so a save will be refused"), std::string::npos)
         << got;
-    EXPECT_EQ(got.find("replaces that file"), std::string::npos) << got;
+    EXPECT_EQ(got.find("first kept as"), std::string::npos) << "a file that is not replaced is not said to be kept: " << got;
     EXPECT_NE(got.find("Save failed"), std::string::npos) << got;
     EXPECT_NE(got.find("cannot write KOLP.CFG: Permission denied"), std::string::npos) << got;
     EXPECT_EQ(got.substr(got.rfind('|') + 1), "not saved");

@@ -3,6 +3,7 @@
 // control characters and typed UTF-8; mouse reports and bracketed pastes.
 #include "platform/keydecode.h"
 #include "platform/platform.h"
+#include "common/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -53,90 +54,73 @@ codes_t burst(std::string_view bytes, bool &waiting)
 
 codes_t ext(int scan) { return {0, scan}; }
 
+// The terminals the program is made for, as terminfo names them.
+const char *const TERMS[] = {"xterm",      "xterm-256color", "xterm-r6", "vte-256color", "gnome-256color",
+                             "konsole",    "rxvt",           "rxvt-unicode-256color",    "screen",
+                             "screen-256color", "tmux-256color", "putty", "putty-256color", "putty-vt100", "linux"};
+
+// The key capabilities of terminfo the screens take, and what getch gives.
+struct capkey_t {
+    const char *cap;
+    codes_t codes;
+};
+const capkey_t CAPKEYS[] = {
+    {"kf1", ext(SCAN_F1)},     {"kf2", ext(SCAN_F2)},     {"kf3", ext(SCAN_F3)},    {"kf4", ext(SCAN_F4)},
+    {"kf5", ext(SCAN_F5)},     {"kf6", ext(SCAN_F6)},     {"kf7", ext(SCAN_F7)},    {"kf8", ext(SCAN_F8)},
+    {"kf9", ext(SCAN_F9)},     {"kf10", ext(SCAN_F10)},   {"kf11", ext(SCAN_F11)},  {"kf12", ext(SCAN_F12)},
+    {"kcuu1", ext(SCAN_UP)},   {"kcud1", ext(SCAN_DOWN)}, {"kcub1", ext(SCAN_LEFT)}, {"kcuf1", ext(SCAN_RIGHT)},
+    {"khome", ext(SCAN_HOME)}, {"kend", ext(SCAN_END)},   {"kich1", ext(SCAN_INS)}, {"kdch1", ext(SCAN_DEL)},
+    {"kpp", ext(SCAN_PGUP)},   {"knp", ext(SCAN_PGDN)},   {"kcbt", ext(SCAN_BACKTAB)},
+    // Not kb2: where terminfo gives the keypad's centre in application mode
+    // (\EOu, \EOr), the built-in keypad table has it type its digit.
+};
+
+// Every key string terminfo gives these terminals arrives as its getch
+// code at once, from the built-in tables alone: the terminal's own strings
+// are added at start as well, but a sysop's terminal may say another TERM
+// than the one it is.
+TEST(KeyDecode, EveryTerminalsTerminfoKeysArriveFromTheBuiltInTables)
+{
+    int terms = 0, keys = 0;
+    for (const char *term : TERMS) {
+        SCOPED_TRACE(term);
+        if (testcommon::runshell(std::string("infocmp ") + term + " >/dev/null 2>&1 && echo yes") != "yes\n") {
+            std::printf("terminfo has no %s here: its keys are not checked\n", term);
+            continue;
+        }
+        ++terms;
+        for (const capkey_t &k : CAPKEYS) {
+            std::string seq = testcommon::runshell(std::string("tput -T ") + term + " " + k.cap + " 2>/dev/null");
+            if (seq.size() < 2 || seq[0] != '\033')
+                continue; // not there, or a control key (Backspace) the decoder takes as it is
+            ++keys;
+            bool waiting = true;
+            EXPECT_EQ(burst(seq, waiting), k.codes) << k.cap << " = " << testing::PrintToString(seq);
+            EXPECT_FALSE(waiting) << k.cap << ": waits after " << testing::PrintToString(seq);
+        }
+    }
+    EXPECT_GE(terms, 5) << "too few terminal descriptions to check against";
+    std::printf("key strings of %d terminals checked against terminfo: %d\n", terms, keys);
+}
+
 struct keycase_t {
     const char *term;
     std::string_view seq;
     codes_t codes;
 };
 
-// What each terminal sends for its keys (in both cursor-key modes where it
-// has two), and what getch must give.
+// What terminfo does not describe: the keys with Shift, Ctrl and Alt as
+// xterm, tmux and rxvt mark them, the VT220's F13 and up for Shift-F1 and
+// on, and the keypad in application mode.
 const keycase_t terminalkeys[] = {
-    {"xterm", "\033OP", ext(SCAN_F1)},   {"xterm", "\033OQ", ext(SCAN_F2)},   {"xterm", "\033OR", ext(SCAN_F3)},
-    {"xterm", "\033OS", ext(SCAN_F4)},   {"xterm", "\033[15~", ext(SCAN_F5)}, {"xterm", "\033[17~", ext(SCAN_F6)},
-    {"xterm", "\033[18~", ext(SCAN_F7)}, {"xterm", "\033[19~", ext(SCAN_F8)}, {"xterm", "\033[20~", ext(SCAN_F9)},
-    {"xterm", "\033[21~", ext(SCAN_F10)}, {"xterm", "\033[23~", ext(SCAN_F11)}, {"xterm", "\033[24~", ext(SCAN_F12)},
-    {"xterm", "\033[A", ext(SCAN_UP)},   {"xterm", "\033[B", ext(SCAN_DOWN)}, {"xterm", "\033[C", ext(SCAN_RIGHT)},
-    {"xterm", "\033[D", ext(SCAN_LEFT)}, {"xterm", "\033OA", ext(SCAN_UP)},   {"xterm", "\033OB", ext(SCAN_DOWN)},
-    {"xterm", "\033OC", ext(SCAN_RIGHT)}, {"xterm", "\033OD", ext(SCAN_LEFT)}, {"xterm", "\033[H", ext(SCAN_HOME)},
-    {"xterm", "\033[F", ext(SCAN_END)},  {"xterm", "\033OH", ext(SCAN_HOME)}, {"xterm", "\033OF", ext(SCAN_END)},
-    {"xterm", "\033[2~", ext(SCAN_INS)}, {"xterm", "\033[3~", ext(SCAN_DEL)}, {"xterm", "\033[5~", ext(SCAN_PGUP)},
-    {"xterm", "\033[6~", ext(SCAN_PGDN)}, {"xterm", "\033[E", ext(SCAN_CENTER)}, {"xterm", "\033[Z", ext(SCAN_BACKTAB)},
-    {"xterm-r6", "\033[11~", ext(SCAN_F1)}, {"xterm-r6", "\033[12~", ext(SCAN_F2)},
-    {"xterm-r6", "\033[13~", ext(SCAN_F3)}, {"xterm-r6", "\033[14~", ext(SCAN_F4)},
-    {"xterm-r6", "\033[1~", ext(SCAN_HOME)}, {"xterm-r6", "\033[4~", ext(SCAN_END)},
-
-    {"vte", "\033OP", ext(SCAN_F1)},     {"vte", "\033OQ", ext(SCAN_F2)},     {"vte", "\033OR", ext(SCAN_F3)},
-    {"vte", "\033OS", ext(SCAN_F4)},     {"vte", "\033[15~", ext(SCAN_F5)},   {"vte", "\033[17~", ext(SCAN_F6)},
-    {"vte", "\033[18~", ext(SCAN_F7)},   {"vte", "\033[19~", ext(SCAN_F8)},   {"vte", "\033[20~", ext(SCAN_F9)},
-    {"vte", "\033[21~", ext(SCAN_F10)},  {"vte", "\033[23~", ext(SCAN_F11)},  {"vte", "\033[24~", ext(SCAN_F12)},
-    {"vte", "\033[A", ext(SCAN_UP)},     {"vte", "\033[B", ext(SCAN_DOWN)},   {"vte", "\033[C", ext(SCAN_RIGHT)},
-    {"vte", "\033[D", ext(SCAN_LEFT)},   {"vte", "\033OA", ext(SCAN_UP)},     {"vte", "\033OB", ext(SCAN_DOWN)},
-    {"vte", "\033OC", ext(SCAN_RIGHT)},  {"vte", "\033OD", ext(SCAN_LEFT)},   {"vte", "\033[H", ext(SCAN_HOME)},
-    {"vte", "\033[F", ext(SCAN_END)},    {"vte", "\033OH", ext(SCAN_HOME)},   {"vte", "\033OF", ext(SCAN_END)},
-    {"vte", "\033[2~", ext(SCAN_INS)},   {"vte", "\033[3~", ext(SCAN_DEL)},   {"vte", "\033[5~", ext(SCAN_PGUP)},
-    {"vte", "\033[6~", ext(SCAN_PGDN)},
-
-    {"rxvt", "\033[11~", ext(SCAN_F1)},  {"rxvt", "\033[12~", ext(SCAN_F2)},  {"rxvt", "\033[13~", ext(SCAN_F3)},
-    {"rxvt", "\033[14~", ext(SCAN_F4)},  {"rxvt", "\033[15~", ext(SCAN_F5)},  {"rxvt", "\033[17~", ext(SCAN_F6)},
-    {"rxvt", "\033[18~", ext(SCAN_F7)},  {"rxvt", "\033[19~", ext(SCAN_F8)},  {"rxvt", "\033[20~", ext(SCAN_F9)},
-    {"rxvt", "\033[21~", ext(SCAN_F10)}, {"rxvt", "\033[23~", ext(SCAN_F11)}, {"rxvt", "\033[24~", ext(SCAN_F12)},
-    {"rxvt", "\033[A", ext(SCAN_UP)},    {"rxvt", "\033[B", ext(SCAN_DOWN)},  {"rxvt", "\033[C", ext(SCAN_RIGHT)},
-    {"rxvt", "\033[D", ext(SCAN_LEFT)},  {"rxvt", "\033OA", ext(SCAN_UP)},    {"rxvt", "\033OB", ext(SCAN_DOWN)},
-    {"rxvt", "\033OC", ext(SCAN_RIGHT)}, {"rxvt", "\033OD", ext(SCAN_LEFT)},  {"rxvt", "\033[7~", ext(SCAN_HOME)},
-    {"rxvt", "\033[8~", ext(SCAN_END)},  {"rxvt", "\033[2~", ext(SCAN_INS)},  {"rxvt", "\033[3~", ext(SCAN_DEL)},
-    {"rxvt", "\033[5~", ext(SCAN_PGUP)}, {"rxvt", "\033[6~", ext(SCAN_PGDN)},
     // Shift-arrows act as arrows, as the PC's grey arrows do with Shift
     {"rxvt", "\033[a", ext(SCAN_UP)},    {"rxvt", "\033[b", ext(SCAN_DOWN)},  {"rxvt", "\033[c", ext(SCAN_RIGHT)},
     {"rxvt", "\033[d", ext(SCAN_LEFT)},  {"rxvt", "\033Oa", ext(0x8D)},       {"rxvt", "\033Ob", ext(0x91)},
     {"rxvt", "\033Oc", ext(0x74)},       {"rxvt", "\033Od", ext(0x73)},       {"rxvt", "\033[25~", ext(0x56)},
     {"rxvt", "\033[34~", ext(0x5D)},     {"rxvt", "\033[2$", ext(SCAN_INS)},  {"rxvt", "\033[5^", ext(0x84)},
     {"rxvt", "\033[11^", ext(0x5E)},     {"rxvt", "\033[3@", ext(0x93)},      {"rxvt", "\033[7$", ext(SCAN_HOME)},
-
-    {"screen", "\033OP", ext(SCAN_F1)},  {"screen", "\033OQ", ext(SCAN_F2)},  {"screen", "\033OR", ext(SCAN_F3)},
-    {"screen", "\033OS", ext(SCAN_F4)},  {"screen", "\033[15~", ext(SCAN_F5)}, {"screen", "\033[17~", ext(SCAN_F6)},
-    {"screen", "\033[18~", ext(SCAN_F7)}, {"screen", "\033[19~", ext(SCAN_F8)}, {"screen", "\033[20~", ext(SCAN_F9)},
-    {"screen", "\033[21~", ext(SCAN_F10)}, {"screen", "\033[23~", ext(SCAN_F11)}, {"screen", "\033[24~", ext(SCAN_F12)},
-    {"screen", "\033[A", ext(SCAN_UP)},  {"screen", "\033[B", ext(SCAN_DOWN)}, {"screen", "\033[C", ext(SCAN_RIGHT)},
-    {"screen", "\033[D", ext(SCAN_LEFT)}, {"screen", "\033OA", ext(SCAN_UP)}, {"screen", "\033OB", ext(SCAN_DOWN)},
-    {"screen", "\033OC", ext(SCAN_RIGHT)}, {"screen", "\033OD", ext(SCAN_LEFT)}, {"screen", "\033[1~", ext(SCAN_HOME)},
-    {"screen", "\033[4~", ext(SCAN_END)}, {"screen", "\033[2~", ext(SCAN_INS)}, {"screen", "\033[3~", ext(SCAN_DEL)},
-    {"screen", "\033[5~", ext(SCAN_PGUP)}, {"screen", "\033[6~", ext(SCAN_PGDN)},
     {"tmux", "\033[1;5A", ext(0x8D)},    {"tmux", "\033[1;2B", ext(SCAN_DOWN)}, {"tmux", "\033[3;5~", ext(0x93)},
-
-    {"putty", "\033[11~", ext(SCAN_F1)}, {"putty", "\033[12~", ext(SCAN_F2)}, {"putty", "\033[13~", ext(SCAN_F3)},
-    {"putty", "\033[14~", ext(SCAN_F4)}, {"putty", "\033[15~", ext(SCAN_F5)}, {"putty", "\033[17~", ext(SCAN_F6)},
-    {"putty", "\033[18~", ext(SCAN_F7)}, {"putty", "\033[19~", ext(SCAN_F8)}, {"putty", "\033[20~", ext(SCAN_F9)},
-    {"putty", "\033[21~", ext(SCAN_F10)}, {"putty", "\033[23~", ext(SCAN_F11)}, {"putty", "\033[24~", ext(SCAN_F12)},
-    {"putty", "\033[A", ext(SCAN_UP)},   {"putty", "\033[B", ext(SCAN_DOWN)}, {"putty", "\033[C", ext(SCAN_RIGHT)},
-    {"putty", "\033[D", ext(SCAN_LEFT)}, {"putty", "\033OA", ext(SCAN_UP)},   {"putty", "\033OB", ext(SCAN_DOWN)},
-    {"putty", "\033OC", ext(SCAN_RIGHT)}, {"putty", "\033OD", ext(SCAN_LEFT)}, {"putty", "\033[1~", ext(SCAN_HOME)},
-    {"putty", "\033[4~", ext(SCAN_END)}, {"putty", "\033[2~", ext(SCAN_INS)}, {"putty", "\033[3~", ext(SCAN_DEL)},
-    {"putty", "\033[5~", ext(SCAN_PGUP)}, {"putty", "\033[6~", ext(SCAN_PGDN)},
-    {"putty-vt100", "\033OP", ext(SCAN_F1)}, {"putty-vt100", "\033OT", ext(SCAN_F5)},
-    {"putty-vt100", "\033OX", ext(SCAN_F9)}, {"putty-vt100", "\033OY", ext(SCAN_F10)},
-    {"putty-vt100", "\033OZ", ext(SCAN_F11)}, {"putty-vt100", "\033O[", ext(SCAN_F12)},
-    {"putty-linux", "\033[[A", ext(SCAN_F1)}, {"putty-linux", "\033[[E", ext(SCAN_F5)},
-
-    {"linux", "\033[[A", ext(SCAN_F1)},  {"linux", "\033[[B", ext(SCAN_F2)},  {"linux", "\033[[C", ext(SCAN_F3)},
-    {"linux", "\033[[D", ext(SCAN_F4)},  {"linux", "\033[[E", ext(SCAN_F5)},  {"linux", "\033[17~", ext(SCAN_F6)},
-    {"linux", "\033[18~", ext(SCAN_F7)}, {"linux", "\033[19~", ext(SCAN_F8)}, {"linux", "\033[20~", ext(SCAN_F9)},
-    {"linux", "\033[21~", ext(SCAN_F10)}, {"linux", "\033[23~", ext(SCAN_F11)}, {"linux", "\033[24~", ext(SCAN_F12)},
-    {"linux", "\033[A", ext(SCAN_UP)},   {"linux", "\033[B", ext(SCAN_DOWN)}, {"linux", "\033[C", ext(SCAN_RIGHT)},
-    {"linux", "\033[D", ext(SCAN_LEFT)}, {"linux", "\033OA", ext(SCAN_UP)},   {"linux", "\033OD", ext(SCAN_LEFT)},
-    {"linux", "\033[1~", ext(SCAN_HOME)}, {"linux", "\033[4~", ext(SCAN_END)}, {"linux", "\033[2~", ext(SCAN_INS)},
-    {"linux", "\033[3~", ext(SCAN_DEL)}, {"linux", "\033[5~", ext(SCAN_PGUP)}, {"linux", "\033[6~", ext(SCAN_PGDN)},
-    {"linux", "\033[G", ext(SCAN_CENTER)}, {"linux", "\033[25~", ext(0x56)},
+    {"linux", "\033[25~", ext(0x56)},
 
     // xterm's modifiers: Shift leaves the grey keys as they are, Ctrl and
     // Alt give the PC's own codes, Meta counts as Alt.
@@ -156,7 +140,7 @@ const keycase_t terminalkeys[] = {
     {"keypad", "\033Om", {'-'}},         {"keypad", "\033On", {'.'}},         {"keypad", "\033OM", {13}},
 };
 
-TEST(KeyDecode, EveryTerminalsKeysArriveAsGetchCodesAtOnce)
+TEST(KeyDecode, ModifiedKeysAndTheKeypadArriveAsGetchCodesAtOnce)
 {
     for (const keycase_t &k : terminalkeys) {
         bool waiting = true;

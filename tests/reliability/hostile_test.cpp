@@ -267,10 +267,30 @@ TEST(HostileFiles, TheOutputCheckKnowsEscapeSequencesFromStrayControls)
         EXPECT_EQ(ptyrun::straycontrol(out) == std::string::npos, clean) << testing::PrintToString(out);
 }
 
+// The files the real program is run on, each in two locales.
+struct ptycase_t {
+    std::size_t file; // in hostilefiles()
+    const char *lang;
+};
+
+std::vector<ptycase_t> ptycases()
+{
+    std::vector<ptycase_t> out;
+    std::vector<hostile_t> files = hostilefiles();
+    for (const char *lang : {"C.UTF-8", "C"})
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (files[i].onpty)
+                out.push_back({i, lang});
+    return out;
+}
+
+// One file and locale a test, so that they run side by side.
+struct HostileOnPty : testing::TestWithParam<ptycase_t> {};
+
 // The real program, on a pty, given the file: it starts, the tour goes
 // round every screen, F10 saves; no byte of the file reached the terminal
 // as a control code, and the saved file reads back.
-TEST(HostileFiles, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
+TEST_P(HostileOnPty, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
 {
     NEED_PTY();
     const std::string up = "\x1bOA", down = "\x1bOB", pgup = "\x1b[5~", pgdn = "\x1b[6~", f10 = "\x1b[21~";
@@ -285,50 +305,51 @@ TEST(HostileFiles, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
         up + "\r", times(down, 7), f10,
         up + "\r", "\r\r", times(down, 18), f10, times(down, 14), f10,
         up + "\r", times(down, 9), f10, f10};
-    long runs = 0;
-    for (const char *lang : {"C.UTF-8", "C"}) {
-        for (const hostile_t &h : hostilefiles()) {
-            if (!h.onpty)
-                continue;
-            SCOPED_TRACE(h.name + " in locale " + lang);
-            cfgtest::tempdir_t tmp;
-            std::string bytes = h.bytes();
-            cfgtest::spit(tmp / "KOLP.CFG", bytes);
-            // The program starts with a message wherever reading stops early:
-            // a bad line, a Ctrl-Z that hides more, a file past READ_MAX.
-            cleardata();
-            readinfo_t ri;
-            readconfig((tmp / "KOLP.CFG").c_str(), &ri);
-            bool badline = ri.incomplete;
+    const hostile_t h = hostilefiles()[GetParam().file];
+    const char *lang = GetParam().lang;
+    SCOPED_TRACE(h.name + " in locale " + lang);
+    cfgtest::tempdir_t tmp;
+    std::string bytes = h.bytes();
+    cfgtest::spit(tmp / "KOLP.CFG", bytes);
+    // The program starts with a message wherever reading stops early:
+    // a bad line, a Ctrl-Z that hides more, a file past READ_MAX.
+    cleardata();
+    readinfo_t ri;
+    readconfig((tmp / "KOLP.CFG").c_str(), &ri);
+    bool badline = ri.incomplete;
 
-            ptyrun::pty_t p;
-            ASSERT_TRUE(ptyrun::start(p, ZAVUZED_BIN, tmp.path, "xterm-256color", lang));
-            ptyrun::settle(p, 150, 20000, 20000);
-            if (badline)
-                ptyrun::send(p, "\r"); // the message about the bad line
-            for (const std::string &k : tour)
-                ptyrun::send(p, k);
-            ASSERT_TRUE(ptyrun::finish(p)) << "the program did not end after the save";
-            EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << "status " << p.status;
-            std::string why;
-            std::size_t at = ptyrun::straycontrol(p.out, &why);
-            EXPECT_EQ(at, std::string::npos) << why << " at byte " << at << " of " << p.out.size() << ": "
-                                             << testing::PrintToString(p.out.substr(at > 20 ? at - 20 : 0, 40));
-            if (std::string(lang) == "C.UTF-8" && bytes.find("Bbs = \x01") != std::string::npos) {
-                EXPECT_NE(p.out.find("\xe2\x98\xba"), std::string::npos) << "the BBS name's 0x01 is not shown as its glyph";
-            }
-            for (const char *payload : {"\x1b[2J\x1b]0;TITLE", "\x1b" "c\x1b[6n", "\x9b" "6n"})
-                EXPECT_EQ(p.out.find(payload), std::string::npos) << "the file's own escape sequence went out";
-
-            std::string saved = cfgtest::slurp(tmp / "KOLP.CFG");
-            cleardata();
-            EXPECT_EQ(readconfigtext(saved), RD_OK);
-            EXPECT_EQ(configtext(), saved);
-            ++runs;
-        }
+    ptyrun::pty_t p;
+    ASSERT_TRUE(ptyrun::start(p, ZAVUZED_BIN, tmp.path, "xterm-256color", lang));
+    ptyrun::settle(p, 150, 20000, 20000);
+    if (badline)
+        ptyrun::send(p, "\r"); // the message about the bad line
+    for (const std::string &k : tour)
+        ptyrun::send(p, k);
+    ASSERT_TRUE(ptyrun::finish(p)) << "the program did not end after the save";
+    EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 0) << "status " << p.status;
+    std::string why;
+    std::size_t at = ptyrun::straycontrol(p.out, &why);
+    EXPECT_EQ(at, std::string::npos) << why << " at byte " << at << " of " << p.out.size() << ": "
+                                     << testing::PrintToString(p.out.substr(at > 20 ? at - 20 : 0, 40));
+    if (std::string(lang) == "C.UTF-8" && bytes.find("Bbs = \x01") != std::string::npos) {
+        EXPECT_NE(p.out.find("\xe2\x98\xba"), std::string::npos) << "the BBS name's 0x01 is not shown as its glyph";
     }
-    std::printf("hostile files on a pty: %ld runs of the program\n", runs);
+    for (const char *payload : {"\x1b[2J\x1b]0;TITLE", "\x1b" "c\x1b[6n", "\x9b" "6n"})
+        EXPECT_EQ(p.out.find(payload), std::string::npos) << "the file's own escape sequence went out";
+
+    std::string saved = cfgtest::slurp(tmp / "KOLP.CFG");
+    cleardata();
+    EXPECT_EQ(readconfigtext(saved), RD_OK);
+    EXPECT_EQ(configtext(), saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFile, HostileOnPty, testing::ValuesIn(ptycases()), [](const auto &info) {
+    std::string name = std::string(info.param.lang) == "C" ? "C_" : "UTF8_";
+    for (char c : hostilefiles()[info.param.file].name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+});
 
 // CPU time and peak memory of reading `bytes` from a file, in a child so
 // that the measure is the reader's alone.
