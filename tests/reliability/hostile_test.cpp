@@ -345,7 +345,8 @@ TEST_P(HostileOnPty, TheProgramOnATerminalNeverSendsTheFilesControlBytes)
 
 INSTANTIATE_TEST_SUITE_P(EachFile, HostileOnPty, testing::ValuesIn(ptycases()), [](const auto &info) {
     std::string name = std::string(info.param.lang) == "C" ? "C_" : "UTF8_";
-    for (char c : hostilefiles()[info.param.file].name)
+    const std::string file = hostilefiles()[info.param.file].name;
+    for (char c : file)
         if (std::isalnum(static_cast<unsigned char>(c)))
             name += c;
     return name;
