@@ -331,6 +331,10 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
         std::atexit(tellnotsaved);
         registered = true;
     }
+    if (term.title) {
+        const char *dash = usercharset() == CS_UTF8 ? " \u2014 " : " - ";
+        term.title("ZAVUZED" + std::string(dash) + printable(savepath(s)));
+    }
     std::string err;
     if (!term.start(err)) {
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
@@ -338,6 +342,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
     }
     tellto = tell;
     telling = &s;
+    mainedited = [] { return telling && configtext() != telling->readtext; };
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
 
@@ -346,17 +351,26 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
         tellread(s);
     }
 
-    // A failed save comes back to the main screen, first entry selected,
-    // with every edit still in the record.
-    do
-        mainscr();
-    while (!savesession(s));
+    // Until a save goes through: a failed one comes back to the main
+    // screen, first entry selected, with every edit still in the record,
+    // or is tried again at once, or left as Esc on the main screen leaves.
+    for (int16_t r = SAVE_BACK; r != SAVE_DONE;) {
+        if (r == SAVE_BACK)
+            mainscr();
+        r = savesession(s);
+        if (r == SAVE_LEAVE) {
+            clrscr();
+            setcursortype(CURSOR_NORMAL);
+            progexit(0);
+        }
+    }
 
     setcursortype(CURSOR_NORMAL);
     clrscr();
     term.stop();
     tellto = nullptr;
     telling = nullptr;
+    mainedited = nullptr;
     if (tell)
         tellend(tell, s);
     return 0;

@@ -13,6 +13,7 @@
 struct termops_t {
     bool (*start)(std::string &err); // false with a one-line reason
     void (*stop)();
+    void (*title)(const std::string &title) = nullptr; // the window's title, set before start
 };
 
 // Exit statuses besides 0 (saved, Esc, a clean check) and 1 (cannot

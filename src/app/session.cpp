@@ -22,8 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *KEPT = "Nothing was saved and your changes are kept. Press F10 to try again, "
-                             "or Esc to leave without saving.";
+constexpr const char *KEPT = "Nothing was saved and your changes are kept. Press F10 to try again, Esc to "
+                             "leave without saving, or Enter to go back to your edits.";
+// The keys of a window after a save that did not go through.
+constexpr std::initializer_list<winkey_t> FAILKEYS = {
+    {KEY_ENTER, "Back to your edits"}, {KEY_F10, "Try again"}, {KEY_ESC, "Leave without saving"}};
 // A path longer than this is shown with its middle left out, so that
 // what the message says about it still fits the window.
 constexpr size_t PATHSHOWN = 120;
@@ -140,7 +143,7 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
         keep = ".";
     return msgwin("KOLP.CFG changed", {what, "", "Press Enter to go back to your edits: nothing is saved yet.",
                                        "Press F10 to save anyway" + keep},
-                  true) == KEY_F10;
+                  {{KEY_ENTER, "Back to your edits"}, {KEY_F10, "Save anyway"}}) == KEY_F10;
 }
 
 // The copies a save kept, by name, for a message: "KOLP.BAK and KOLP.B01".
@@ -152,7 +155,12 @@ std::string keptnames(const std::vector<kept_t> &kept)
     return out;
 }
 
+// What the key that closed a window after a failed save asks for.
+int16_t failed(int16_t key) { return key == KEY_F10 ? SAVE_RETRY : key == KEY_ESC ? SAVE_LEAVE : SAVE_BACK; }
+
 } // namespace
+
+std::string savepath(const session_t &s) { return fullpath(target(s)); }
 
 std::string fullpath(const std::string &path)
 {
@@ -170,6 +178,7 @@ void readsession(session_t &s)
 {
     cleardata();
     readconfig(s.name.c_str(), &s.info);
+    s.readtext = configtext();
     readinfo_t &info = s.info;
     const std::string to = target(s);
     s.keepread = false;
@@ -180,7 +189,7 @@ void readsession(session_t &s)
         // writer writes for it loses nothing when it is saved over.
         s.base = info.id;
         s.readid = info.id;
-        s.keepread = info.incomplete || !info.bytes || *info.bytes != configtext();
+        s.keepread = info.incomplete || !info.bytes || *info.bytes != s.readtext;
         s.keepwhy = info.incomplete ? "the file as it was, with the lines that were not read"
                                     : "the file as it was, with its comments and layout";
         return;
@@ -234,27 +243,30 @@ void tellread(const session_t &s)
                                 "", "The settings after that line were not read. " + after});
 }
 
-bool savesession(session_t &s)
+int16_t savesession(session_t &s)
 {
     setsighook(droptemp);
     const std::string to = target(s);
     fileid_t now;
     int err = lookid(to, now);
     if (err == ELOOP) {
-        msgwin("Save failed", {named(to) + " is " + LINKLOOP + ", not a file: ZAVUZED neither reads nor replaces it.",
-                               "", KEPT});
-        return false;
+        return failed(msgwin("Save failed", {named(to) + " is " + LINKLOOP +
+                                                 ", not a file: ZAVUZED neither reads nor replaces it.",
+                                             "", KEPT},
+                             FAILKEYS));
     }
     if (err != 0) {
-        msgwin("Save failed", {"Saving " + named(to) + " failed: cannot look at it: " + std::strerror(err) + ".", "",
-                               KEPT});
-        return false;
+        return failed(msgwin("Save failed",
+                             {"Saving " + named(to) + " failed: cannot look at it: " + std::strerror(err) + ".", "",
+                              KEPT},
+                             FAILKEYS));
     }
     if (now.exists && !S_ISREG(now.mode)) {
-        msgwin("Save failed", {named(to) + " is " + notfilekind(now.mode) +
-                                   ", not a file: ZAVUZED neither reads nor replaces it.",
-                               "", KEPT});
-        return false;
+        return failed(msgwin("Save failed",
+                             {named(to) + " is " + notfilekind(now.mode) +
+                                  ", not a file: ZAVUZED neither reads nor replaces it.",
+                              "", KEPT},
+                             FAILKEYS));
     }
 
     keepplan_t plan;
@@ -267,7 +279,7 @@ bool savesession(session_t &s)
     // fails and says why.
     if (!sameversion(now, s.base) && !dirgone(to)) {
         if (!askchanged(s, to, now, plan))
-            return false;
+            return SAVE_BACK;
         plan.keepexpect = now.exists;
     }
 
@@ -279,6 +291,7 @@ bool savesession(session_t &s)
     if (r.replaced) {
         s.saved = fullpath(to);
         s.base = r.written;
+        s.readtext = configtext(); // what was written, as `data` still holds it
     }
     s.confirmed = r.confirmed;
     if (r.changed) // changed again since the look above, where it could not be exchanged
@@ -289,21 +302,24 @@ bool savesession(session_t &s)
         paths.push_back(k.path);
     const std::string alsokept = r.kept.empty() ? "" : " Kept beside it: " + keptnames(r.kept) + ".";
     if (!r.replaced) {
-        msgwin("Save failed", {"Saving " + named(to) + " failed: " + mention(r.error, paths) + ".", "", KEPT});
-        return false;
+        return failed(
+            msgwin("Save failed", {"Saving " + named(to) + " failed: " + mention(r.error, paths) + ".", "", KEPT},
+                   FAILKEYS));
     }
     if (!r.confirmed) {
         // The file holds the new text, but a step after that failed: one
         // message for all such, and F10 again finishes what is owed.
-        msgwin("Save not confirmed",
-               {named(to) + " was replaced with your settings, but ZAVUZED could not confirm the save: " +
-                    mention(r.error, paths) + "." + alsokept,
-                "", "Your changes are still here: press F10 to save them again, or Esc to leave."});
-        return false;
+        return failed(msgwin("Save not confirmed",
+                             {named(to) + " was replaced with your settings, but ZAVUZED could not confirm the save: " +
+                                  mention(r.error, paths) + "." + alsokept,
+                              "",
+                              "Your changes are still here: press F10 to save them again, Esc to leave, or Enter to "
+                              "go back to them."},
+                             {{KEY_ENTER, "Back to your edits"}, {KEY_F10, "Save again"}, {KEY_ESC, "Leave"}}));
     }
     if (r.raced)
         msgwin("Saved", {"Another program changed " + named(to) + " while it was being saved." +
                          (r.kept.empty() ? std::string(" It had removed the file, so nothing of it was left to keep.")
                                          : " What it held is kept as " + keptnames(r.kept) + " beside it.")});
-    return true;
+    return SAVE_DONE;
 }

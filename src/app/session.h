@@ -28,6 +28,9 @@ struct session_t {
     bool keepread = false;
     fileid_t readid;
     std::string keepwhy;
+    // The writer's text of the settings as read, or as last saved: what
+    // Esc on the main screen throws away is whatever differs from it.
+    std::string readtext;
     std::string saved;        // after a save: the full path of the file written
     bool confirmed = false;   // that save is done and on disk
     std::vector<kept_t> kept; // every copy kept in this run, as full paths
@@ -43,12 +46,21 @@ void readsession(session_t &s);
 bool readnews(const session_t &s);
 void tellread(const session_t &s);
 
-// One F10 on the main screen: true when the file was saved and the save
-// confirmed on disk. When another program changed the file since it was
-// read, the sysop chooses first: Enter goes back (false), F10 saves and
-// keeps that file. False after a message window has said why not; every
-// edit is still in `data`, and a later call keeps what this one owed.
-bool savesession(session_t &s);
+// What a save comes to.
+constexpr int16_t SAVE_DONE = 0;  // saved and confirmed on disk
+constexpr int16_t SAVE_BACK = 1;  // not (yet): back to the main screen, every edit still in `data`
+constexpr int16_t SAVE_RETRY = 2; // not: the sysop asks to try again at once
+constexpr int16_t SAVE_LEAVE = 3; // not: the sysop leaves without saving
+
+// One F10 on the main screen. When another program changed the file since
+// it was read, the sysop chooses first: Enter goes back, F10 saves and
+// keeps that file. After a save that did not go through, a message window
+// says why and its key decides: Enter back, F10 again, Esc leave. A later
+// call keeps what this one owed.
+int16_t savesession(session_t &s);
+
+// The full path of the file a save of `s` writes.
+std::string savepath(const session_t &s);
 
 // A path as the sysop knows it: absolute and without "." or "..".
 std::string fullpath(const std::string &path);

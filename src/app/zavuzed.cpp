@@ -22,5 +22,5 @@ int main(int argc, char **argv)
     if (cl.run == RUN_PRINT)
         return printconfig(name, stdout, stderr);
     terminal_setmouse(cl.mouse);
-    return zavuzed({terminal_start, terminal_stop}, name, stdout);
+    return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout);
 }

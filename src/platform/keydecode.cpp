@@ -510,6 +510,11 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
         kd.x10 = b == 'M';
         return;
     }
+    if (kd.pend.size() == 2 && b >= '0' && b <= '9') { // Esc 1 ... Esc 0: F1 ... F10
+        emit(kd, {static_cast<int16_t>(b == '0' ? SCAN_F10 : SCAN_F1 + (b - '1')), true});
+        kd.pend.clear();
+        return;
+    }
     const keyval_t *v = findkey(kd, kd.pend);
     bool longer = haslonger(kd, kd.pend);
     if (v && !longer) {

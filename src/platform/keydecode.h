@@ -6,6 +6,10 @@
 // and bracketed pastes come out as 0 and SCAN_MOUSE or SCAN_PASTE, with
 // their details kept aside, so that neither can ever act as typed keys.
 //
+// Esc followed by a digit, together (Alt and the digit) or within the Esc
+// delay, is the function key of that number: Esc 1 ... Esc 9 are F1 ... F9
+// and Esc 0 is F10, for terminals that keep a function key for themselves.
+//
 // Pure: bytes go in, the passing of the Esc delay is reported by the
 // caller, getch results come out.
 #pragma once
@@ -59,7 +63,7 @@ constexpr std::size_t PASTEMAX = 1024;
 // How long the rest of a key sequence or mouse report begun may take to
 // come. Only a lone Esc is a key by itself, so only it is decided by the
 // Esc delay; a sequence begun is never one, and a slow link may split it.
-constexpr int SEQWAITMS = 1000;
+constexpr int SEQWAITMS = ESC_IDLE;
 // How long a paste may pause before it counts as ended. A terminal sends
 // a paste at once; a slow link may hold it up for a while.
 constexpr int PASTEWAITMS = 2000;

@@ -12,7 +12,11 @@ cursor_t cursor;
 void (*volatile hook)() = nullptr;
 mouse_t mouse;
 std::string paste;
+int16_t escms = ESC_QUICK;
 } // namespace
+
+void setescwait(int16_t ms) { escms = ms; }
+int16_t escwait() { return escms; }
 
 mouse_t lastmouse() { return mouse; }
 const std::string &lastpaste() { return paste; }
@@ -40,6 +44,7 @@ void gotoxy(int16_t x, int16_t y)
 {
     cursor.x = x;
     cursor.y = y;
+    cursor.placed = true;
     if (backend)
         backend->cursorchanged();
 }

@@ -96,6 +96,20 @@ const std::string &lastpaste();
 void postmouse(const mouse_t &m);
 void postpaste(std::string text);
 
+// How long a lone Esc waits for the rest of a key sequence before it
+// counts as Esc, at the least (the terminal's own delay may be longer).
+// The one who reads the next key says how sure Esc must be there: where
+// it acts and costs nothing, ESC_QUICK; where it would throw edits away,
+// ESC_SURE, so that an arrow key's bytes split by a slow link are still
+// one key; where it means nothing, ESC_IDLE, the time in which the rest of
+// any sequence, a mouse report, or a digit after it (Esc 1 ... Esc 0 are
+// F1 ... F10) still counts.
+constexpr int16_t ESC_QUICK = 0;
+constexpr int16_t ESC_SURE = 500;
+constexpr int16_t ESC_IDLE = 1000;
+void setescwait(int16_t ms);
+int16_t escwait();
+
 // Places the cursor at 1-based column x and row y.
 void gotoxy(int16_t x, int16_t y);
 
@@ -124,6 +138,7 @@ struct cursor_t {
     int16_t x = 1;
     int16_t y = 1;
     int16_t shape = CURSOR_NORMAL;
+    bool placed = false; // put somewhere by gotoxy: a hidden cursor goes there too
 };
 cursor_t getcursor();
 

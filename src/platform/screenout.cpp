@@ -487,16 +487,18 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
         if (end < SCR_COLS)
             erase(o, st, caps, vid, r, end);
     }
-    if (visible) {
-        int r = std::clamp<int>(cur.y, 1, SCR_ROWS) - 1;
-        int c = std::clamp<int>(cur.x, 1, SCR_COLS) - 1;
-        if (termrow(r, st.rows) < 0) // a row the terminal leaves out: the one above it
-            --r;
-        moveto(o, st, caps, r, c);
-        if (st.shape != 1) {
-            o += caps.cnorm;
-            st.shape = 1;
-        }
+    // Hidden or not, a cursor that was put somewhere goes there: a screen
+    // reader or a braille display follows it to the entry with the bar.
+    if (!visible && !cur.placed)
+        return o;
+    int r = std::clamp<int>(cur.y, 1, SCR_ROWS) - 1;
+    int c = std::clamp<int>(cur.x, 1, SCR_COLS) - 1;
+    if (termrow(r, st.rows) < 0) // a row the terminal leaves out: the one above it
+        --r;
+    moveto(o, st, caps, r, c);
+    if (visible && st.shape != 1) {
+        o += caps.cnorm;
+        st.shape = 1;
     }
     return o;
 }

@@ -96,7 +96,8 @@ void outforget(outstate_t &st);
 std::string outclear(outstate_t &st, const outcaps_t &caps);
 
 // The bytes that make the terminal show `vid` and the cursor `cur`
-// (1-based position, shape): changed cells only.
+// (1-based position, shape): changed cells only, and the cursor at its
+// place, also while it is hidden once it has been put somewhere.
 std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur);
 
 // `n` (0 or more) in decimal, added to `o`: a cursor address's numbers.

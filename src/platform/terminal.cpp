@@ -35,7 +35,7 @@ namespace {
 // --- the running backend ------------------------------------------------
 
 constexpr std::size_t RESTOREMAX = 512;
-constexpr std::size_t INITMAX = 512;
+constexpr std::size_t INITMAX = 1024; // room for the modes and a title of 200 bytes
 
 outcaps_t caps;
 outstate_t out;
@@ -43,6 +43,7 @@ keydecoder_t kd;
 int escdelay = 50;
 bool mono = false;
 bool wantmouse = true;
+std::string title; // the window's title while we run, "" for none
 bool started = false;
 bool toosmall = false;
 std::string cupcap;     // terminfo's cursor address, for cells beyond the picture
@@ -135,6 +136,7 @@ void restoreraw()
         return;
     sg.active = 0;
     sigwrite(sg.restorebuf, sg.restorelen);
+    tcflush(STDIN_FILENO, TCIFLUSH); // what was typed for us is no command for the shell
     tcsetattr(STDIN_FILENO, TCSANOW, &sg.savedin);
     if (sg.outseparate)
         tcsetattr(STDOUT_FILENO, TCSANOW, &sg.savedout);
@@ -466,7 +468,7 @@ void present()
 void waitinput()
 {
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sg.wakepipe[0], POLLIN, 0}};
-    int n = poll(fds, 2, keydelay(kd, escdelay));
+    int n = poll(fds, 2, keydelay(kd, std::max<int>(escdelay, escwait())));
     if (n < 0 && errno != EINTR)
         gone();
     if (n == 0)
@@ -514,17 +516,20 @@ std::string initstring()
 {
     std::string modeson, modesoff;
     inputmodes(wantmouse, modeson, modesoff);
-    return capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap() ? capstr("rmam") : "") + modeson;
+    std::string titleon, titleoff;
+    titlemodes(title, titleon, titleoff);
+    return capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap() ? capstr("rmam") : "") + modeson + titleon;
 }
 
 // What gives the terminal back: sent at the end, on a fatal signal and
 // before a stop.
 std::string restorestring()
 {
-    std::string modeson, modesoff;
+    std::string modeson, modesoff, titleon, titleoff;
     inputmodes(wantmouse, modeson, modesoff);
+    titlemodes(title, titleon, titleoff);
     // The modes first, so that no cut to the signal handlers' buffer can lose them.
-    std::string s = modesoff + capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
+    std::string s = modesoff + titleoff + capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
                     capstr("rmkx") + (nowrap() ? capstr("smam") : "");
     std::string rmcup = capstr("rmcup");
     if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
@@ -587,6 +592,8 @@ bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err
 
 void terminal_setmouse(bool on) { wantmouse = on; }
 
+void terminal_settitle(const std::string &t) { title = t; }
+
 namespace {
 
 // The terminal's settings for raw keys and unprocessed output, from those it had.
@@ -642,6 +649,8 @@ void undostart()
     if (sg.active) {
         send(stopstring);
         sg.active = 0;
+        // Input left unread is ours: none of it may reach the shell as typed.
+        tcflush(STDIN_FILENO, TCIFLUSH);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &sg.savedin);
         if (sg.outseparate)
             tcsetattr(STDOUT_FILENO, TCSADRAIN, &sg.savedout);

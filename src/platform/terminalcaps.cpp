@@ -322,3 +322,26 @@ void inputmodes(bool wantmouse, std::string &on, std::string &off)
 // Margins that wrap at once would scroll the screen when the last cell is
 // written; switched off where the terminal can.
 bool nowrap() { return capflag("am") && !capflag("xenl") && !capstr("rmam").empty(); }
+
+void titlemodes(const std::string &title, std::string &on, std::string &off)
+{
+    on.clear();
+    off.clear();
+    if (title.empty())
+        return;
+    // C0 controls and DEL go here; the caller has already made a path's C1
+    // bytes safe, which only it can tell from UTF-8.
+    std::string t;
+    for (unsigned char c : title.substr(0, 200))
+        t += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    const std::string tsl = capstr("tsl"), fsl = capstr("fsl"), dsl = capstr("dsl");
+    if (xtermlike(std::getenv("TERM"))) {
+        // The title stack: the old title saved, ours set; at the end ours
+        // cleared and the old one taken back, where the terminal keeps one.
+        on = "\033[22;0t\033]0;" + t + "\007";
+        off = (dsl.empty() ? std::string("\033]0;\007") : dsl) + "\033[23;0t";
+    } else if (capflag("hs") && !tsl.empty() && !fsl.empty()) {
+        on = tsl + t + fsl;
+        off = dsl;
+    }
+}

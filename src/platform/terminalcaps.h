@@ -30,6 +30,13 @@ void addterminfokeys(keydecoder_t &kd);
 // bracketed pastes on, and off, for terminals that have them.
 void inputmodes(bool wantmouse, std::string &on, std::string &off);
 
+// The strings that set the window's title (or status line) to `title`,
+// saving the one there was, and that give that one back; both empty where
+// terminfo and TERM say the terminal has no title. The title must hold no
+// C1 control (only its maker can tell those from UTF-8); its C0 controls
+// are sent as "?", and it is cut to 200 bytes.
+void titlemodes(const std::string &title, std::string &on, std::string &off);
+
 // Whether margins that wrap at once would scroll the screen when the last
 // cell is written, and the terminal can switch them off.
 bool nowrap();

@@ -169,6 +169,7 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
     if (f.pos > f.len)
         showtail(f);
     for (;;) {
+        setescwait(ESC_IDLE); // Esc means nothing in a field
         int key = inkey();
         if (key == KEY_PASTE) {
             typepaste(f, type);

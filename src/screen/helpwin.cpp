@@ -110,6 +110,11 @@ void showhelp(const helppic_t &pic)
     setcursortype(CURSOR_NONE);
     snagwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, cells);
+    // The hidden cursor on the first character of the text, where a screen
+    // reader looks, and back on the field afterwards.
+    const cursor_t field = getcursor();
+    gotoxy(HW_LEFT + 2 + 1, HW_TOP + 1 + 1);
+    setescwait(ESC_IDLE);
     for (;;) { // Enter, or a click anywhere
         int16_t c = getch();
         if (c == KEY_ENTER)
@@ -119,6 +124,7 @@ void showhelp(const helppic_t &pic)
             break;
     }
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);
+    gotoxy(field.x, field.y);
     setcursortype(CURSOR_NORMAL);
 }
 

@@ -32,6 +32,19 @@ int16_t mousekey(const list_t &l, int16_t &e)
     return listmouse(e, entryat(l, m));
 }
 
+// The hidden cursor on the first character of the bar's cells on `row`.
+void park(const list_t &l, int16_t row)
+{
+    const uint8_t *v = vidptr(vidseg);
+    int16_t col = l.barcol;
+    for (int16_t c = l.barcol; c < l.barcol + l.barlen && c < SCR_COLS; ++c)
+        if (v[(row * SCR_COLS + c) * 2] != ' ') {
+            col = c;
+            break;
+        }
+    gotoxy(static_cast<int16_t>(col + 1), static_cast<int16_t>(row + 1));
+}
+
 } // namespace
 
 int16_t listloop(list_t &l, int16_t e)
@@ -39,6 +52,8 @@ int16_t listloop(list_t &l, int16_t e)
     for (;;) {
         const int16_t row = l.row(e);
         drawbar(row, l.barcol, l.barlen, AT_BAR);
+        park(l, row);
+        setescwait(l.escwait ? l.escwait() : ESC_IDLE);
         int16_t key = inkey();
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
         const int16_t was = e;

@@ -11,6 +11,10 @@
 // Enter, a click on a legend of the help bar is that key, the wheel moves
 // as the arrows do (or by `wheelstep`). F10 ends the loop; every other key
 // goes to `act`.
+//
+// While a key is awaited the hidden cursor stands on the first character of
+// the barred entry's label, where a screen reader or a braille display
+// looks for the focus.
 #pragma once
 
 #include "platform/platform.h"
@@ -33,6 +37,9 @@ struct list_t {
     std::function<bool(int16_t e)> stop;
     // Called once the bar has moved to e, by any means.
     std::function<void(int16_t e)> moved;
+    // How sure a lone Esc must be on this screen (ESC_QUICK, ESC_SURE or
+    // ESC_IDLE of platform.h); null: ESC_IDLE, Esc means nothing here.
+    std::function<int16_t()> escwait;
     // Enter and every key the loop does not handle itself, with the entry
     // under the bar (which it may move). True ends the loop.
     std::function<bool(list_t &l, int16_t key, int16_t &e)> act;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view PROMPT = "Press [Enter] when ready";
-constexpr std::string_view PROMPT2 = "Press [Enter] or [F10]";
 constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
 // The lowest row a window may use: a 24-row terminal leaves row 23 out,
 // and row 24 holds the help bar.
@@ -46,11 +44,51 @@ void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view
     put(row, at + static_cast<int>(label.size()), BOX_TEER);
 }
 
+const char *keyname(int16_t key) { return key == KEY_F10 ? "F10" : key == KEY_ESC ? "Esc" : "Enter"; }
+
+// "Press [Enter] when ready" for Enter alone, else "Press [Enter] or [F10]",
+// "Press [Enter], [F10] or [Esc]".
+std::string promptfor(std::initializer_list<winkey_t> keys)
+{
+    if (keys.size() == 1 && keys.begin()->key == KEY_ENTER)
+        return "Press [Enter] when ready";
+    std::string p = "Press ";
+    std::size_t i = 0;
+    for (const winkey_t &k : keys) {
+        p += i == 0 ? "" : i + 1 == keys.size() ? " or " : ", ";
+        p += std::string("[") + keyname(k.key) + "]";
+        ++i;
+    }
+    return p;
+}
+
+// The help bar while the window is up: "[Enter]:Back to edits  [F10]:Try again".
+std::string legendsfor(std::initializer_list<winkey_t> keys)
+{
+    std::string bar;
+    for (const winkey_t &k : keys)
+        bar += (bar.empty() ? "" : "  ") + std::string("[") + keyname(k.key) + "]:" + k.does;
+    return bar;
+}
+
+bool takes(std::initializer_list<winkey_t> keys, int16_t key)
+{
+    return std::any_of(keys.begin(), keys.end(), [key](const winkey_t &k) { return k.key == key; });
+}
+
+// The key of the window that input stands for, or 0.
+int16_t windowkey(std::initializer_list<winkey_t> keys, int16_t key)
+{
+    if (key == KEY_MOUSE && leftclick(lastmouse()))
+        key = lastmouse().row == SCR_ROWS - 1 ? helpbarkey(static_cast<int16_t>(lastmouse().col)) : KEY_ENTER;
+    return takes(keys, key) ? key : 0;
+}
+
 } // namespace
 
-int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bool orf10)
+int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, std::initializer_list<winkey_t> keys)
 {
-    const std::string_view prompt = orf10 ? PROMPT2 : PROMPT;
+    const std::string prompt = promptfor(keys);
     std::vector<std::string> lines;
     for (const auto &p : paras)
         for (auto &l : wraptext(p, MAXTEXT))
@@ -71,7 +109,9 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bo
     std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
     snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
             static_cast<int16_t>(right), under.data());
-    const int16_t shape = getcursor().shape;
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
     setcursortype(CURSOR_NONE);
 
     edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
@@ -84,18 +124,20 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bo
     for (std::size_t i = 0; i < lines.size(); ++i)
         puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
     edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
+    helpbar(legendsfor(keys).c_str());
+    gotoxy(static_cast<int16_t>(left + 2 + 1), static_cast<int16_t>(top + 2 + 1));
 
-    int16_t key;
-    for (;;) { // Enter (a click anywhere counts as Enter), or F10 where it is offered
-        key = inkey();
-        if (key == KEY_MOUSE && leftclick(lastmouse()))
-            key = KEY_ENTER;
-        if (key == KEY_ENTER || (orf10 && key == KEY_F10))
-            break;
+    int16_t key = 0;
+    while (key == 0) {
+        // Esc here leaves without saving: as sure as on the main screen.
+        setescwait(takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE);
+        key = windowkey(keys, inkey());
     }
 
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
            static_cast<int16_t>(right), under.data());
-    setcursortype(shape);
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
     return key;
 }

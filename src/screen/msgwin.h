@@ -4,21 +4,35 @@
 #pragma once
 
 #include "platform/wraptext.h"
+#include "screen/screen.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 constexpr uint8_t AT_MSGWIN = 0x4F; // bright white on red
 
+// A key that acts on a message window, and what the help bar says it
+// does there: {KEY_F10, "Try again"}. Enter, F10 and Esc have names.
+struct winkey_t {
+    int16_t key;
+    const char *does;
+};
+
 // Shows `paras` (CP437 text; each one wrapped to the window, an empty one
 // gives a blank line) in a framed box centred on the screen, `title` set
-// into the top edge and "Press [Enter] when ready" into the bottom edge.
-// Waits for Enter (a click anywhere counts as Enter), ignoring every other
-// key, then puts back every cell it covered and the cursor shape it found.
-// With `orf10`, F10 closes it too and the bottom edge reads "Press [Enter]
-// or [F10]"; the key is returned.
-int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, bool orf10 = false);
+// into the top edge and the keys into the bottom edge: "Press [Enter]
+// when ready" for Enter alone, else "Press [Enter] or [F10]" and so on.
+// While it is up the help bar says what each key does ("[Enter]:Go on"),
+// the hidden cursor stands on the first character of the text, and a lone
+// Esc is as sure as `keys` need it (ESC_SURE where Esc is one of them,
+// since it leaves without saving). Waits for one of the keys (a click on
+// a legend of the help bar is its key, a click elsewhere Enter) and
+// returns it; every cell it covered, the help bar's included, and the
+// cursor come back as they were.
+int16_t msgwin(std::string_view title, const std::vector<std::string> &paras,
+               std::initializer_list<winkey_t> keys = {{KEY_ENTER, "Go on"}});
 

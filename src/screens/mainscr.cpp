@@ -200,6 +200,8 @@ void act(const mainentry_t &e)
 
 } // namespace
 
+bool (*mainedited)() = nullptr;
+
 void drawmain()
 {
     showimage(mainimage);
@@ -228,6 +230,9 @@ void mainscr()
     l.count = ENTRIES;
     l.row = [](int16_t e) { return entries[e].row; };
     l.barlen = LABELRUN;
+    // Esc leaves without saving: where that throws edits away it must be
+    // sure it is no key whose bytes a slow link holds up.
+    l.escwait = [] { return mainedited && mainedited() ? ESC_SURE : ESC_QUICK; };
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER)
             act(entries[e]);

@@ -8,6 +8,10 @@
 // the cursor and ends the program with status 0 (progexit).
 void drawmain();
 void mainscr();
+// Whether anything was changed since the file was read, which Esc on the
+// main screen would throw away; null (the start): nothing ever counts as
+// changed. The program sets it.
+extern bool (*mainedited)();
 
 // Colour configuration screen.
 void drawcolorscreen();

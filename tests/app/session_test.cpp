@@ -50,7 +50,7 @@ std::string runsession(const std::string &dir, bool unprivileged = false)
         readsession(s);
         if (readnews(s))
             tellread(s);
-        bool saved = savesession(s);
+        bool saved = savesession(s) == SAVE_DONE;
         return told + (saved ? "saved" : "not saved");
     });
 }
@@ -201,7 +201,7 @@ TEST_F(Session, TheSampleIsKeptAtItsFirstSaveAndNothingAtTheSecond)
             readsession(s);
             if (readnews(s))
                 return "a message at start";
-            if (!savesession(s))
+            if (savesession(s) != SAVE_DONE)
                 return "not saved";
             std::string out = s.confirmed ? "confirmed" : "unconfirmed";
             for (const kept_t &k : s.kept)

@@ -19,7 +19,8 @@ struct rows_t {
 };
 
 // Runs `show` on a screen of non-blank cells until it waits for a key, and
-// tells which rows it drew on.
+// tells which rows it drew on above the help bar (where a message window
+// says its keys).
 rows_t drawnrows(const std::function<void()> &show)
 {
     headless_start();
@@ -32,7 +33,7 @@ rows_t drawnrows(const std::function<void()> &show)
     } catch (const keysout_t &) {
     }
     rows_t rows;
-    for (int i = 0; i < static_cast<int>(VIDSIZE); ++i)
+    for (int i = 0; i < (SCR_ROWS - 1) * SCR_COLS * 2; ++i)
         if (vidmem[i] != before[static_cast<std::size_t>(i)]) {
             int r = i / (SCR_COLS * 2);
             if (rows.first < 0)

@@ -257,7 +257,10 @@ TEST(HostileFiles, TheOutputCheckKnowsEscapeSequencesFromStrayControls)
         {"A\x1b", false},
         {"\x1b" "c", false},
         {"\x1b[31", false},
-        {"\x1b]0;TITLE\x07", false},
+        {"\x1b]0;ZAVUZED \xe2\x80\x94 /srv/KOLP.CFG\x07", true}, // the window's title the program sets
+        {"\x1b]0;TITLE", false},
+        {"\x1b]0;A\x1b[2JB\x07", false},
+        {"\x1b]52;c;aGk=\x07", false},
         {"A\x7f", false},
         {"A\x9b" "6n", false},
         {"A\xc2\x9b" "6n", false},

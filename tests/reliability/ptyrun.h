@@ -241,7 +241,8 @@ inline bool finish(pty_t &p, double limitms = 10000)
 // byte 0x80..0x9F that is no part of a well-formed UTF-8 sequence, or a C1
 // control encoded in UTF-8) other
 // than a part of an escape sequence a terminal writer sends (CSI, a
-// character-set choice, keypad mode, save and restore of the cursor) or a
+// character-set choice, keypad mode, save and restore of the cursor, a
+// window title of printable text) or a
 // plain CR, LF, BS, TAB, SO or SI. npos when there is none.
 inline std::size_t straycontrol(const std::string &out, std::string *what = nullptr)
 {
@@ -273,6 +274,14 @@ inline std::size_t straycontrol(const std::string &out, std::string *what = null
                 i += 3;
             } else if (n == '=' || n == '>' || n == '7' || n == '8' || n == 'M') {
                 i += 2;
+            } else if (n == ']' && i + 3 < out.size() && (b(i + 2) == '0' || b(i + 2) == '2') && b(i + 3) == ';') {
+                // The window's title: printable text up to a BEL.
+                std::size_t j = i + 4;
+                while (j < out.size() && b(j) >= 0x20 && b(j) != 0x7F)
+                    ++j;
+                if (j >= out.size() || b(j) != 0x07)
+                    return fail(i, "a broken or unsafe title");
+                i = j + 1;
             } else {
                 return fail(i, "an escape no terminal writer sends");
             }

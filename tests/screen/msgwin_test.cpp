@@ -32,14 +32,15 @@ protected:
         }
     }
 
-    // The box: the rectangle of cells in the window's attribute.
+    // The box: the rectangle of cells in the window's attribute, above the
+    // help bar (which says the window's keys meanwhile).
     struct box_t {
         int top = 99, left = 99, bottom = -1, right = -1;
     };
     box_t findbox()
     {
         box_t b;
-        for (int r = 0; r < 25; ++r)
+        for (int r = 0; r < 24; ++r)
             for (int c = 0; c < 80; ++c)
                 if (cellattr(r, c) == AT_MSGWIN && cellchar(r, c) != '!' + (r * 80 + c) % 90) {
                     b.top = std::min(b.top, r);
@@ -75,6 +76,9 @@ TEST_F(MessageWindow, ShowsTitleTextAndPromptInAFramedCentredBox)
     EXPECT_EQ(bottom.substr(0, 2), "\xC0\xC4");
     EXPECT_EQ(bottom.substr(43 - 28), "\xB4Press [Enter] when ready\xC3\xC4\xD9");
     EXPECT_EQ(getcursor().shape, CURSOR_NONE);
+    EXPECT_EQ(rowtext(24), " [Enter]:Go on" + std::string(80 - 14, ' ')) << "the window's own key on the help bar";
+    EXPECT_EQ(getcursor().x, left + 3) << "the hidden cursor on the first character of the text";
+    EXPECT_EQ(getcursor().y, top + 3);
 }
 
 TEST_F(MessageWindow, OnlyEnterClosesItAndEverythingUnderItComesBack)
