@@ -37,7 +37,8 @@ constexpr const char *HELP =
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 saved or left with Esc, or a clean check; 1 no terminal,\n"
-    "or the check found a stop; 2 a usage error; 130 Ctrl-C at the size wait.\n";
+    "the check found a stop, --print's text lacks part of the file, or the\n"
+    "output could not be written; 2 a usage error; 130 Ctrl-C at the size wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
 
@@ -208,6 +209,7 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     argv = args.data();
     optind = 0; // a fresh scan, also when called again
     opterr = 0; // getopt would print the option as it came, control codes and all
+    int wants = 0; // 'h' or 'V', the first asked for
     for (;;) {
         int c = getopt_long(argc, argv, ":cphV", longopts, nullptr);
         if (c == -1)
@@ -225,17 +227,24 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
             cl.mouse = false;
             break;
         case 'h':
-            std::fputs(USAGE, stdout);
-            std::fputs(HELP, stdout);
-            return 0;
         case 'V':
-            std::puts("zavuzed " ZAVUZED_VERSION);
-            return 0;
+            // Answered once every option is known to be sound, as GNU tools do.
+            wants = wants ? wants : c;
+            break;
         case ':':
             return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
         default:
             return usage(badoption(argv[optind - 1], longopts).c_str());
         }
+    }
+    if (wants == 'h') {
+        std::fputs(USAGE, stdout);
+        std::fputs(HELP, stdout);
+        return 0;
+    }
+    if (wants == 'V') {
+        std::puts("zavuzed " ZAVUZED_VERSION);
+        return 0;
     }
     if (optind < argc)
         cl.place = argv[optind++];

@@ -338,6 +338,48 @@ TEST_F(Driver, EscAfterAFailedSaveWritesNothing)
     EXPECT_EQ(stops, 0) << "Esc ends through progexit, which gives the terminal back";
 }
 
+// The "Save failed" window names three keys and each does what it says:
+// F10 tries again at once, Esc leaves without saving, Enter goes back to
+// the edits; the help bar says the same while it is up.
+TEST_F(Driver, TheFailedSaveWindowsKeysDoWhatItsTextSays)
+{
+    spit(cwd() / "KOLP.CFG", "BBS = Old\r\n");
+    if (!freeze(true))
+        GTEST_SKIP() << "chattr +i is not supported here, so no save can be made to fail";
+    struct {
+        const char *key;
+        std::string press;
+        int status;
+        std::string file;
+    } cases[] = {
+        {"F10 tries again", F10, 0, defaultswith({{1, "BBS = Oldx"}})},
+        {"Esc leaves without saving", "\x1b", ESCAPED, "BBS = Old\r\n"},
+        {"Enter goes back, then Esc on the main screen", ENTER + "\x1b", ESCAPED, "BBS = Old\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        script.clear();
+        freeze(true);
+        keys(ENTER + "x" + ENTER + F10);
+        std::string message, bar;
+        then([&] {
+            message = joined(screentext());
+            bar = rowtext(24);
+            freeze(false); // the cause mended while the window is up
+        });
+        keys(c.press);
+        EXPECT_EQ(run(), c.status);
+        freeze(false);
+        EXPECT_NE(message.find("Press F10 to try again, Esc to leave without saving, or Enter to go back to your edits"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("Press [Enter], [F10] or [Esc]"), std::string::npos) << message;
+        EXPECT_EQ(bar.substr(0, 62), " [Enter]:Back to your edits  [F10]:Try again  [Esc]:Leave with");
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), c.file);
+        spit(cwd() / "KOLP.CFG", "BBS = Old\r\n");
+    }
+}
+
 // Every name a copy could take is taken: nothing is saved, the message
 // says what to delete, and once one is deleted F10 saves and keeps there.
 TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)

@@ -572,6 +572,27 @@ TEST(KeyDecode, ASequenceBegunWaitsLongerThanALoneEsc)
     }
 }
 
+// Esc and a digit, together as Alt and the digit send them or one after
+// the other within the delay, are F1 ... F10: for a terminal that keeps
+// F10 (or F1) for itself.
+TEST(KeyDecode, EscAndADigitAreAFunctionKey)
+{
+    const int16_t scans[] = {SCAN_F10, SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4, SCAN_F5, SCAN_F6, SCAN_F7, SCAN_F8, SCAN_F9};
+    for (char d = '0'; d <= '9'; ++d) {
+        SCOPED_TRACE(d);
+        bool waiting = true;
+        EXPECT_EQ(burst(std::string("\033") + d, waiting), ext(scans[d - '0'])) << "Alt and the digit";
+        EXPECT_FALSE(waiting);
+        keydecoder_t kd;
+        keyinit(kd, CS_UTF8);
+        keyfeed(kd, 0x1B);
+        EXPECT_EQ(keynext(kd), -1) << "an Esc alone waits";
+        keyfeed(kd, static_cast<uint8_t>(d));
+        EXPECT_EQ(drain(kd), ext(scans[d - '0'])) << "the digit within the delay";
+    }
+    EXPECT_EQ(decode({"\033", "1"}), (codes_t{27, '1'})) << "a digit after the delay is a digit";
+}
+
 TEST(KeyDecode, ResetDropsAPasteUnderWay)
 {
     keydecoder_t kd;

@@ -195,6 +195,21 @@ inline int waitstop(pty_t &p, double limitms = 10000)
     return -1;
 }
 
+// Writes `bytes` to the program at once, reading what it says meanwhile;
+// no wait for an answer.
+inline void write(pty_t &p, const std::string &bytes)
+{
+    std::size_t done = 0;
+    double start = nowms();
+    while (done < bytes.size() && nowms() - start < 5000) {
+        ssize_t n = ::write(p.fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else
+            drain(p, 10);
+    }
+}
+
 // Sends `keys` and waits for the program to answer them (a key that
 // changes nothing is answered by silence).
 inline void send(pty_t &p, const std::string &keys)

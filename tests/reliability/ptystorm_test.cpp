@@ -33,13 +33,7 @@ const std::pair<int, int> SIZES[] = {{20, 60}, {25, 79}, {24, 80}, {25, 80}, {30
 // for an answer that may never come.
 void type(ptyrun::pty_t &p, const std::string &bytes)
 {
-    for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(p.fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else
-            ptyrun::drain(p, 10);
-    }
+    ptyrun::write(p, bytes);
     ptyrun::settle(p, 20, 40, 1000);
 }
 

@@ -4,6 +4,8 @@
 //   dirsync:N       the first N syncs of a directory fail with EIO
 //   slowsync:PATH   the first sync of a file writes our pid to PATH, then
 //                   waits there (for a signal) up to a minute
+//   holdsync:PATH   the first sync of a file writes our pid to PATH, then
+//                   waits until PATH is removed (a minute at most)
 //   noswap          renameat2 with flags fails with EINVAL, as on a file
 //                   system that cannot swap two names
 //   killafter:N     the N-th call that changes a name (rename, renameat,
@@ -65,6 +67,24 @@ extern "C" int fsync(int fd)
             --dirfails;
             errno = EIO;
             return -1;
+        }
+    }
+    if (const char *mark = fault("holdsync"); mark && !isdir && !slowdone) {
+        slowdone = true;
+        char pid[32];
+        int len = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
+        char part[4096];
+        std::snprintf(part, sizeof part, "%s.part", mark);
+        int m = ::open(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (m >= 0) {
+            (void)!::write(m, pid, static_cast<size_t>(len));
+            ::close(m);
+            ::rename(part, mark);
+        }
+        struct stat gone;
+        for (int i = 0; i < 6000 && ::stat(mark, &gone) == 0; ++i) {
+            struct timespec tick = {0, 10 * 1000 * 1000};
+            ::nanosleep(&tick, nullptr);
         }
     }
     if (const char *mark = fault("slowsync"); mark && !isdir && !slowdone) {

@@ -1,0 +1,147 @@
+// The real program on a pty as over a slow link and in terminals that keep
+// F10 for themselves: an arrow key's bytes split by 80 or 250 ms are one
+// key even where a lone Esc would throw the edits away, a real Esc still
+// leaves, Esc and a digit are a function key (typed together or half a
+// second apart), and what was typed for the program never reaches the
+// shell after it. And the window's title while it runs.
+#include "app/cfgtexts.h"
+#include "config/cfgtest.h"
+#include "e2e/fault/fault.h"
+#include "reliability/ptyrun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::string CFG = defaultswith({{1, "BBS = Slow Board"}});
+const std::string DOWN = "\x1b[B", F10 = "\x1b[21~";
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct Link : testing::Test {
+    cfgtest::tempdir_t tmp;
+    void SetUp() override
+    {
+        NEED_PTY();
+        cfgtest::spit(tmp / "KOLP.CFG", CFG);
+    }
+    bool startmain(ptyrun::pty_t &p, const char *term = "xterm-256color")
+    {
+        return ptyrun::start(p, ZAVUZED_BIN, tmp.path, term) && ptyrun::waitout(p, "Abort/Exit");
+    }
+    static int status(ptyrun::pty_t &p)
+    {
+        if (!ptyrun::finish(p))
+            return -1;
+        return WIFEXITED(p.status) ? WEXITSTATUS(p.status) : 128 + WTERMSIG(p.status);
+    }
+    std::string saved() { return cfgtest::slurp(tmp / "KOLP.CFG"); }
+};
+
+TEST_F(Link, AnArrowSplitByASlowLinkIsOneKeyAndTheEditsStay)
+{
+    for (int gap : {80, 250}) {
+        SCOPED_TRACE(std::to_string(gap) + " ms between the Esc and the rest");
+        cfgtest::spit(tmp / "KOLP.CFG", CFG);
+        ptyrun::pty_t p;
+        ASSERT_TRUE(startmain(p));
+        ptyrun::send(p, "\r Edited\r"); // an edit: Esc would now throw it away
+        ptyrun::write(p, "\x1b");
+        pause(gap);
+        ptyrun::write(p, "[B"); // Down, late: the bar goes to SysOp Name
+        ptyrun::settle(p, 100, 1200);
+        ASSERT_FALSE(p.ended) << "the Esc of the arrow left without saving";
+        ptyrun::send(p, "\rMoved Here\r" + F10);
+        ASSERT_EQ(status(p), 0);
+        EXPECT_EQ(saved(), defaultswith({{1, "BBS = Slow Board Edited"}, {2, "SysOp = Moved Here"}}));
+    }
+}
+
+TEST_F(Link, ARealEscStillLeavesWithoutSaving)
+{
+    ptyrun::pty_t p;
+    ASSERT_TRUE(startmain(p));
+    ptyrun::send(p, "\r Edited\r");
+    const double at = ptyrun::nowms();
+    ptyrun::write(p, "\x1b");
+    ASSERT_EQ(status(p), 0);
+    const double took = ptyrun::nowms() - at;
+    EXPECT_NE(p.out.find("Not saved"), std::string::npos);
+    EXPECT_EQ(saved(), CFG);
+    EXPECT_LT(took, 3000) << "Esc waited too long";
+    std::printf("Esc with edits on the main screen ended the program after %.0f ms\n", took);
+}
+
+// F10 taken by the terminal: Esc 0 leaves a sub-screen typed half a second
+// after the Esc, and Alt+0 saves on the main screen.
+TEST_F(Link, EscAndADigitAreTheFunctionKey)
+{
+    ptyrun::pty_t p;
+    ASSERT_TRUE(startmain(p));
+    for (int i = 0; i < 10; ++i)
+        ptyrun::send(p, DOWN); // Colors for Default Menu
+    ptyrun::send(p, "\r");     // the colour screen
+    ptyrun::send(p, "\r");     // Arrow Color steps on
+    ptyrun::write(p, "\x1b");
+    pause(500);
+    ptyrun::write(p, "0"); // Esc 0: F10, back to the main screen
+    ptyrun::settle(p, 100, 1500);
+    ASSERT_FALSE(p.ended);
+    ptyrun::write(p, "\x1b" "0"); // Alt+0 on the main screen: F10, save
+    ASSERT_EQ(status(p), 0);
+    EXPECT_NE(p.out.find("Saved "), std::string::npos);
+    EXPECT_NE(saved(), CFG) << "the colour changed and was saved";
+}
+
+// Keys typed while the program saves, and never read by it, are the
+// program's: none reaches the shell after the end.
+TEST_F(Link, NothingTypedForTheProgramReachesTheShell)
+{
+    const std::string mark = tmp / "held";
+    ptyrun::pty_t p;
+    ptyrun::startopts_t o;
+    o.env = e2e::withfault("holdsync:" + mark);
+    ASSERT_TRUE(ptyrun::start(p, ZAVUZED_BIN, tmp.path, "xterm-256color", "C.UTF-8", o) &&
+                ptyrun::waitout(p, "Abort/Exit"));
+    ptyrun::write(p, F10);
+    for (int i = 0; i < 500 && ::access(mark.c_str(), F_OK) != 0; ++i)
+        pause(10);
+    ASSERT_EQ(::access(mark.c_str(), F_OK), 0) << "the save never reached its sync";
+    ptyrun::write(p, "echo LEAKED\r"); // typed while it saves: it reads no more
+    pause(50);
+    ::unlink(mark.c_str());
+    ASSERT_EQ(status(p), 0);
+    int fl = ::fcntl(p.slave, F_GETFL);
+    ::fcntl(p.slave, F_SETFL, fl | O_NONBLOCK);
+    char buf[256];
+    ssize_t n = ::read(p.slave, buf, sizeof buf);
+    EXPECT_LE(n, 0) << "the shell would read: " << std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+// The window's title names the file while the program runs and is given
+// back at the end, on terminals of the xterm family; nothing on a vt100.
+TEST_F(Link, TheTitleNamesTheFileAndIsGivenBack)
+{
+    ptyrun::pty_t p;
+    ASSERT_TRUE(startmain(p));
+    ptyrun::write(p, "\x1b");
+    ASSERT_EQ(status(p), 0);
+    const std::string set = "\x1b[22;0t\x1b]0;ZAVUZED \xe2\x80\x94 " + tmp.path + "/KOLP.CFG\x07";
+    std::size_t at = p.out.find(set);
+    EXPECT_NE(at, std::string::npos) << testing::PrintToString(p.out.substr(0, 300));
+    EXPECT_NE(p.out.rfind("\x1b[23;0t"), std::string::npos) << "the old title is not taken back";
+    EXPECT_GT(p.out.rfind("\x1b[23;0t"), at);
+
+    ptyrun::pty_t vt;
+    ASSERT_TRUE(startmain(vt, "vt100"));
+    ptyrun::write(vt, "\x1b");
+    ASSERT_EQ(status(vt), 0);
+    EXPECT_EQ(vt.out.find("\x1b]0;"), std::string::npos);
+    EXPECT_EQ(vt.out.find("\x1b[22;0t"), std::string::npos);
+}
+
+} // namespace
