@@ -102,6 +102,8 @@ TEST_F(Cli, UsageErrorsPrintTheUsageOnStderrWithStatusTwo)
         std::string says; // in the first line
     } cases[] = {
         {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--help", "--bogus"}, "unrecognized option '--bogus'"},
+        {{"--version", "-x"}, "invalid option -- 'x'"},
         {{"-x"}, "invalid option -- 'x'"},
         {{"--help=yes"}, "doesn't allow an argument"},
         {{"-c", "-p"}, "--check and --print do not go together"},

@@ -290,3 +290,33 @@ TEST(EndToEnd, WithoutATerminalItSaysWhyAndEndsWithStatusOne)
 }
 
 } // namespace
+
+namespace {
+
+// A screen reader follows the terminal's cursor: hidden, it stands on the
+// first character of the barred entry's label, and on a sub-screen's.
+TEST(EndToEnd, TheHiddenCursorFollowsTheBar)
+{
+    NEED_TMUX();
+    tmuxrun_t t;
+    ASSERT_TRUE(start(t, {})) << t.err;
+    ASSERT_TRUE(waitrow(t, 24, "[F10]:Save/Exit")) << screen(t);
+    auto at = [&t](int y, int x) {
+        return waituntil(t, [&](const std::vector<std::string> &) {
+            termflags_t f = termflags(t);
+            return f.y == y && f.x == x && !f.cursor;
+        });
+    };
+    EXPECT_TRUE(at(4, 19)) << "BBS Name: " << termflags(t).y << "," << termflags(t).x;
+    sendkeys(t, {"Down"});
+    EXPECT_TRUE(at(5, 17)) << "SysOp Name: " << termflags(t).y << "," << termflags(t).x;
+    sendkeys(t, {"Up"});
+    EXPECT_TRUE(at(4, 19)) << "back on BBS Name: " << termflags(t).y << "," << termflags(t).x;
+    sendkeys(t, {"Up", "Enter"}); // the protocol screen
+    ASSERT_TRUE(waitfor(t, "Protocol Configuration Screen")) << screen(t);
+    EXPECT_TRUE(at(4, 1)) << "number 1: " << termflags(t).y << "," << termflags(t).x;
+    sendkeys(t, {"F10", "Escape"});
+    EXPECT_EQ(waitexit(t), 0);
+}
+
+} // namespace
