@@ -30,17 +30,24 @@ constexpr const char *HELP =
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
     "\n"
-    "  -c, --check     report the line where reading stops, as PATH:LINE: reason\n"
+    "  -c, --check     report the line where reading stops, as PATH:LINE: reason,\n"
+    "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
+    "      --strict    with --check: a warning fails the check too\n"
+    "      --drive X=DIR  the Linux directory DOS drive X: is, for --check to look\n"
+    "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
-    "Exit status: 0 saved or left with Esc, or a clean check; 1 no terminal,\n"
-    "the check found a stop, --print's text lacks part of the file, or the\n"
+    "Exit status: 0 saved or left with Esc, or a check without a stop; 1 no\n"
+    "terminal, the check found a stop (or, with --strict, a warning), --print's\n"
+    "text lacks part of the file, or the\n"
     "output could not be written; 2 a usage error; 130 Ctrl-C at the size wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
+constexpr int OPT_STRICT = 257;
+constexpr int OPT_DRIVE = 258;
 
 // The length of the well-formed UTF-8 character at the start of `s`, or
 // 0 when it starts with no such character.
@@ -116,16 +123,21 @@ std::string stopline(const session_t &s)
 // terminal backend's, so it prints after the terminal is given back.
 std::FILE *tellto = nullptr;
 const session_t *telling = nullptr;
+drives_t tellingdrives;
 
 // "Saved PATH" ("Not saved" when nothing was), then every copy kept in
 // the run and why, whether the save went through or not. A save left
 // unconfirmed is one the sysop left with Esc rather than try again.
 void tellend(std::FILE *to, const session_t &s)
 {
-    if (s.saved.empty())
+    if (s.saved.empty()) {
         std::fputs("Not saved\n", to);
-    else
+    } else {
         std::fprintf(to, "Saved %s%s\n", printable(s.saved).c_str(), s.confirmed ? "" : " (not confirmed on disk)");
+        // The settings saved, as --check would see them in the new file.
+        if (std::size_t n = configwarnings(readinfo_t{}, tellingdrives).size())
+            std::fprintf(to, "%zu warning%s: zavuzed --check %s\n", n, n == 1 ? "" : "s", printable(s.saved).c_str());
+    }
     for (const kept_t &k : s.kept)
         std::fprintf(to, "%s kept (%s)\n", printable(k.path).c_str(), keptwords(s, k).c_str());
 }
@@ -185,6 +197,8 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         {"check", no_argument, nullptr, 'c'},
         {"print", no_argument, nullptr, 'p'},
         {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
+        {"strict", no_argument, nullptr, OPT_STRICT},
+        {"drive", required_argument, nullptr, OPT_DRIVE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -196,6 +210,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         return EXIT_USAGE;
     };
     cl = cmdline_t{};
+    std::string err;
+    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', cl.drives, err))
+        return usage(("ZAVUZED_DRIVES: " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -225,6 +242,13 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         }
         case OPT_NOMOUSE:
             cl.mouse = false;
+            break;
+        case OPT_STRICT:
+            cl.strict = true;
+            break;
+        case OPT_DRIVE:
+            if (!adddrives(optarg, 0, cl.drives, err))
+                return usage(("--drive " + printable(optarg) + ": " + err).c_str());
             break;
         case 'h':
         case 'V':
@@ -295,16 +319,22 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     return true;
 }
 
-int checkconfig(const std::string &name, std::FILE *out)
+int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
     s.name = name;
     readsession(s);
     std::string line = stopline(s);
-    if (line.empty())
-        return 0;
-    std::fprintf(out, "%s\n", line.c_str());
-    return 1;
+    if (!line.empty())
+        std::fprintf(out, "%s\n", line.c_str());
+    const readinfo_t &i = s.info;
+    if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
+        return 1; // nothing was read to look at
+    std::vector<warning_t> warnings = configwarnings(i, drives);
+    const std::string path = printable(fullpath(i.path));
+    for (const warning_t &w : warnings)
+        std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
+    return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
 
 int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
@@ -329,8 +359,9 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     return 1;
 }
 
-int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell)
+int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, const drives_t &drives)
 {
+    tellingdrives = drives;
     session_t s;
     s.name = name;
     readsession(s);

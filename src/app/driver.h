@@ -3,6 +3,8 @@
 // (--check and --print).
 #pragma once
 
+#include "config/warnings.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -28,6 +30,8 @@ constexpr int16_t RUN_PRINT = 2; // -p, --print
 struct cmdline_t {
     int16_t run = RUN_EDIT;
     bool mouse = true;                // false after --no-mouse
+    bool strict = false;              // --strict: a warning fails the check
+    drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
     std::optional<std::string> place; // the directory or file given, if any
 };
 
@@ -50,11 +54,13 @@ int outputdone(std::FILE *out, int status);
 // entered, or is neither a directory nor a regular file.
 bool useplace(const std::string &place, std::string &name, std::string &err);
 
-// --check: reads `name` as the editor would. Prints nothing and returns 0
-// when the whole file was read; otherwise prints one line to `out`,
-// "PATH:LINE: reason" for a stop (or "PATH: reason" when the file could
-// not be read, is no regular file or was not found) and returns 1.
-int checkconfig(const std::string &name, std::FILE *out);
+// --check: reads `name` as the editor would. Where reading stops, prints
+// one line to `out` first, "PATH:LINE: reason" (or "PATH: reason" when the
+// file could not be read, is no regular file or was not found); then one
+// line "PATH:LINE: warning: what" for each mistake KOLP would trip on in
+// what was read (configwarnings, with `drives`). Returns 1 where reading
+// stopped, or with `strict` where there is a warning; else 0.
+int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives = {}, bool strict = false);
 
 // --print: writes to `out` the text a save would write after reading
 // `name`. Returns 0, or 1 when that text lacks something of the file
@@ -69,6 +75,8 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
 // Returns the exit status: 0 after the save, 1 when the terminal cannot be
 // used (the reason on stderr). Esc on the main screen ends the program
 // from inside. With `tell`, once the terminal is given back, the outcome
-// goes there: "Saved PATH" (and "PATH kept" for a KOLP.BAK made), or
-// "Not saved" on any way out through progexit.
-int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr);
+// goes there: "Saved PATH" (then "N warnings: zavuzed --check PATH" when
+// the saved settings have any, with `drives`, and "PATH kept (why)" for
+// each copy kept), or "Not saved" on any way out through progexit.
+int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr,
+            const drives_t &drives = {});

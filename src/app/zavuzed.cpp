@@ -18,9 +18,9 @@ int main(int argc, char **argv)
         return EXIT_USAGE;
     }
     if (cl.run == RUN_CHECK)
-        return outputdone(stdout, checkconfig(name, stdout));
+        return outputdone(stdout, checkconfig(name, stdout, cl.drives, cl.strict));
     if (cl.run == RUN_PRINT)
         return printconfig(name, stdout, stderr);
     terminal_setmouse(cl.mouse);
-    return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout);
+    return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout, cl.drives);
 }

@@ -60,6 +60,7 @@ struct source_t {
     int32_t line = 0;  // physical line of the piece read last
     std::string piece; // the piece read last, normalised
     std::string word;  // what the failing line is reported by
+    cfgwhere_t where;  // where each setting was read
 };
 
 void skipreturns(source_t &src)
@@ -193,6 +194,7 @@ int16_t readignores(source_t &src, std::string_view words)
         std::string_view word = takeword(words);
         if (data.ignores >= MAX_IGNORES)
             return fail(src, RD_MANYIGNORES, word);
+        src.where.ignore[static_cast<size_t>(data.ignores)] = src.line;
         storename(data.ignore[static_cast<size_t>(data.ignores++)], word);
     }
     return RD_OK;
@@ -260,6 +262,7 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view name, std::stri
         if (data.archives >= MAX_ARCS)
             return fail(src, RD_MANYARCS, value);
         current = data.archives++;
+        src.where.arc[static_cast<size_t>(current)] = src.line;
         storename(data.arcdata[static_cast<size_t>(current)].arctag, value);
         break;
     case KW_ARCCOMMENT:
@@ -290,6 +293,7 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view name, std::stri
     case KW_DEFINEPROTOCOL:
         if (data.protocols >= MAX_PROTOS)
             return fail(src, RD_MANYPROTOS, value);
+        src.where.protocol[static_cast<size_t>(data.protocols)] = src.line;
         store(data.protocol[static_cast<size_t>(data.protocols++)].protocol, value);
         break;
     case KW_IGNOREFILE:
@@ -298,6 +302,34 @@ int16_t keywordline(source_t &src, int16_t key, std::string_view name, std::stri
         return readcolor(src, static_cast<int16_t>(key - KW_ARROWCOLOR), value);
     }
     return RD_OK;
+}
+
+// Where the keyword line now read stands, for the setting it makes. A
+// command keeps the line of its first keyword line.
+void note(source_t &src, int16_t key, int16_t current)
+{
+    switch (key) {
+    case KW_ARCCOMMENT:
+    case KW_IDENT:
+    case KW_CREATES:
+    case KW_UNARCCMD:
+    case KW_ARCCMD:
+    case KW_TESTCMD:
+    case KW_COMMENTCMD:
+        if (current >= 0) {
+            int32_t &at = src.where.arckey[static_cast<size_t>(current)][static_cast<size_t>(key)];
+            bool command = key == KW_UNARCCMD || key == KW_ARCCMD || key == KW_TESTCMD || key == KW_COMMENTCMD;
+            if (!command || at == 0)
+                at = src.line;
+        }
+        break;
+    case KW_DEFINEARC:
+    case KW_DEFINEPROTOCOL:
+    case KW_IGNOREFILE:
+        break; // each entry its own line, noted where it is stored
+    default:
+        src.where.key[static_cast<size_t>(key)] = src.line;
+    }
 }
 
 int16_t parse(source_t &src)
@@ -311,6 +343,7 @@ int16_t parse(source_t &src)
         int16_t key = findkey(name);
         if (key == KW_NOTFOUND)
             return fail(src, RD_BADKEYWORD, name);
+        note(src, key, current);
         int16_t result = keywordline(src, key, name, rest, current);
         if (result != RD_OK)
             return result;
@@ -491,6 +524,7 @@ int16_t readconfigtext(std::string_view bytes, readinfo_t *info)
     src.piece.reserve(CONTLINE_MAX);
     const int16_t result = parse(src);
     if (info) {
+        info->where = src.where;
         const bool stopped = result != RD_OK;
         info->incomplete = stopped;
         info->line = stopped ? src.line : 0;

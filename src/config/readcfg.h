@@ -2,7 +2,10 @@
 // the helpers the parser is built from.
 #pragma once
 
+#include "config/data.h"
 #include "config/fileid.h"
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +36,16 @@ constexpr int16_t KW_NOTFOUND = -1;
 // A file far larger than any configuration is read no further than this.
 constexpr int64_t READ_MAX = 1 << 20;
 
+// Where the settings stand in the file: the physical line (from 1) of the
+// line that set each one last, 0 where the file did not set it.
+struct cfgwhere_t {
+    std::array<int32_t, KW_COUNT> key{};                       // the file-wide keywords
+    std::array<int32_t, MAX_ARCS> arc{};                       // each archiver's DefineArc line
+    std::array<std::array<int32_t, KW_COUNT>, MAX_ARCS> arckey{}; // an archiver's own keywords (a command's first line)
+    std::array<int32_t, MAX_PROTOS> protocol{};                // each DefineProtocol line
+    std::array<int32_t, MAX_IGNORES> ignore{};                 // the IgnoreFile line of each slot
+};
+
 struct readinfo_t {
     std::string path;   // the file read, or the name that is no file; empty when none was found
     int32_t line = 0;   // physical line (from 1) where reading stopped early, else 0
@@ -49,6 +62,7 @@ struct readinfo_t {
     // The name met first is no regular file: "a directory", "a FIFO", "a
     // device", "a socket"; it is neither read nor replaced. Empty otherwise.
     std::string notfile;
+    cfgwhere_t where; // where what was read stands
     fileid_t id; // the version read; id.exists false when no file was read
     // The bytes of the version read, when it is at most READ_MAX long.
     std::optional<std::string> bytes;
@@ -67,8 +81,8 @@ struct readinfo_t {
 int16_t readconfig(const char *file, readinfo_t *info = nullptr);
 
 // The same parser over text in memory: carriage returns are dropped, a
-// Ctrl-Z ends the text. Of `info` it sets only `line`, `incomplete`,
-// `reason` and `word`, for a bad line; what the text does not hold (what a
+// Ctrl-Z ends the text. Of `info` it sets only `where`, and `line`,
+// `incomplete`, `reason` and `word` for a bad line; what the text does not hold (what a
 // Ctrl-Z hides, a file's bytes past READ_MAX) is readconfig's to tell.
 int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr);
 

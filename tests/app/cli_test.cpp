@@ -233,14 +233,28 @@ TEST_F(Cli, AFileIsReadUnderExactlyItsName)
     }
 }
 
+// A file that reads whole gives no stop: the sample only the warning that
+// its comments are not written, the text a save writes for it nothing.
 TEST_F(Cli, CheckSaysNothingWhenTheWholeFileReads)
 {
     fs::copy_file(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG", cwd() / "KOLP.CFG");
-    spit(place() / "KOLP.CFG", "; comments\r\n\r\n   ; only\r\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"--check"}, {"-c", place()}}) {
-        ran_t r = run(args);
+    ran_t printed = run({"--print"});
+    ASSERT_EQ(printed.status, 0) << lines(printed);
+    spit(place() / "KOLP.CFG", printed.out);
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--check"}, (cwd() / "KOLP.CFG").string() + ":1: warning: 14 lines have comments, which a save does not write: "
+                                                   "it writes its own layout, keeping the file as it was beside it\n"},
+        {{"-c", place()}, ""},
+        {{"--check", "--strict", place()}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ran_t r = run(c.args);
         EXPECT_EQ(r.status, 0) << lines(r);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
 }
@@ -275,7 +289,11 @@ TEST_F(Cli, CheckNamesEachStopAsPathLineReason)
         ASSERT_FALSE(reason.empty());
         ran_t r = run({"--check"});
         EXPECT_EQ(r.status, 1) << lines(r);
-        EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ":" + std::to_string(c.line) + ": " + reason + "\n");
+        // The stop first; warnings about what was read may follow it.
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+                  (cwd() / "KOLP.CFG").string() + ":" + std::to_string(c.line) + ": " + reason + "\n");
+        for (std::size_t at = r.out.find('\n') + 1; at < r.out.size(); at = r.out.find('\n', at) + 1)
+            EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find(": warning: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }

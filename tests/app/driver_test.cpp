@@ -380,6 +380,36 @@ TEST_F(Driver, TheFailedSaveWindowsKeysDoWhatItsTextSays)
     }
 }
 
+// The line after the end: where it saved, and, where the saved settings
+// have mistakes --check would warn of, how many and the command that
+// names them; nothing of warnings where there are none.
+TEST_F(Driver, TheLineAfterTheEndCountsTheWarningsOfWhatWasSaved)
+{
+    struct {
+        const char *what;
+        std::string file;
+        std::string after;
+    } cases[] = {
+        {"clean", defaultswith({{1, "BBS = Clean"}}), ""},
+        {"two warnings", defaultswith({{5, "DetectWait = 900"}, {9, "TempPath = /srv/temp"}}), "2 warnings: zavuzed --check "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        spit(cwd() / "KOLP.CFG", c.file);
+        keys(F10);
+        char *buf = nullptr;
+        std::size_t len = 0;
+        std::FILE *tell = open_memstream(&buf, &len);
+        ASSERT_EQ(zavuzed(TERM, "KOLP.CFG", tell), 0);
+        std::fclose(tell);
+        std::string said(buf, len);
+        std::free(buf);
+        const std::string saved = (cwd() / "KOLP.CFG").string();
+        EXPECT_EQ(said, "Saved " + saved + "\n" + (c.after.empty() ? "" : c.after + saved + "\n"));
+    }
+}
+
 // Every name a copy could take is taken: nothing is saved, the message
 // says what to delete, and once one is deleted F10 saves and keeps there.
 TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)

@@ -1,0 +1,374 @@
+#include "config/warnings.h"
+
+#include "config/cfgchar.h"
+#include "config/data.h"
+#include "config/paths.h"
+#include "config/writecfg.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The labels of the colour screen, in slot order.
+constexpr std::array<std::string_view, MAX_COLORSLOTS> colorlabels = {
+    "Arrow Color",  "Filename Color", "File message Color", "Command Color", "Prompt Color",
+    "Input Color",  "Banner Color",   "Comment Color",      "Option Color",  "Line Color",
+};
+
+// Colour slots a caller must tell apart on KOLP's menu: an option letter
+// from its description, the prompt from what the caller types, a file's
+// name from the message beside it, the banner from the rules under it.
+constexpr std::pair<int16_t, int16_t> apart[] = {
+    {KW_OPTIONCOLOR - KW_ARROWCOLOR, KW_COMMENTCOLOR - KW_ARROWCOLOR},
+    {KW_PROMPTCOLOR - KW_ARROWCOLOR, KW_INPUTCOLOR - KW_ARROWCOLOR},
+    {KW_FILENAMECOLOR - KW_ARROWCOLOR, KW_FILEOTHERCOLOR - KW_ARROWCOLOR},
+    {KW_BANNERCOLOR - KW_ARROWCOLOR, KW_LINECOLOR - KW_ARROWCOLOR},
+};
+
+// The colour that is ANSI bold black ("30;1"): terminals that show bold as
+// heavier rather than brighter show it black on the menu's black.
+constexpr int16_t BOLDBLACK = 7; // Grey
+
+// An archiver's commands in the order of the screen, with their labels.
+struct cmdfield_t {
+    std::string_view label;
+    cmd_t arc_t::*cmd;
+    int16_t key;
+};
+constexpr cmdfield_t cmdfields[] = {
+    {"Add", &arc_t::arccmd, KW_ARCCMD},
+    {"Extract", &arc_t::unarccmd, KW_UNARCCMD},
+    {"Test", &arc_t::testcmd, KW_TESTCMD},
+    {"Comment", &arc_t::commentcmd, KW_COMMENTCMD},
+};
+
+// Characters DOS refuses in a name, besides the control codes; a blank,
+// which DOS itself allows, no DOS command line can pass.
+constexpr std::string_view DOSREFUSED = "\"*+,/:;<=>?[]| ";
+
+std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+struct finder_t {
+    const readinfo_t &info;
+    const drives_t &drives;
+    std::vector<warning_t> out;
+    void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
+};
+
+// What makes `path` no name DOS can use, or "".
+std::string dosproblem(std::string_view path)
+{
+    if (path.find('/') != std::string_view::npos)
+        return "is a Linux path, not a DOS one such as E:\\KOLPWORK";
+    std::string_view rest = path;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (!isletter(rest[0]))
+            return "names the drive " + q(rest.substr(0, 2)) + ", which is no letter A to Z";
+        rest.remove_prefix(2);
+    }
+    for (char c : rest)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || DOSREFUSED.find(c) != std::string_view::npos)
+            return c == ':'   ? "has a \":\" where only a drive letter may have one"
+                   : c == ' ' ? "holds a blank, which no DOS command line can pass in a name"
+                              : "holds " + q(std::string(1, static_cast<unsigned char>(c) < 0x20 ? '?' : c)) +
+                                    ", which DOS refuses in names";
+    std::size_t start = rest.empty() || rest[0] != '\\' ? 0 : 1;
+    while (start <= rest.size()) {
+        std::size_t end = std::min(rest.find('\\', start), rest.size());
+        std::string_view part = rest.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() && end < rest.size())
+            return "has an empty part (two \\ in a row)";
+        if (part.empty() || part == "." || part == "..")
+            continue;
+        std::size_t dot = part.find('.');
+        if (dot != std::string_view::npos && part.find('.', dot + 1) != std::string_view::npos)
+            return "has " + q(part) + ", a name with two dots";
+        if (std::min(dot, part.size()) > 8)
+            return "has " + q(part) + ", a name longer than 8 characters";
+        if (dot != std::string_view::npos && part.size() - dot - 1 > 3)
+            return "has " + q(part) + ", an extension longer than 3 characters";
+    }
+    return "";
+}
+
+// The Linux path that DOS path `path` is on its drive, matching each part
+// without regard to letter case as DOS does; `known` false where the drive
+// is not known (or the path names none).
+std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
+{
+    known = path.size() >= 2 && path[1] == ':' && isletter(path[0]) &&
+            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value();
+    if (!known)
+        return "";
+    std::string dir = *drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
+    std::string_view rest = path.substr(2);
+    while (!rest.empty()) {
+        std::size_t end = std::min(rest.find('\\'), rest.size());
+        std::string part(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (part.empty())
+            continue;
+        std::vector<std::string> found = casematches(dir, part);
+        dir = joinpath(dir, found.empty() ? part : found.front());
+    }
+    return dir;
+}
+
+// What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
+// its drive: "" where nothing is, or the drive is not known.
+std::string fsproblem(const drives_t &drives, std::string_view path, bool isdir)
+{
+    bool known = false;
+    const std::string at = onlinux(drives, path, known);
+    if (!known)
+        return "";
+    struct stat st;
+    if (::stat(at.c_str(), &st) != 0)
+        return std::string("no such ") + (isdir ? "directory" : "file") + " (looked at " + at + ")";
+    if (isdir && !S_ISDIR(st.st_mode))
+        return "is no directory (" + at + ")";
+    if (!isdir && !S_ISREG(st.st_mode))
+        return "is no file (" + at + ")";
+    if (isdir && ::access(at.c_str(), W_OK | X_OK) != 0)
+        return "may not be written by you (" + at + ")";
+    if (!isdir && ::access(at.c_str(), R_OK) != 0)
+        return "may not be read by you (" + at + ")";
+    return "";
+}
+
+void checkpath(finder_t &f, int16_t key, std::string_view label, const text_t &value, bool isdir)
+{
+    if (!isset(value))
+        return;
+    const int32_t line = f.info.where.key[static_cast<std::size_t>(key)];
+    const std::string shown = std::string(label) + " " + q(*value);
+    if (std::string why = dosproblem(*value); !why.empty()) {
+        f.add(line, shown + " " + why);
+        return;
+    }
+    if (!isdir) {
+        std::size_t slash = value->rfind('\\');
+        std::string_view last = std::string_view(*value).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (last.find('.') == std::string_view::npos)
+            f.add(line, shown + " has no extension, as a menu file has");
+    }
+    if (std::string why = fsproblem(f.drives, *value, isdir); !why.empty())
+        f.add(line, shown + ": " + why);
+}
+
+std::string arcname(int16_t a)
+{
+    const text_t &tag = data.arcdata[static_cast<std::size_t>(a)].arctag;
+    return "archiver " + std::to_string(a + 1) + (isset(tag) ? " (" + *tag + ")" : "");
+}
+
+bool hastoken(const cmd_t &c, std::string_view token)
+{
+    for (int16_t i = 0; i < c.lines; ++i)
+        if (c.cmd[static_cast<std::size_t>(i)] && c.cmd[static_cast<std::size_t>(i)]->find(token) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The program a command starts where it names a drive: its first word.
+void checkprogram(finder_t &f, int32_t line, const std::string &who, std::string_view label, const cmd_t &c)
+{
+    if (c.lines == 0 || !c.cmd[0])
+        return;
+    std::string_view first = std::string_view(*c.cmd[0]).substr(0, c.cmd[0]->find(' '));
+    if (first.size() < 3 || first[1] != ':')
+        return; // a bare name: DOS looks for it on a PATH we do not know
+    if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+        f.add(line, who + ": the " + std::string(label) + " command's program " + std::string(first) + ": " + why);
+}
+
+void checkarchivers(finder_t &f)
+{
+    for (int16_t a = 0; a < data.archives; ++a) {
+        const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];
+        const auto &lines = f.info.where.arckey[static_cast<std::size_t>(a)];
+        const int32_t at = f.info.where.arc[static_cast<std::size_t>(a)];
+        const std::string who = arcname(a);
+        if (!isset(arc.arctag))
+            f.add(at, who + " has an empty archive tag");
+        for (int16_t b = 0; b < a && isset(arc.arctag); ++b)
+            if (const text_t &t = data.arcdata[static_cast<std::size_t>(b)].arctag; isset(t) && sameword(*t, *arc.arctag)) {
+                f.add(at, who + ": archive tag " + q(*arc.arctag) + " is taken by archiver " + std::to_string(b + 1) +
+                              " already");
+                break;
+            }
+        for (const cmdfield_t &c : cmdfields) {
+            const cmd_t &cmd = arc.*c.cmd;
+            const int32_t line = lines[static_cast<std::size_t>(c.key)] ? lines[static_cast<std::size_t>(c.key)] : at;
+            const bool needed = c.key == KW_ARCCMD || c.key == KW_UNARCCMD;
+            if (needed && cmd.lines == 0)
+                f.add(at, who + " has no " + std::string(c.label) + " command");
+            else if (needed && !hastoken(cmd, "[FILE]"))
+                f.add(line, who + ": the " + std::string(c.label) + " command has no [FILE], where the archive's name goes");
+            checkprogram(f, line, who, c.label, cmd);
+        }
+        if (isset(arc.createsext)) {
+            bool known = false;
+            for (int16_t b = 0; b < data.archives; ++b)
+                if (const text_t &t = data.arcdata[static_cast<std::size_t>(b)].arctag; isset(t) && sameword(*t, *arc.createsext))
+                    known = true;
+            if (!known)
+                f.add(lines[KW_CREATES] ? lines[KW_CREATES] : at,
+                      who + ": Creates " + q(*arc.createsext) + " is the tag of no archiver");
+        }
+        for (int16_t b = 0; b < a && isset(arc.ident); ++b)
+            if (const text_t &i = data.arcdata[static_cast<std::size_t>(b)].ident; isset(i) && *i == *arc.ident) {
+                f.add(lines[KW_IDENT] ? lines[KW_IDENT] : at,
+                      who + ": Identify " + q(*arc.ident) + " is archiver " + std::to_string(b + 1) + "'s too");
+                break;
+            }
+    }
+}
+
+// [PORT] is where KOLP puts the port number, so every protocol line needs
+// it; [FILE], where the files go, some protocols take otherwise (a list
+// file), so a line is warned of lacking it only where others of the file
+// use it.
+void checkprotocols(finder_t &f)
+{
+    bool anyfile = false;
+    for (int16_t p = 0; p < data.protocols; ++p)
+        if (const text_t &t = data.protocol[static_cast<std::size_t>(p)].protocol; t && t->find("[FILE]") != std::string::npos)
+            anyfile = true;
+    for (int16_t p = 0; p < data.protocols; ++p) {
+        const text_t &t = data.protocol[static_cast<std::size_t>(p)].protocol;
+        const int32_t line = f.info.where.protocol[static_cast<std::size_t>(p)];
+        const std::string who = "Protocol " + std::to_string(p + 1);
+        if (!isset(t)) {
+            f.add(line, who + " is empty");
+            continue;
+        }
+        if (t->find("[PORT]") == std::string::npos)
+            f.add(line, who + " " + q(*t) + " has no [PORT], where KOLP puts the port number");
+        if (anyfile && t->find("[FILE]") == std::string::npos)
+            f.add(line, who + " " + q(*t) + " has no [FILE], which the other protocol lines have");
+        for (int16_t o = 0; o < p; ++o)
+            if (const text_t &u = data.protocol[static_cast<std::size_t>(o)].protocol; u && *u == *t) {
+                f.add(line, who + " is the same line as Protocol " + std::to_string(o + 1));
+                break;
+            }
+        if (std::string_view first = std::string_view(*t).substr(0, t->find(' ')); first.size() >= 3 && first[1] == ':')
+            if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+                f.add(line, who + ": its program " + std::string(first) + ": " + why);
+    }
+}
+
+void checkignores(finder_t &f)
+{
+    for (int16_t i = 0; i < MAX_IGNORES; ++i) {
+        const text_t &t = data.ignore[static_cast<std::size_t>(i)];
+        if (!isset(t))
+            continue;
+        const int32_t line = f.info.where.ignore[static_cast<std::size_t>(i)];
+        if (t->size() > MAX_EXTLEN)
+            f.add(line, "Download Files to Ignore " + q(*t) + " is longer than 3 characters, as no extension is");
+        for (int16_t o = 0; o < i; ++o)
+            if (const text_t &u = data.ignore[static_cast<std::size_t>(o)]; isset(u) && sameword(*u, *t)) {
+                f.add(line, "Download Files to Ignore " + q(*t) + " stands twice");
+                break;
+            }
+    }
+}
+
+void checkcolours(finder_t &f)
+{
+    auto lineof = [&f](int16_t slot) { return f.info.where.key[static_cast<std::size_t>(KW_ARROWCOLOR + slot)]; };
+    for (auto [a, b] : apart) {
+        const int16_t c = data.color[static_cast<std::size_t>(a)];
+        if (c == data.color[static_cast<std::size_t>(b)])
+            f.add(std::max(lineof(a), lineof(b)), std::string(colorlabels[static_cast<std::size_t>(a)]) + " and " +
+                                                      std::string(colorlabels[static_cast<std::size_t>(b)]) +
+                                                      " are both " + std::string(colors[static_cast<std::size_t>(c)]) +
+                                                      ": a caller cannot tell them apart");
+    }
+    for (int16_t s = 0; s < MAX_COLORSLOTS; ++s)
+        if (data.color[static_cast<std::size_t>(s)] == BOLDBLACK)
+            f.add(lineof(s), std::string(colorlabels[static_cast<std::size_t>(s)]) +
+                                 " is Grey, ANSI bold black: a terminal that shows bold heavier, not brighter, "
+                                 "shows it black on the menu's black");
+}
+
+// Lines with a comment that the canonical text does not have too.
+void checkcomments(finder_t &f)
+{
+    if (!f.info.bytes)
+        return;
+    std::set<std::string> canonical;
+    const std::string text = configtext();
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        canonical.insert(text.substr(at, end - at));
+        at = end + 2;
+    }
+    const std::string &bytes = *f.info.bytes;
+    int count = 0;
+    int32_t first = 0, line = 1;
+    for (std::size_t at = 0; at < bytes.size(); ++line) {
+        std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        std::string l = bytes.substr(at, end - at);
+        at = end + 1;
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (l.find(';') != std::string::npos && !canonical.count(l)) {
+            ++count;
+            first = first ? first : line;
+        }
+    }
+    if (count)
+        f.add(first, std::to_string(count) + (count == 1 ? " line has a comment" : " lines have comments") +
+                         ", which a save does not write: it writes its own layout, keeping the file as it was beside it");
+}
+
+} // namespace
+
+bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err)
+{
+    while (!spec.empty()) {
+        std::size_t end = sep ? std::min(spec.find(sep), spec.size()) : spec.size();
+        std::string_view pair = spec.substr(0, end);
+        spec.remove_prefix(std::min(end + 1, spec.size()));
+        if (pair.empty())
+            continue;
+        if (pair.size() < 3 || !isletter(pair[0]) || pair[1] != '=') {
+            err = "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e";
+            return false;
+        }
+        drives.dir[static_cast<std::size_t>(toupperascii(pair[0]) - 'A')] = std::string(pair.substr(2));
+    }
+    return true;
+}
+
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives)
+{
+    finder_t f{info, drives, {}};
+    checkpath(f, KW_TEMPPATH, "Temporary Holding Directory", data.temppath, true);
+    checkpath(f, KW_WORKPATH, "Reachiving Work Directory", data.workpath, true);
+    checkpath(f, KW_ANSIMENU, "Custom ANSI Menu Filename", data.ansimenu, false);
+    checkpath(f, KW_TXTMENU, "Custom Text Menu Filename", data.txtmenu, false);
+    if (data.ansi && !isset(data.ansimenu))
+        f.add(info.where.key[KW_USEANSI], "Use ANSI? is Yes, but Custom ANSI Menu Filename is empty");
+    if (data.detectwait < 0)
+        f.add(info.where.key[KW_DETECTWAIT],
+              "Method Input Timeout " + std::to_string(data.detectwait) + " is below 0 (0 turns it off)");
+    else if (data.detectwait > WAIT_MAX)
+        f.add(info.where.key[KW_DETECTWAIT], "Method Input Timeout " + std::to_string(data.detectwait) +
+                                                 " is more than " + std::to_string(WAIT_MAX) +
+                                                 " seconds, longer than a caller waits at a menu");
+    checkarchivers(f);
+    checkprotocols(f);
+    checkignores(f);
+    checkcolours(f);
+    checkcomments(f);
+    std::stable_sort(f.out.begin(), f.out.end(), [](const warning_t &a, const warning_t &b) { return a.line < b.line; });
+    return f.out;
+}

@@ -1,0 +1,42 @@
+// Mistakes in the settings that KOLP would trip on, though the file reads:
+// names DOS cannot use, a menu or an archiver missing what it needs,
+// protocol lines without their tokens, doubles, colours that cannot be
+// told apart, and, where the sysop says which Linux directory each DOS
+// drive is, directories and files that are not there.
+#pragma once
+
+#include "config/readcfg.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One finding: the line of the setting in the file, and what is wrong, in
+// the sysop's words, naming the setting as the screens label it.
+struct warning_t {
+    int32_t line = 0;
+    std::string text;
+};
+
+// Which Linux directory each DOS drive A: to Z: is, where known.
+struct drives_t {
+    std::array<std::optional<std::string>, 26> dir;
+};
+
+// Adds drives from `spec`, "C=/srv/dos/c" pairs: `sep` between pairs (':'
+// in ZAVUZED_DRIVES, none for one --drive). False, with the reason in
+// `err`, for a pair that is no letter, "=" and a directory.
+bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err);
+
+// The warnings for the settings now in `data`, read as `info` says (the
+// lines of `info.where`; the comments of `info.bytes`, where it holds the
+// file), in the order of the file. File-system checks are made only for
+// the drives in `drives`.
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives);
+
+// How long a caller waits at the method menu at most, in seconds, before a
+// time-out longer is taken for a mistake.
+constexpr int16_t WAIT_MAX = 300;

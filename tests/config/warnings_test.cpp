@@ -1,0 +1,206 @@
+// The mistakes --check warns of: one small file for each, with the exact
+// line and words; the text a save writes for the sample, which gives none;
+// and the DOS drives on a scratch tree, where directories and files are
+// looked for without regard to letter case.
+#include "cfgtest.h"
+
+#include "config/warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace cfgtest;
+
+namespace {
+
+// The warnings for `text`, as "LINE: what".
+std::vector<std::string> warningsof(const std::string &text, const drives_t &drives = {}, bool withbytes = true)
+{
+    readinfo_t info;
+    readfresh(text, &info);
+    if (withbytes)
+        info.bytes = text;
+    std::vector<std::string> out;
+    for (const warning_t &w : configwarnings(info, drives))
+        out.push_back(std::to_string(w.line) + ": " + w.text);
+    return out;
+}
+
+struct warncase_t {
+    const char *what;
+    std::string text;
+    std::vector<std::string> warnings;
+};
+
+const std::string ZIP = "DefineArc = Zip\r\n  ArcCmd = PKZIP -a [FILE]\r\n  UnArcCmd = PKUNZIP [FILE]\r\n";
+
+const warncase_t cases[] = {
+    {"a Linux path", "TempPath = /srv/dos/temp\r\n",
+     {"1: Temporary Holding Directory \"/srv/dos/temp\" is a Linux path, not a DOS one such as E:\\KOLPWORK"}},
+    {"a name longer than 8.3", "WorkPath = E:\\KOLPWORKDIR\r\n",
+     {"1: Reachiving Work Directory \"E:\\KOLPWORKDIR\" has \"KOLPWORKDIR\", a name longer than 8 characters"}},
+    {"an extension longer than 3", "TempPath = E:\\TEMP.DIRS\r\n",
+     {"1: Temporary Holding Directory \"E:\\TEMP.DIRS\" has \"TEMP.DIRS\", an extension longer than 3 characters"}},
+    {"two dots", "TempPath = E:\\A.B.C\r\n",
+     {"1: Temporary Holding Directory \"E:\\A.B.C\" has \"A.B.C\", a name with two dots"}},
+    {"a character DOS refuses", "WorkPath = E:\\WORK*\r\n",
+     {"1: Reachiving Work Directory \"E:\\WORK*\" holds \"*\", which DOS refuses in names"}},
+    {"a blank", "WorkPath = E:\\MY WORK\r\n",
+     {"1: Reachiving Work Directory \"E:\\MY WORK\" holds a blank, which no DOS command line can pass in a name"}},
+    {"a drive that is no letter", "TempPath = 1:\\TEMP\r\n",
+     {"1: Temporary Holding Directory \"1:\\TEMP\" names the drive \"1:\", which is no letter A to Z"}},
+    {"a colon not after the drive", "TempPath = E:\\A:B\r\n",
+     {"1: Temporary Holding Directory \"E:\\A:B\" has a \":\" where only a drive letter may have one"}},
+    {"two backslashes", "TempPath = E:\\\\TEMP\r\n",
+     {"1: Temporary Holding Directory \"E:\\\\TEMP\" has an empty part (two \\ in a row)"}},
+    {"a relative DOS path is good", "TempPath = TEMP\\DSZ\r\nWorkPath = \\KOLP\r\n", {}},
+    {"a menu without an extension", "TxtMenu = D:\\BBS\\MENU\r\n",
+     {"1: Custom Text Menu Filename \"D:\\Bbs\\Menu\" has no extension, as a menu file has"}},
+    {"ANSI on without an ANSI menu", "BBS = X\r\nUseAnsi\r\n",
+     {"2: Use ANSI? is Yes, but Custom ANSI Menu Filename is empty"}},
+    {"an empty tag", "DefineArc = \r\n  ArcCmd = A [FILE]\r\n  UnArcCmd = X [FILE]\r\n", {"1: archiver 1 has an empty archive tag"}},
+    {"a tag twice, by letter case", ZIP + "DefineArc = ZIP\r\n  ArcCmd = A [FILE]\r\n  UnArcCmd = X [FILE]\r\n",
+     {"4: archiver 2 (Zip): archive tag \"Zip\" is taken by archiver 1 already"}},
+    {"no add command", "DefineArc = Zip\r\n  UnArcCmd = PKUNZIP [FILE]\r\n", {"1: archiver 1 (Zip) has no Add command"}},
+    {"no extract command", "DefineArc = Zip\r\n  ArcCmd = PKZIP [FILE]\r\n", {"1: archiver 1 (Zip) has no Extract command"}},
+    {"an add command without [FILE]", "DefineArc = Zip\r\n  UnArcCmd = X [FILE]\r\n  ArcCmd = PKZIP -a |\r\n   x.zip\r\n",
+     {"3: archiver 1 (Zip): the Add command has no [FILE], where the archive's name goes"}},
+    {"an extract command without [FILE]", "DefineArc = Zip\r\n  ArcCmd = A [FILE]\r\n  UnArcCmd = PKUNZIP\r\n",
+     {"3: archiver 1 (Zip): the Extract command has no [FILE], where the archive's name goes"}},
+    {"Creates no archiver's tag", ZIP + "  Creates = Rar\r\n",
+     {"4: archiver 1 (Zip): Creates \"Rar\" is the tag of no archiver"}},
+    {"one identification twice",
+     ZIP + "  Ident = PK\r\nDefineArc = Arj\r\n  Ident = PK\r\n  ArcCmd = A [FILE]\r\n  UnArcCmd = X [FILE]\r\n",
+     {"6: archiver 2 (Arj): Identify \"PK\" is archiver 1's too"}},
+    {"a protocol without [PORT]", "DefineProtocol = DSZ sz [FILE]\r\n",
+     {"1: Protocol 1 \"DSZ sz [FILE]\" has no [PORT], where KOLP puts the port number"}},
+    {"[FILE] missing where the others have it", "DefineProtocol = DSZ port [PORT] sz [FILE]\r\nDefineProtocol = HS -P[PORT]\r\n",
+     {"2: Protocol 2 \"HS -P[PORT]\" has no [FILE], which the other protocol lines have"}},
+    {"no protocol line has [FILE]: none is warned", "DefineProtocol = DSZ port [PORT]\r\nDefineProtocol = HS -P[PORT]\r\n",
+     {}},
+    {"a protocol line twice", "DefineProtocol = DSZ port [PORT] [FILE]\r\nDefineProtocol = DSZ port [PORT] [FILE]\r\n",
+     {"2: Protocol 2 is the same line as Protocol 1"}},
+    {"an ignored extension twice", "IgnoreFile = Gif Jpg\r\nIgnoreFile = GIF\r\n",
+     {"2: Download Files to Ignore \"Gif\" stands twice"}},
+    {"an ignored extension too long", "IgnoreFile = Jpeg\r\n",
+     {"1: Download Files to Ignore \"Jpeg\" is longer than 3 characters, as no extension is"}},
+    {"a negative time-out", "DetectWait = -5\r\n", {"1: Method Input Timeout -5 is below 0 (0 turns it off)"}},
+    {"a time-out no caller waits for", "DetectWait = 301\r\n",
+     {"1: Method Input Timeout 301 is more than 300 seconds, longer than a caller waits at a menu"}},
+    {"the longest time-out is good", "DetectWait = 300\r\n", {}},
+    {"two colours a caller must tell apart", "OptionColor = Green\r\nCommentColor = Green\r\n",
+     {"2: Option Color and Comment Color are both Green: a caller cannot tell them apart"}},
+    {"bold black", "BannerColor = Grey\r\n",
+     {"1: Banner Color is Grey, ANSI bold black: a terminal that shows bold heavier, not brighter, shows it black "
+      "on the menu's black"}},
+    {"comments, but for a line the save writes too", "; my board\r\nBBS = X ; the name\r\n;Recurse\r\n",
+     {"1: 2 lines have comments, which a save does not write: it writes its own layout, keeping the file as it "
+      "was beside it"}},
+};
+
+TEST(Warnings, EachMistakeIsNamedAtItsLine)
+{
+    for (const warncase_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(warningsof(c.text), c.warnings);
+    }
+}
+
+// The sample as a save writes it gives no warning at all; the sample
+// itself only that of its comments.
+TEST(Warnings, TheSampleIsClean)
+{
+    const std::string sample = slurp(std::string(ZAVUZED_SOURCE_DIR) + "/samples/KOLP.CFG");
+    ASSERT_FALSE(sample.empty());
+    readfresh(sample);
+    const std::string saved = configtext();
+    EXPECT_EQ(warningsof(saved), std::vector<std::string>{});
+    std::vector<std::string> w = warningsof(sample);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_NE(w[0].find("14 lines have comments"), std::string::npos) << w[0];
+}
+
+struct Drives : testing::Test {
+    tempdir_t tmp;
+    drives_t drives;
+    void SetUp() override
+    {
+        ::chmod(tmp.path.c_str(), 0755);
+        std::filesystem::create_directories(tmp / "e/DSZTEMP");
+        std::filesystem::create_directories(tmp / "e/KolpWork");
+        std::filesystem::create_directories(tmp / "d/bbs/kolp");
+        spit(tmp / "d/bbs/kolp/KOLP.ANS", "menu");
+        spit(tmp / "e/Busy", "a file");
+        std::filesystem::create_directories(tmp / "d/util");
+        spit(tmp / "d/util/pkzip.exe", "program");
+        std::string err;
+        ASSERT_TRUE(adddrives("E=" + (tmp / "e") + ":d=" + (tmp / "d"), ':', drives, err)) << err;
+    }
+};
+
+TEST_F(Drives, DirectoriesAndFilesAreLookedForWithoutRegardToLetterCase)
+{
+    struct {
+        const char *what;
+        std::string text;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"present, in another letter case", "TempPath = E:\\dsztemp\r\nWorkPath = e:\\KOLPWORK\r\nAnsiMenu = D:\\BBS\\KOLP\\KOLP.ANS\r\n", {}},
+        {"missing", "TempPath = E:\\NOWHERE\r\n",
+         {"1: Temporary Holding Directory \"E:\\NOWHERE\": no such directory (looked at " + (tmp / "e/NOWHERE") + ")"}},
+        {"a file where a directory should be", "WorkPath = E:\\BUSY\r\n",
+         {"1: Reachiving Work Directory \"E:\\BUSY\": is no directory (" + (tmp / "e/Busy") + ")"}},
+        {"a menu file that is not there", "TxtMenu = D:\\BBS\\KOLP\\KOLP.TXT\r\n",
+         {"1: Custom Text Menu Filename \"D:\\Bbs\\Kolp\\Kolp.Txt\": no such file (looked at " + (tmp / "d/bbs/kolp/Kolp.Txt") +
+          ")"}},
+        {"a drive with no directory given", "TempPath = F:\\TEMP\r\nTxtMenu = C:\\MENU.TXT\r\n", {}},
+        {"an archiver's program on a drive", "DefineArc = Zip\r\n  ArcCmd = D:\\UTIL\\PKZIP.EXE -a [FILE]\r\n"
+                                             "  UnArcCmd = D:\\UTIL\\PKUNZIP.EXE [FILE]\r\n",
+         {"3: archiver 1 (Zip): the Extract command's program D:\\UTIL\\PKUNZIP.EXE: no such file (looked at " +
+          (tmp / "d/util/PKUNZIP.EXE") + ")"}},
+        {"a program by its bare name is not looked for", "DefineArc = Zip\r\n  ArcCmd = PKZIP -a [FILE]\r\n"
+                                                        "  UnArcCmd = PKUNZIP [FILE]\r\n",
+         {}},
+        {"a protocol's program", "DefineProtocol = D:\\UTIL\\DSZ.EXE port [PORT] sz [FILE]\r\n",
+         {"1: Protocol 1: its program D:\\UTIL\\DSZ.EXE: no such file (looked at " + (tmp / "d/util/DSZ.EXE") + ")"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(warningsof(c.text, drives, false), c.warnings);
+    }
+}
+
+TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    ::chmod((tmp / "e/DSZTEMP").c_str(), 0755);
+    std::string got = inchild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "cannot drop privileges";
+        std::vector<std::string> w = warningsof("TempPath = E:\\DSZTEMP\r\n", drives, false);
+        return w.empty() ? "none" : w[0];
+    });
+    EXPECT_EQ(got, "1: Temporary Holding Directory \"E:\\DSZTEMP\": may not be written by you (" + (tmp / "e/DSZTEMP") + ")");
+}
+
+TEST(DriveSpec, LettersAndDirectoriesOrAReason)
+{
+    drives_t d;
+    std::string err;
+    EXPECT_TRUE(adddrives("c=/srv/dos/c:E=/srv/bbs/e", ':', d, err)) << err;
+    EXPECT_EQ(d.dir[2], "/srv/dos/c");
+    EXPECT_EQ(d.dir[4], "/srv/bbs/e");
+    EXPECT_TRUE(adddrives("D=/with:colon", 0, d, err)) << "one --drive takes the rest whole";
+    EXPECT_EQ(d.dir[3], "/with:colon");
+    for (const char *bad : {"C", "C=", "1=/x", "CC=/x", "C/x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(adddrives(bad, ':', d, err));
+        EXPECT_EQ(err, "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e");
+    }
+}
+
+} // namespace
