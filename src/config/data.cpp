@@ -7,3 +7,79 @@ void cleardata()
     data = data_t{};
     data.color = defcolors;
 }
+
+namespace {
+
+cmd_t *commands(arc_t &a, int16_t b)
+{
+    cmd_t *c[] = {&a.arccmd, &a.unarccmd, &a.testcmd, &a.commentcmd};
+    return c[b];
+}
+
+void tidy(text_t &t)
+{
+    if (t && t->empty())
+        t.reset();
+}
+
+// Frees a slot's texts and forgets its commands, also when its texts have
+// moved elsewhere.
+void clearslot(arc_t &a)
+{
+    a.arctag.reset();
+    a.descr.reset();
+    a.createsext.reset();
+    a.ident.reset();
+    for (int16_t b = 0; b < 4; ++b) {
+        cmd_t &c = *commands(a, b);
+        c.lines = 0;
+        for (text_t &l : c.cmd)
+            l.reset();
+    }
+}
+
+} // namespace
+
+void tidyarc(arc_t &a)
+{
+    for (int16_t i = 0; i < MAX_LINES; ++i)
+        for (int16_t b = 0; b < 4; ++b)
+            tidy(commands(a, b)->cmd[static_cast<std::size_t>(i)]);
+    tidy(a.arctag);
+    tidy(a.descr);
+    tidy(a.ident);
+    tidy(a.createsext);
+    for (int16_t b = 0; b < 4; ++b) {
+        cmd_t &c = *commands(a, b);
+        bool flag;
+        do {
+            flag = false;
+            for (std::size_t i = 0; i + 1 < MAX_LINES; ++i)
+                if (!c.cmd[i] && c.cmd[i + 1]) {
+                    c.cmd[i] = std::move(c.cmd[i + 1]);
+                    c.cmd[i + 1].reset();
+                    flag = true;
+                }
+        } while (flag);
+        c.lines = 0;
+        while (c.lines < MAX_LINES && c.cmd[static_cast<std::size_t>(c.lines)])
+            ++c.lines;
+    }
+}
+
+void insertarc(int16_t at)
+{
+    for (int16_t i = MAX_ARCS - 1; i > at; --i)
+        data.arcdata[static_cast<std::size_t>(i)] = std::move(data.arcdata[static_cast<std::size_t>(i - 1)]);
+    clearslot(data.arcdata[static_cast<std::size_t>(at)]);
+    ++data.archives;
+}
+
+void deletearc(int16_t at)
+{
+    clearslot(data.arcdata[static_cast<std::size_t>(at)]);
+    for (int16_t i = at; i < MAX_ARCS - 1; ++i)
+        data.arcdata[static_cast<std::size_t>(i)] = std::move(data.arcdata[static_cast<std::size_t>(i + 1)]);
+    --data.archives;
+    clearslot(data.arcdata[static_cast<std::size_t>(data.archives)]);
+}

@@ -137,5 +137,16 @@ constexpr std::string_view colorkeyword(int16_t slot) { return keyword[KW_ARROWC
 // Gives every field of `data` its default. Meant for the start of the run.
 void cleardata();
 
+// The archiver definition as the definition editor leaves it after an
+// edit: empty texts absent, each command's lines closed up without gaps
+// and counted again.
+void tidyarc(arc_t &a);
+
+// An empty definition put in at `at`, the ones from there on moving down
+// (Ins on the archiver list; the caller sees that there is room); the one
+// at `at` taken out, the ones after it moving up (Del).
+void insertarc(int16_t at);
+void deletearc(int16_t at);
+
 // A text counts as set when it is present and not empty.
 inline bool isset(const text_t &t) { return t && !t->empty(); }

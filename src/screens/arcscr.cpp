@@ -66,38 +66,6 @@ constexpr int16_t TAGCOL = 3;
 constexpr int16_t TAGLEN = 3;
 constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up to the panel's labels
 
-// Frees a slot's texts and forgets its commands. With std::optional the
-// same call also serves to clear a slot whose texts have moved elsewhere.
-void clearslot(arc_t &a)
-{
-    a.arctag.reset();
-    a.descr.reset();
-    a.createsext.reset();
-    a.ident.reset();
-    for (int16_t b = 0; b < 4; ++b) {
-        cmd_t &c = arccommand(a, b);
-        c.lines = 0;
-        for (text_t &l : c.cmd)
-            l.reset();
-    }
-}
-
-void insertslot(int16_t row)
-{
-    for (int16_t i = MAX_ARCS - 1; i > row; --i)
-        data.arcdata[i] = std::move(data.arcdata[i - 1]);
-    clearslot(data.arcdata[row]);
-    ++data.archives;
-}
-
-void deleteslot(int16_t row)
-{
-    clearslot(data.arcdata[row]);
-    for (int16_t i = row; i < MAX_ARCS - 1; ++i)
-        data.arcdata[i] = std::move(data.arcdata[i + 1]);
-    --data.archives;
-    clearslot(data.arcdata[data.archives]);
-}
 
 } // namespace
 
@@ -156,9 +124,9 @@ void arcscr()
     l.act = [&reach](list_t &l, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
-                insertslot(e);
+                insertarc(e);
             else
-                deleteslot(e);
+                deletearc(e);
             drawarcscreen();
             drawarcdata(e);
             helpbar(ARCLISTHELP);

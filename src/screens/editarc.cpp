@@ -76,40 +76,12 @@ int16_t movedown(arc_t &a, int16_t row)
 // Whether the cursor can stop on editor row `row`.
 bool isstop(arc_t &a, int16_t row) { return !incommand(row) || row <= laststop(a, blockof(row)); }
 
-void tidy(text_t &t)
-{
-    if (t && t->empty())
-        t.reset();
-}
 
 } // namespace
 
 void adjarc(int16_t num)
 {
-    arc_t &a = data.arcdata[num];
-    for (int16_t i = 0; i < MAX_LINES; ++i)
-        for (int16_t b = 0; b < 4; ++b)
-            tidy(arccommand(a, b).cmd[i]);
-    tidy(a.arctag);
-    tidy(a.descr);
-    tidy(a.ident);
-    tidy(a.createsext);
-    for (int16_t b = 0; b < 4; ++b) {
-        cmd_t &c = arccommand(a, b);
-        bool flag;
-        do {
-            flag = false;
-            for (int16_t i = 0; i < MAX_LINES - 1; ++i)
-                if (!c.cmd[i] && c.cmd[i + 1]) {
-                    c.cmd[i] = std::move(c.cmd[i + 1]);
-                    c.cmd[i + 1].reset();
-                    flag = true;
-                }
-        } while (flag);
-        c.lines = 0;
-        while (c.lines < MAX_LINES && c.cmd[c.lines])
-            ++c.lines;
-    }
+    tidyarc(data.arcdata[num]);
     drawarcdata(num);
 }
 
