@@ -157,6 +157,28 @@ void finish(field_t &f)
 
 } // namespace
 
+bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &out, std::string &why)
+{
+    out.clear();
+    for (char ch : text) {
+        const int c = static_cast<uint8_t>(ch);
+        if (c < 32 || c == 127) {
+            why = "holds a control character, which no field takes";
+            return false;
+        }
+        if (type == GL_DIGITS && !(c >= '0' && c <= '9')) {
+            why = "takes digits only";
+            return false;
+        }
+        if (static_cast<int>(out.size()) >= len) {
+            why = "is longer than the field's " + std::to_string(len) + " characters";
+            return false;
+        }
+        out += static_cast<char>(casefold(c, type, out.data(), static_cast<int>(out.size())));
+    }
+    return true;
+}
+
 void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
 {
     field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0};

@@ -191,6 +191,13 @@ constexpr std::size_t BUFFLEN = 160;
 // and the field's cells carry 0x0E.
 void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
 
+// The text a field of `len` cells and type `type` ends up with when `text`
+// (CP437) is typed into it from empty: each letter in the case the field
+// puts it in. False, with the reason in `why` in the sysop's words, where
+// the field would not take all of it as typed: a control character, a
+// non-digit in a digits field, more than `len` characters.
+bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &out, std::string &why);
+
 // The two help windows, up until Enter or a click; the covered cells come back exactly.
 void archelp();
 void protohelp();

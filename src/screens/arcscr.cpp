@@ -1,6 +1,7 @@
 // The archiver list screen: the tag column of the 15 slots on the left,
 // the panel of the slot under the cursor on the right.
 #include "screens/arcscr.h"
+#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "screen/listloop.h"
@@ -63,7 +64,7 @@ constexpr image_t buildarcimage()
 constexpr image_t arcimage = buildarcimage();
 
 constexpr int16_t TAGCOL = 3;
-constexpr int16_t TAGLEN = 3;
+constexpr int16_t TAGLEN = RULE_TAG.len;
 constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up to the panel's labels
 
 
@@ -132,7 +133,7 @@ void arcscr()
             helpbar(ARCLISTHELP);
         } else if (key == KEY_ENTER) {
             helpbar("Edit archive tag and press [Enter] to edit its defintion");
-            editfield(data.arcdata[e].arctag, static_cast<int16_t>(ARCROW0 + e), TAGCOL, TAGLEN, GL_PROPER);
+            editfield(data.arcdata[e].arctag, static_cast<int16_t>(ARCROW0 + e), TAGCOL, TAGLEN, RULE_TAG.type);
             if (e == data.archives)
                 ++data.archives;
             editarc(e);

@@ -1,6 +1,7 @@
 // The archiver definition editor: a highlight over the label column of the
 // archiver screen, and the field editor on the value beside it.
 #include "screens/arcscr.h"
+#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "screen/listloop.h"
@@ -19,13 +20,13 @@ struct arcedit_t {
 
 // Description, identification, the four commands, the created extension.
 constexpr arcedit_t arcedits[] = {
-    {60, GL_TEXT, "Change archivers description field and press [Enter]"},
-    {60, GL_TEXT, "Change archivers identification string and press [Enter]"},
-    {60, GL_ARCCMD, "Change add to archive command and press [Enter]  [F1]:Help"},
-    {60, GL_ARCCMD, "Change extract from archive command and press [Enter]  [F1]:Help"},
-    {60, GL_ARCCMD, "Change test archive command and press [Enter]  [F1]:Help"},
-    {60, GL_ARCCMD, "Change comment archive command and press [Enter]  [F1]:Help"},
-    {3, GL_PROPER, "Change archive creates extension and press [Enter]"},
+    {RULE_ARCTEXT.len, RULE_ARCTEXT.type, "Change archivers description field and press [Enter]"},
+    {RULE_ARCTEXT.len, RULE_ARCTEXT.type, "Change archivers identification string and press [Enter]"},
+    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change add to archive command and press [Enter]  [F1]:Help"},
+    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change extract from archive command and press [Enter]  [F1]:Help"},
+    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change test archive command and press [Enter]  [F1]:Help"},
+    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change comment archive command and press [Enter]  [F1]:Help"},
+    {RULE_TAG.len, RULE_TAG.type, "Change archive creates extension and press [Enter]"},
 };
 
 constexpr const char *EDITHELP = "[Arrows]:Move  [Enter]:Edit field  [F10]:Done";

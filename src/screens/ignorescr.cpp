@@ -1,6 +1,7 @@
 // The ignore-files screen: the eight download extensions KOLP skips, edited
 // slot by slot. Slots are independent, so a gap between them stays a gap.
 
+#include "screens/fields.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
@@ -16,7 +17,7 @@ constexpr const char *IGNOREEDITHELP = "Edit file ignore extension and press [En
 constexpr int16_t IGNORETOP = 4; // screen row of slot 0
 constexpr int16_t NUMCOL = 19;   // the slot number the highlight sits on
 constexpr int16_t EXTCOL = 21;
-constexpr int16_t EXTLEN = 3;
+constexpr int16_t EXTLEN = RULE_TAG.len;
 constexpr uint8_t AT_BOX = 0x30;
 constexpr uint8_t AT_BOXBLINK = 0xB0;
 constexpr uint8_t AT_DARK = 0x00;
@@ -123,7 +124,7 @@ void ignorescr()
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
             helpbar(IGNOREEDITHELP);
-            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), EXTCOL, EXTLEN, GL_PROPER);
+            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), EXTCOL, EXTLEN, RULE_TAG.type);
             helpbar(IGNOREHELP);
         }
         return false;

@@ -1,6 +1,7 @@
 // The main configuration screen: the general settings, the three switches,
 // the input time-out, and the doors to the four sub-screens.
 
+#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
@@ -19,8 +20,8 @@ constexpr const char *MAINHELP = "[Arrows]:Move  [Enter]:Change/Select  [F10]:Sa
 
 constexpr int16_t VALCOL = 28;   // values start here, right of the connectors
 constexpr int16_t LABELRUN = 27; // columns 0..26 take the highlight bar
-constexpr int16_t TEXTLEN = 32;
-constexpr int16_t WAITLEN = 3;
+constexpr int16_t TEXTLEN = RULE_NAME.len; // every text entry is as wide
+constexpr int16_t WAITLEN = RULE_WAIT.len;
 
 constexpr uint8_t ARROW = 0x10;
 
@@ -143,14 +144,14 @@ struct mainentry_t {
 constexpr int16_t ENTRIES = 14;
 
 constexpr std::array<mainentry_t, ENTRIES> entries = {{
-    {4, TEXTLEN, EK_TEXT, GL_TEXT, "Edit BBS name and press [Enter]", &data_t::bbs},
-    {5, TEXTLEN, EK_TEXT, GL_TEXT, "Edit SysOp name and press [Enter]", &data_t::sysop},
-    {8, TEXTLEN, EK_TEXT, GL_UPPER, "Edit temporary holding path and press [Enter]", &data_t::temppath},
-    {9, TEXTLEN, EK_TEXT, GL_UPPER, "Edit temporary work path and press [Enter]", &data_t::workpath},
+    {4, TEXTLEN, EK_TEXT, RULE_NAME.type, "Edit BBS name and press [Enter]", &data_t::bbs},
+    {5, TEXTLEN, EK_TEXT, RULE_NAME.type, "Edit SysOp name and press [Enter]", &data_t::sysop},
+    {8, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit temporary holding path and press [Enter]", &data_t::temppath},
+    {9, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit temporary work path and press [Enter]", &data_t::workpath},
     {11, 3, EK_SWITCH, 0, nullptr, nullptr, &data_t::ansi},
-    {12, TEXTLEN, EK_TEXT, GL_UPPER, "Edit path and filename of custom ANSI menu and press [Enter]",
+    {12, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit path and filename of custom ANSI menu and press [Enter]",
      &data_t::ansimenu},
-    {13, TEXTLEN, EK_TEXT, GL_UPPER, "Edit path and filename of custom ASCII menu and press [Enter]",
+    {13, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit path and filename of custom ASCII menu and press [Enter]",
      &data_t::txtmenu},
     {15, 3, EK_SWITCH, 0, nullptr, nullptr, &data_t::clearscreen},
     {16, 3, EK_WAIT, GL_DIGITS, "Edit seconds before input time-out (0 = disabled) and press [ENTER]"},
@@ -170,7 +171,7 @@ void editwait(const mainentry_t &e)
     // by its last three digits: the rest would stand stale beside them.
     if (int more = static_cast<int>(std::strlen(buff)) - WAITLEN; more > 0)
         printf_at(e.row, VALCOL + WAITLEN, "%*s", more, "");
-    getline(buff, e.row, VALCOL, WAITLEN, GL_DIGITS);
+    getline(buff, e.row, VALCOL, WAITLEN, RULE_WAIT.type);
     // The editor takes only digits and at most three more, so the value
     // always fits; an emptied field is 0.
     data.detectwait = static_cast<int16_t>(std::strtol(buff, nullptr, 10));

@@ -1,6 +1,7 @@
 // The protocol screen: the 36 external protocol command lines on two pages
 // of 18, each edited in place.
 
+#include "screens/fields.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
@@ -17,7 +18,7 @@ constexpr int16_t PROTOTOP = 4;   // screen row of a page's first line
 constexpr int16_t PAGELINES = 18; // lines per page
 constexpr int16_t PAGES = MAX_PROTOS / PAGELINES;
 constexpr int16_t CMDCOL = 3;
-constexpr int16_t CMDLEN = 76;
+constexpr int16_t CMDLEN = RULE_PROTOCOL.len;
 
 } // namespace
 
@@ -135,7 +136,7 @@ void protocolscr()
         } else if (key == KEY_ENTER) {
             helpbar(PROTOEDITHELP);
             editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
-                      GL_PROTOCMD);
+                      RULE_PROTOCOL.type);
             helpbar(PROTOHELP);
         }
         return false;
