@@ -1,0 +1,33 @@
+// What the runs without a screen say, on standard output and standard
+// error: names made safe for a terminal, the file's text and values in
+// UTF-8, where reading stopped, and the lines after a save.
+#pragma once
+
+#include "app/session.h"
+#include "config/warnings.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// A name or an argument for a terminal: control codes, raw or C1 ones
+// written in UTF-8, show as "?"; other bytes pass as they are.
+std::string printable(std::string_view s);
+
+// A text of the file (CP437 bytes) in UTF-8, each byte as the screens show it.
+std::string shownglyphs(const std::string &cp437);
+
+// Why the text a save would write lacks something of the file, as one
+// line "PATH:LINE: reason" or "PATH: reason"; empty when the whole file
+// was read.
+std::string stopline(const session_t &s);
+
+// The file's text as a terminal may be sent it: control codes as ^X (line
+// ends and tabs as themselves), CP437 as the screens show it where the
+// terminal speaks UTF-8 (`charset`) or CP437, else "?".
+std::string forterminal(std::string_view text, int charset);
+
+// To `to`: "Saved PATH" ("Not saved" when nothing was), the count of the
+// warnings in what was saved (as --check sees them, with `drives`), then
+// every copy kept in the run and why.
+void tellend(std::FILE *to, const session_t &s, const drives_t &drives);
