@@ -37,18 +37,36 @@ constexpr const char *HELP =
     "      --drive X=DIR  the Linux directory DOS drive X: is, for --check to look\n"
     "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
+    "      --list      write every setting as NAME=VALUE, in the screens' order\n"
+    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing)\n"
+    "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
+    "                  change several settings in one save\n"
+    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
+    "      --force     with --set or --unset: save even a file that was not read\n"
+    "                  whole or that another program changed since it was read\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 saved or left with Esc, or a check without a stop; 1 no\n"
     "terminal, the check found a stop (or, with --strict, a warning), --print's\n"
-    "text lacks part of the file, or the\n"
-    "output could not be written; 2 a usage error; 130 Ctrl-C at the size wait.\n";
+    "text lacks part of the file, --get's setting holds nothing, a value or a\n"
+    "save was refused, or the output could not be written; 2 a usage error or\n"
+    "an unknown setting; 130 Ctrl-C at the size wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
 constexpr int OPT_STRICT = 257;
 constexpr int OPT_DRIVE = 258;
+constexpr int OPT_LIST = 259;
+constexpr int OPT_GET = 260;
+constexpr int OPT_SET = 261;
+constexpr int OPT_UNSET = 262;
+constexpr int OPT_DRYRUN = 263;
+constexpr int OPT_FORCE = 264;
+
+// The option that asks for each run, for a message.
+constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set"};
 
 // Where the end line goes while the terminal is ours. Every way out
 // through progexit ends in std::exit, whose handlers run in the reverse
@@ -92,6 +110,12 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
         {"strict", no_argument, nullptr, OPT_STRICT},
         {"drive", required_argument, nullptr, OPT_DRIVE},
+        {"list", no_argument, nullptr, OPT_LIST},
+        {"get", required_argument, nullptr, OPT_GET},
+        {"set", required_argument, nullptr, OPT_SET},
+        {"unset", required_argument, nullptr, OPT_UNSET},
+        {"dry-run", no_argument, nullptr, OPT_DRYRUN},
+        {"force", no_argument, nullptr, OPT_FORCE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -126,13 +150,40 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
             break;
         switch (c) {
         case 'c':
-        case 'p': {
-            int16_t run = c == 'c' ? RUN_CHECK : RUN_PRINT;
+        case 'p':
+        case OPT_LIST:
+        case OPT_GET:
+        case OPT_SET:
+        case OPT_UNSET: {
+            const int16_t run = c == 'c'        ? RUN_CHECK
+                                : c == 'p'      ? RUN_PRINT
+                                : c == OPT_LIST ? RUN_LIST
+                                : c == OPT_GET  ? RUN_GET
+                                                : RUN_SET;
             if (cl.run != RUN_EDIT && cl.run != run)
-                return usage("--check and --print do not go together");
+                return usage((std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[run] + " do not go together").c_str());
+            if (run == RUN_GET && cl.run == RUN_GET)
+                return usage("only one --get may be given");
             cl.run = run;
+            if (c == OPT_GET)
+                cl.get = optarg;
+            if (c == OPT_UNSET)
+                cl.set.changes.push_back({optarg, std::nullopt});
+            if (c == OPT_SET) {
+                const std::string_view arg = optarg;
+                const std::size_t eq = arg.find('=');
+                if (eq == std::string_view::npos || eq == 0)
+                    return usage(("--set " + printable(arg) + ": give it as NAME=VALUE").c_str());
+                cl.set.changes.push_back({std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))});
+            }
             break;
         }
+        case OPT_DRYRUN:
+            cl.set.dryrun = true;
+            break;
+        case OPT_FORCE:
+            cl.set.force = true;
+            break;
         case OPT_NOMOUSE:
             cl.mouse = false;
             break;
@@ -163,6 +214,8 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
+    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
+        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
     if (optind < argc)
         cl.place = argv[optind++];
     if (optind < argc)

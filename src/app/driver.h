@@ -1,6 +1,6 @@
 // The program's run from start to end: the command line, reading KOLP.CFG,
-// the main screen and the save, and the two runs without a terminal
-// (--check and --print).
+// the main screen and the save, and the runs without a terminal (--check,
+// --print, and those for scripts: --list, --get, --set and --unset).
 #pragma once
 
 #include "config/warnings.h"
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // How the run takes over the screen and gives it back: the terminal
 // backend in the program, the headless one in the tests.
@@ -26,12 +27,29 @@ constexpr int EXIT_USAGE = 2;
 constexpr int16_t RUN_EDIT = 0;  // the editor
 constexpr int16_t RUN_CHECK = 1; // -c, --check
 constexpr int16_t RUN_PRINT = 2; // -p, --print
+constexpr int16_t RUN_LIST = 3;  // --list
+constexpr int16_t RUN_GET = 4;   // --get NAME
+constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
+
+// One setting to change: to `value` (UTF-8, as typed), or unset.
+struct change_t {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+struct setrun_t {
+    std::vector<change_t> changes; // in the order given
+    bool dryrun = false;           // --dry-run: print the difference, write nothing
+    bool force = false;            // --force: save what was read even where it is not the whole file
+};
 
 struct cmdline_t {
     int16_t run = RUN_EDIT;
     bool mouse = true;                // false after --no-mouse
     bool strict = false;              // --strict: a warning fails the check
     drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
+    std::string get;                  // --get's NAME
+    setrun_t set;                     // every --set and --unset
     std::optional<std::string> place; // the directory or file given, if any
 };
 
@@ -66,6 +84,26 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives 
 // `name`. Returns 0, or 1 when that text lacks something of the file
 // (the line --check would print then goes to `err`) or cannot be written.
 int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
+
+// --list: every setting the screens show, "NAME=VALUE" a line in their
+// order, to `out`; where the file was not read whole, why on `err`.
+// Returns 0, or 1 when the output cannot be written.
+int listconfig(const std::string &name, std::FILE *out, std::FILE *err);
+
+// --get: the value of `setting` alone on a line. Returns 0; 1, printing
+// nothing, when the setting holds nothing; EXIT_USAGE, with the names
+// near it on `err`, when no setting has that name.
+int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err);
+
+// --set and --unset: reads `name` as the editor does, applies every
+// change in order under the field editor's rules and saves once through
+// the editor's save, its lines on `err`. A refused value (exit 1) or an
+// unknown name (EXIT_USAGE) changes nothing; so does a file not read whole
+// or changed by another program since the read, unless `run.force`. When
+// the text would not change, nothing is written. With `run.dryrun` the
+// change goes to `out` as a unified diff of the file's text instead.
+int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std::FILE *err,
+              const drives_t &drives = {});
 
 // Defaults, then `name` as the reader takes it (a bare name in the
 // current directory, else on PATH), then the main screen until a save

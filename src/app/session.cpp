@@ -67,7 +67,6 @@ std::string mention(std::string_view text, std::vector<std::string> paths)
     return out + displayed(run);
 }
 
-std::string target(const session_t &s) { return savename(s.name.c_str()); }
 
 // Whether two paths name one file now.
 bool samefile(const std::string &a, const std::string &b)
@@ -160,7 +159,9 @@ int16_t failed(int16_t key) { return key == KEY_F10 ? SAVE_RETRY : key == KEY_ES
 
 } // namespace
 
-std::string savepath(const session_t &s) { return fullpath(target(s)); }
+std::string savetarget(const session_t &s) { return savename(s.name.c_str()); }
+
+std::string savepath(const session_t &s) { return fullpath(savetarget(s)); }
 
 std::string fullpath(const std::string &path)
 {
@@ -180,7 +181,7 @@ void readsession(session_t &s)
     readconfig(s.name.c_str(), &s.info);
     s.readtext = configtext();
     readinfo_t &info = s.info;
-    const std::string to = target(s);
+    const std::string to = savetarget(s);
     s.keepread = false;
     bool readthere = !info.path.empty() && (info.path == to || samefile(info.path, to));
     if (readthere && info.id.exists && info.error.empty() && info.notfile.empty()) {
@@ -212,7 +213,7 @@ bool readnews(const session_t &s)
 void tellread(const session_t &s)
 {
     const readinfo_t &info = s.info;
-    const std::string to = target(s);
+    const std::string to = savetarget(s);
     if (!info.notfile.empty()) {
         bool elsewhere = info.id.exists && !samefile(info.path, to);
         msgwin("Reading KOLP.CFG",
@@ -243,10 +244,35 @@ void tellread(const session_t &s)
                                 "", "The settings after that line were not read. " + after});
 }
 
+keepplan_t saveplan(const session_t &s, const fileid_t &now)
+{
+    keepplan_t plan;
+    plan.expect = now;
+    plan.keepread = s.keepread;
+    plan.read = s.readid;
+    if (s.keepread)
+        plan.readbytes = s.info.bytes;
+    return plan;
+}
+
+void savedas(session_t &s, const saveresult_t &r)
+{
+    for (const kept_t &k : r.kept)
+        s.kept.push_back({fullpath(k.path), k.why});
+    if (r.readkept)
+        s.keepread = false;
+    if (r.replaced) {
+        s.saved = savepath(s);
+        s.base = r.written;
+        s.readtext = configtext(); // what was written, as `data` still holds it
+    }
+    s.confirmed = r.confirmed;
+}
+
 int16_t savesession(session_t &s)
 {
     setsighook(droptemp);
-    const std::string to = target(s);
+    const std::string to = savetarget(s);
     fileid_t now;
     int err = lookid(to, now);
     if (err == ELOOP) {
@@ -269,12 +295,7 @@ int16_t savesession(session_t &s)
                              FAILKEYS));
     }
 
-    keepplan_t plan;
-    plan.expect = now;
-    plan.keepread = s.keepread;
-    plan.read = s.readid;
-    if (s.keepread)
-        plan.readbytes = s.info.bytes;
+    keepplan_t plan = saveplan(s, now);
     // A file gone with its directory leaves nothing to choose: the save
     // fails and says why.
     if (!sameversion(now, s.base) && !dirgone(to)) {
@@ -284,16 +305,7 @@ int16_t savesession(session_t &s)
     }
 
     saveresult_t r = writeconfig(to, plan);
-    for (const kept_t &k : r.kept)
-        s.kept.push_back({fullpath(k.path), k.why});
-    if (r.readkept)
-        s.keepread = false;
-    if (r.replaced) {
-        s.saved = fullpath(to);
-        s.base = r.written;
-        s.readtext = configtext(); // what was written, as `data` still holds it
-    }
-    s.confirmed = r.confirmed;
+    savedas(s, r);
     if (r.changed) // changed again since the look above, where it could not be exchanged
         return savesession(s);
 

@@ -59,6 +59,19 @@ constexpr int16_t SAVE_LEAVE = 3; // not: the sysop leaves without saving
 // call keeps what this one owed.
 int16_t savesession(session_t &s);
 
+// The steps a save of `s` owes when the save's name holds `now`: replace
+// only `now`, and keep the version read where `s` says it is to be kept.
+// The caller adds keepexpect when the sysop agreed to replace another
+// program's change.
+keepplan_t saveplan(const session_t &s, const fileid_t &now);
+
+// Takes into `s` what a save did: the copies kept, and, where the file was
+// replaced, the version written as the new base and its text as read.
+void savedas(session_t &s, const saveresult_t &r);
+
+// The name a save of `s` writes, as given (savename of `s.name`).
+std::string savetarget(const session_t &s);
+
 // The full path of the file a save of `s` writes.
 std::string savepath(const session_t &s);
 

@@ -1,5 +1,6 @@
 // ZAVUZED, the set-up program of KOLP: the command line, then the editor
-// on the real terminal, or a check or print of the file without one.
+// on the real terminal, or a run without one: a check or print of the
+// file, or a script's list, get or set.
 #include "app/driver.h"
 #include "platform/terminal.h"
 
@@ -21,6 +22,12 @@ int main(int argc, char **argv)
         return outputdone(stdout, checkconfig(name, stdout, cl.drives, cl.strict));
     if (cl.run == RUN_PRINT)
         return printconfig(name, stdout, stderr);
+    if (cl.run == RUN_LIST)
+        return listconfig(name, stdout, stderr);
+    if (cl.run == RUN_GET)
+        return getconfig(name, cl.get, stdout, stderr);
+    if (cl.run == RUN_SET)
+        return setconfig(name, cl.set, stdout, stderr, cl.drives);
     terminal_setmouse(cl.mouse);
     return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout, cl.drives);
 }

@@ -173,12 +173,22 @@ utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u)
     return U8_DONE;
 }
 
-std::string utf8tocp437(std::string_view s)
+namespace {
+
+// utf8tocp437, counting in `lost` the characters that became "?" for want of a byte.
+std::string tocp437(std::string_view s, std::size_t &lost)
 {
     std::string out, pend;
+    auto bad = [&] {
+        out += '?';
+        ++lost;
+    };
     auto put = [&](char32_t u) {
         int b = unicp437(u);
-        out += b >= 0 ? static_cast<char>(b) : '?';
+        if (b >= 0)
+            out += static_cast<char>(b);
+        else
+            bad();
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto b = static_cast<uint8_t>(s[i]);
@@ -189,7 +199,7 @@ std::string utf8tocp437(std::string_view s)
                 put(u);
             if (step != U8_BAD)
                 continue;
-            out += '?'; // the character begun; `b` starts afresh
+            bad(); // the character begun; `b` starts afresh
         }
         if (utf8lead(b))
             pend += static_cast<char>(b);
@@ -197,6 +207,21 @@ std::string utf8tocp437(std::string_view s)
             put(b < 0x80 ? b : 0xFFFD);
     }
     if (!pend.empty())
-        out += '?';
+        bad();
     return out;
+}
+
+} // namespace
+
+std::string utf8tocp437(std::string_view s)
+{
+    std::size_t lost = 0;
+    return tocp437(s, lost);
+}
+
+bool utf8tocp437exact(std::string_view s, std::string &out)
+{
+    std::size_t lost = 0;
+    out = tocp437(s, lost);
+    return lost == 0;
 }

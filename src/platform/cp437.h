@@ -64,3 +64,6 @@ utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u);
 // character CP437 has no byte for, for a control code and for a byte that
 // is no well-formed UTF-8.
 std::string utf8tocp437(std::string_view s);
+
+// The same, but false where any character would become "?" that way.
+bool utf8tocp437exact(std::string_view s, std::string &out);

@@ -167,7 +167,7 @@ bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &ou
             return false;
         }
         if (type == GL_DIGITS && !(c >= '0' && c <= '9')) {
-            why = "takes digits only";
+            why = "has a character other than a digit, and the field takes digits only";
             return false;
         }
         if (static_cast<int>(out.size()) >= len) {

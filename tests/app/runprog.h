@@ -27,6 +27,7 @@ struct runspec_t {
     std::filesystem::path dir = "/";    // its working directory
     std::string path = "/usr/bin:/bin"; // its PATH
     std::string out = "";               // a file for standard output instead of capturing it
+    std::vector<std::string> env = {};  // more of its environment, NAME=VALUE
 };
 
 inline ran_t runprog(const runspec_t &r)
@@ -43,6 +44,7 @@ inline ran_t runprog(const runspec_t &r)
     for (const char *pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *v = std::getenv(pass))
             env.push_back(std::string(pass) + "=" + v);
+    env.insert(env.end(), r.env.begin(), r.env.end());
     std::vector<char *> argv, envp;
     for (const auto &a : r.args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -75,10 +77,10 @@ inline ran_t runprog(const runspec_t &r)
 
 // The program of this build with `args`, run in `dir`.
 inline ran_t runzavuzed(std::vector<std::string> args, const std::filesystem::path &dir,
-                        const std::string &path = "/usr/bin:/bin")
+                        const std::string &path = "/usr/bin:/bin", std::vector<std::string> env = {})
 {
     args.insert(args.begin(), ZAVUZED_BIN);
-    return runprog({args, dir, path});
+    return runprog({args, dir, path, "", std::move(env)});
 }
 
 } // namespace testcommon

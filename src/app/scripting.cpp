@@ -1,0 +1,247 @@
+// The runs for scripts: --list, --get, and --set/--unset with --dry-run
+// and --force. A set reads the file as the editor does, applies every
+// change under the field editor's rules, and saves through the editor's
+// own save, or writes nothing at all.
+
+#include "app/driver.h"
+
+#include "app/session.h"
+#include "app/settings.h"
+#include "app/tell.h"
+#include "config/data.h"
+#include "config/paths.h"
+#include "config/save.h"
+#include "config/writecfg.h"
+#include "platform/cp437.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A save that meets another program's change at every try gives up after this many.
+constexpr int SAVE_TRIES = 3;
+
+// What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
+std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + printable(c.name); }
+
+// Says on `err` why the settings read are not all the file's, if they are not.
+void tellstop(const session_t &s, std::FILE *err)
+{
+    const std::string line = stopline(s);
+    if (line.empty())
+        return;
+    std::fprintf(err, "zavuzed: %s\n", line.c_str());
+    std::fputs(s.info.incomplete ? "zavuzed: reading stopped at that line: the settings after it are the defaults\n"
+                                 : "zavuzed: the settings are the defaults\n",
+               err);
+}
+
+// "--unknown name" and the names near it.
+void tellunknown(const std::string &name, std::FILE *err)
+{
+    std::fprintf(err, "zavuzed: no setting is named '%s'", printable(name).c_str());
+    const std::vector<std::string> near = nearnames(name);
+    for (std::size_t i = 0; i < near.size(); ++i)
+        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", near[i].c_str());
+    std::fputs(near.empty() ? "; zavuzed --list shows them all\n" : "?\n", err);
+}
+
+// Whether a set may go on from what was read; if not, says why on `err`.
+// A set writes the whole file from what was read, so whatever was not read
+// would be lost to it: with `force` the save goes on and keeps the file as
+// it was, as the editor's save does.
+bool maysave(const session_t &s, bool force, std::FILE *err)
+{
+    const std::string line = stopline(s);
+    if (line.empty())
+        return true;
+    std::fprintf(err, "zavuzed: %s\n", line.c_str());
+    if (!s.info.notfile.empty()) {
+        std::fputs("zavuzed: nothing is saved: it is no file to replace\n", err);
+        return false;
+    }
+    const std::string what = s.info.incomplete  ? "reading stopped at that line, so the settings after it would be lost"
+                             : s.info.path.empty() ? "no file was found, so a new one would be written"
+                                                   : "it could not be read, so its settings would be lost";
+    if (force) {
+        std::fprintf(err, "zavuzed: %s; saving anyway (--force)\n", what.c_str());
+        return true;
+    }
+    std::fprintf(err, "zavuzed: %s; nothing is saved (--force saves anyway%s)\n", what.c_str(),
+                 s.info.path.empty() ? "" : ", keeping the file as it was beside it");
+    return false;
+}
+
+// Every change in order, into `data`: the first refused or unknown one
+// stops them all. Returns 0, or the exit status.
+int applyall(const std::vector<change_t> &changes, std::FILE *err)
+{
+    for (const change_t &c : changes) {
+        setvalue_t value;
+        if (c.value) {
+            // Control codes are the field rule's to refuse, in its words.
+            std::string cp437;
+            const bool control = std::any_of(c.value->begin(), c.value->end(),
+                                             [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
+            if (!control && !utf8tocp437exact(*c.value, cp437)) {
+                std::fprintf(err,
+                             "zavuzed: %s: the value has a character the file's character set, CP437, has no "
+                             "byte for; nothing is saved\n",
+                             asked(c).c_str());
+                return 1;
+            }
+            value = control ? *c.value : std::move(cp437);
+        }
+        std::string why;
+        const int16_t r = applysetting(c.name, value, why);
+        if (r == SET_UNKNOWN) {
+            tellunknown(c.name, err);
+            return EXIT_USAGE;
+        }
+        if (r == SET_REFUSED) {
+            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), shownglyphs(why).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The temporary file of a save in progress goes when the run is stopped.
+void onfatal(int sig)
+{
+    droptemp();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+struct fences_t {
+    static constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction old[std::size(SIGNALS)];
+    fences_t()
+    {
+        struct sigaction sa{};
+        sa.sa_handler = onfatal;
+        sigemptyset(&sa.sa_mask);
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i)
+            sigaction(SIGNALS[i], &sa, &old[i]);
+    }
+    ~fences_t()
+    {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i)
+            sigaction(SIGNALS[i], &old[i], nullptr);
+    }
+};
+
+// The editor's save of `data` for `s`, its messages on `err`. Where the
+// file changed since it was read, only `force` saves, keeping that
+// version as F10 "save anyway" does. Returns the exit status.
+int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
+{
+    const std::string to = savetarget(s);
+    const std::string shown = printable(fullpath(to));
+    fences_t fences;
+    for (int tries = 0; tries < SAVE_TRIES; ++tries) {
+        fileid_t now;
+        if (int e = lookid(to, now); e != 0) {
+            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", shown.c_str(),
+                         e == ELOOP ? LINKLOOP : std::strerror(e));
+            return 1;
+        }
+        if (now.exists && !S_ISREG(now.mode)) {
+            std::fprintf(err, "zavuzed: %s: is %s, not a file; nothing is saved\n", shown.c_str(),
+                         notfilekind(now.mode).c_str());
+            return 1;
+        }
+        keepplan_t plan = saveplan(s, now);
+        if (!sameversion(now, s.base)) {
+            if (!force) {
+                std::fprintf(err,
+                             "zavuzed: another program has %s %s since it was read; nothing is saved (--force "
+                             "saves anyway, keeping what it holds now beside it)\n",
+                             !s.base.exists ? "created" : !now.exists ? "removed" : "changed", shown.c_str());
+                return 1;
+            }
+            plan.keepexpect = now.exists;
+        }
+        const saveresult_t r = writeconfig(to, plan);
+        savedas(s, r);
+        if (r.changed) // changed again between the look and the save
+            continue;
+        if (!r.replaced) {
+            std::fprintf(err, "zavuzed: saving %s failed: %s\n", shown.c_str(), printable(r.error).c_str());
+            tellend(err, s, drives);
+            return 1;
+        }
+        if (!r.confirmed)
+            std::fprintf(err, "zavuzed: %s holds the new settings, but the save could not be confirmed: %s\n",
+                         shown.c_str(), printable(r.error).c_str());
+        else if (r.raced)
+            std::fprintf(err, "zavuzed: another program changed %s while it was being saved\n", shown.c_str());
+        tellend(err, s, drives);
+        return r.confirmed ? 0 : 1;
+    }
+    std::fprintf(err, "zavuzed: %s kept changing under the save; nothing is saved\n", shown.c_str());
+    tellend(err, s, drives);
+    return 1;
+}
+
+} // namespace
+
+int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
+{
+    session_t s;
+    s.name = name;
+    readsession(s);
+    tellstop(s, err);
+    for (const auto &[n, v] : listsettings())
+        std::fprintf(out, "%s=%s\n", n.c_str(), v ? shownglyphs(*v).c_str() : "");
+    return outputdone(out, 0);
+}
+
+int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err)
+{
+    session_t s;
+    s.name = name;
+    readsession(s);
+    tellstop(s, err);
+    setvalue_t value;
+    std::string cp437;
+    // A name with characters CP437 lacks can be no setting's.
+    if (!utf8tocp437exact(setting, cp437) || getsetting(cp437, value) == SET_UNKNOWN) {
+        tellunknown(setting, err);
+        return EXIT_USAGE;
+    }
+    if (!value)
+        return 1;
+    std::fprintf(out, "%s\n", shownglyphs(*value).c_str());
+    return outputdone(out, 0);
+}
+
+int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std::FILE *err, const drives_t &drives)
+{
+    session_t s;
+    s.name = name;
+    readsession(s);
+    if (!maysave(s, run.force, err))
+        return 1;
+    if (int status = applyall(run.changes, err))
+        return status;
+    const std::string after = configtext();
+    if (run.dryrun) {
+        // All of it CP437, as --print gives the text, the name too.
+        std::string diff = unifieddiff(s.readtext, after, utf8tocp437(printable(savepath(s))));
+        if (::isatty(::fileno(out)))
+            diff = forterminal(diff, usercharset());
+        std::fputs(diff.c_str(), out);
+        return outputdone(out, 0);
+    }
+    if (after == s.readtext)
+        return 0; // nothing changed: nothing to write
+    return saveset(s, run.force, err, drives);
+}

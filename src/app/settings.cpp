@@ -1,0 +1,500 @@
+#include "app/settings.h"
+
+#include "config/cfgchar.h"
+#include "config/data.h"
+#include "screen/screen.h"
+#include "screens/fields.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+constexpr int16_t SK_TEXT = 0, SK_FLAG = 1, SK_WAIT = 2;
+
+// The main screen's settings, in its order.
+struct mainsetting_t {
+    std::string_view name;
+    int16_t kind;
+    fieldrule_t rule;
+    text_t data_t::*text = nullptr;
+    int16_t data_t::*flag = nullptr;
+};
+const mainsetting_t mains[] = {
+    {"Bbs", SK_TEXT, RULE_NAME, &data_t::bbs},
+    {"Sysop", SK_TEXT, RULE_NAME, &data_t::sysop},
+    {"Temppath", SK_TEXT, RULE_PATH, &data_t::temppath},
+    {"Workpath", SK_TEXT, RULE_PATH, &data_t::workpath},
+    {"Useansi", SK_FLAG, {}, nullptr, &data_t::ansi},
+    {"Ansimenu", SK_TEXT, RULE_PATH, &data_t::ansimenu},
+    {"Txtmenu", SK_TEXT, RULE_PATH, &data_t::txtmenu},
+    {"ClearScreen", SK_FLAG, {}, nullptr, &data_t::clearscreen},
+    {"Detectwait", SK_WAIT, RULE_WAIT},
+    {"Recurse", SK_FLAG, {}, nullptr, &data_t::recurse},
+};
+
+// The colour slots in the colour screen's order.
+constexpr std::array<int16_t, MAX_COLORSLOTS> colororder = {
+    KW_BANNERCOLOR - KW_ARROWCOLOR,  KW_LINECOLOR - KW_ARROWCOLOR,   KW_OPTIONCOLOR - KW_ARROWCOLOR,
+    KW_COMMENTCOLOR - KW_ARROWCOLOR, KW_PROMPTCOLOR - KW_ARROWCOLOR, KW_INPUTCOLOR - KW_ARROWCOLOR,
+    KW_FILENAMECOLOR - KW_ARROWCOLOR, KW_ARROWCOLOR - KW_ARROWCOLOR, KW_FILEOTHERCOLOR - KW_ARROWCOLOR,
+    KW_COMMANDCOLOR - KW_ARROWCOLOR,
+};
+
+// An archiver's fields in the order of its panel.
+struct arcfield_t {
+    std::string_view name;
+    fieldrule_t rule;
+    text_t arc_t::*text = nullptr;
+    cmd_t arc_t::*cmd = nullptr;
+};
+const arcfield_t arcfields[] = {
+    {"Arccomment", RULE_ARCTEXT, &arc_t::descr},
+    {"Ident", RULE_ARCTEXT, &arc_t::ident},
+    {"Arccmd", RULE_ARCCMD, nullptr, &arc_t::arccmd},
+    {"Unarccmd", RULE_ARCCMD, nullptr, &arc_t::unarccmd},
+    {"Testcmd", RULE_ARCCMD, nullptr, &arc_t::testcmd},
+    {"Commentcmd", RULE_ARCCMD, nullptr, &arc_t::commentcmd},
+    {"Creates", RULE_TAG, &arc_t::createsext},
+};
+
+constexpr std::string_view JOIN = " | "; // between the lines of a command
+
+arc_t &arcat(int16_t a) { return data.arcdata[static_cast<std::size_t>(a)]; }
+
+// The number 1..most that `s` is, or 0.
+int16_t numberof(std::string_view s, int16_t most)
+{
+    int n = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && n >= 1 && n <= most ? static_cast<int16_t>(n) : 0;
+}
+
+// The archiver `t` names, by number or by tag (letter case aside); -1 for none.
+int16_t findarc(std::string_view t)
+{
+    if (int16_t n = numberof(t, data.archives))
+        return static_cast<int16_t>(n - 1);
+    for (int16_t a = 0; a < data.archives; ++a)
+        if (isset(arcat(a).arctag) && sameword(*arcat(a).arctag, t))
+            return a;
+    return -1;
+}
+
+// How an archiver is named in a setting's name: its tag where that names
+// it alone, else its number.
+std::string arckey(int16_t a)
+{
+    const text_t &tag = arcat(a).arctag;
+    if (isset(tag) && findarc(*tag) == a && numberof(*tag, MAX_ARCS) == 0)
+        return "Arc." + *tag;
+    return "Arc." + std::to_string(a + 1);
+}
+
+setvalue_t joined(const cmd_t &c)
+{
+    if (c.lines == 0)
+        return std::nullopt;
+    std::string out;
+    for (int16_t i = 0; i < c.lines; ++i) {
+        std::string line = c.cmd[static_cast<std::size_t>(i)].value_or("");
+        // A line read from the file keeps the blank before its "|"; the
+        // join has one of its own, and the writer puts that blank back.
+        if (i + 1 < c.lines && line.ends_with(' '))
+            line.pop_back();
+        out += (i ? std::string(JOIN) : "") + line;
+    }
+    return out;
+}
+
+std::vector<std::string_view> parts(std::string_view name)
+{
+    std::vector<std::string_view> out;
+    while (true) {
+        std::size_t dot = name.find('.');
+        out.push_back(name.substr(0, dot));
+        if (dot == std::string_view::npos)
+            return out;
+        name.remove_prefix(dot + 1);
+    }
+}
+
+int16_t refuse(std::string &why, std::string text)
+{
+    why = std::move(text);
+    return SET_REFUSED;
+}
+
+// `value` as the field of `rule` takes it, into `out`. `what` names the
+// value in the reason.
+int16_t typed(const setvalue_t &value, const fieldrule_t &rule, text_t &out, std::string &why,
+              std::string_view what = "the value")
+{
+    if (!value) {
+        out.reset();
+        return SET_OK;
+    }
+    std::string text;
+    if (!typedinto(*value, rule.len, rule.type, text, why))
+        return refuse(why, std::string(what) + " " + why);
+    out = text.empty() ? text_t{} : text_t{std::move(text)}; // an emptied field holds nothing
+    return SET_OK;
+}
+
+int16_t setmain(const mainsetting_t &m, const setvalue_t &value, std::string &why)
+{
+    switch (m.kind) {
+    case SK_TEXT: {
+        text_t t;
+        if (typed(value, m.rule, t, why) != SET_OK)
+            return SET_REFUSED;
+        data.*m.text = std::move(t);
+        return SET_OK;
+    }
+    case SK_FLAG:
+        if (!value || sameword(*value, "no"))
+            data.*m.flag = 0;
+        else if (sameword(*value, "yes"))
+            data.*m.flag = 1;
+        else
+            return refuse(why, "the value is neither yes nor no");
+        return SET_OK;
+    default: { // the time-out
+        text_t t;
+        if (typed(value, m.rule, t, why) != SET_OK)
+            return SET_REFUSED;
+        data.detectwait = static_cast<int16_t>(t ? std::strtol(t->c_str(), nullptr, 10) : 0);
+        return SET_OK;
+    }
+    }
+}
+
+int16_t setcolour(int16_t slot, const setvalue_t &value, std::string &why)
+{
+    if (!value) {
+        data.color[static_cast<std::size_t>(slot)] = defcolors[static_cast<std::size_t>(slot)];
+        return SET_OK;
+    }
+    for (std::size_t c = 0; c < colors.size(); ++c)
+        if (sameword(*value, colors[c])) {
+            data.color[static_cast<std::size_t>(slot)] = static_cast<int16_t>(c);
+            return SET_OK;
+        }
+    std::string names;
+    for (std::string_view c : colors)
+        names += (names.empty() ? "" : ", ") + std::string(c);
+    return refuse(why, "the value is no colour; the colours are " + names);
+}
+
+// A command whole, its lines split at " | ", or line `line` (1..4) alone.
+int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string &why)
+{
+    if (line > 0) {
+        text_t t;
+        if (typed(value, RULE_ARCCMD, t, why) != SET_OK)
+            return SET_REFUSED;
+        c.cmd[static_cast<std::size_t>(line - 1)] = std::move(t);
+        c.lines = std::max<int16_t>(c.lines, line); // the tidying closes up any gap
+        return SET_OK;
+    }
+    std::vector<text_t> lines;
+    if (value && !value->empty()) {
+        std::string_view rest = *value;
+        while (true) {
+            std::size_t at = rest.find(JOIN);
+            text_t t;
+            const std::string what = "line " + std::to_string(lines.size() + 1) + " of the value";
+            if (typed(std::string(rest.substr(0, at)), RULE_ARCCMD, t, why, what) != SET_OK)
+                return SET_REFUSED;
+            lines.push_back(std::move(t));
+            if (at == std::string_view::npos)
+                break;
+            rest.remove_prefix(at + JOIN.size());
+        }
+    }
+    if (lines.size() > static_cast<std::size_t>(MAX_LINES))
+        return refuse(why, "the value has more than 4 lines, as many as a command holds");
+    c = cmd_t{};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        c.cmd[i] = std::move(lines[i]);
+    c.lines = static_cast<int16_t>(lines.size());
+    return SET_OK;
+}
+
+// Arc.T, Arc.T.Field, Arc.T.Field.L.
+int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, std::string &why)
+{
+    if (p.size() < 2 || p.size() > 4 || p[1].empty())
+        return SET_UNKNOWN;
+    const arcfield_t *field = nullptr;
+    int16_t line = 0;
+    if (p.size() >= 3) {
+        for (const arcfield_t &f : arcfields)
+            if (sameword(f.name, p[2]))
+                field = &f;
+        if (!field)
+            return SET_UNKNOWN;
+        if (p.size() == 4 && (!field->cmd || (line = numberof(p[3], MAX_LINES)) == 0))
+            return SET_UNKNOWN;
+    }
+    int16_t a = findarc(p[1]);
+    if (a < 0 && !value)
+        return refuse(why, "no archiver has that tag or number");
+    if (a < 0) {
+        // A tag that no definition has: a new definition at the end, as the
+        // free row of the list gives; or a number just past the last one.
+        if (data.archives >= MAX_ARCS)
+            return refuse(why, "15 archivers are defined already, as many as the list holds");
+        const bool bynumber = numberof(p[1], MAX_ARCS) == data.archives + 1;
+        text_t tag;
+        if (!bynumber && numberof(p[1], MAX_ARCS))
+            return refuse(why, "there are " + std::to_string(data.archives) + " archivers; a new one is number " +
+                                   std::to_string(data.archives + 1));
+        if (!bynumber && typed(std::string(p[1]), RULE_TAG, tag, why, "the new archiver's tag") != SET_OK)
+            return SET_REFUSED;
+        a = data.archives++;
+        arcat(a).arctag = std::move(tag);
+    }
+    arc_t &arc = arcat(a);
+    if (!field) { // the tag itself, or the whole definition
+        if (!value) {
+            deletearc(a);
+            return SET_OK;
+        }
+        text_t tag;
+        if (typed(value, RULE_TAG, tag, why) != SET_OK)
+            return SET_REFUSED;
+        arc.arctag = std::move(tag);
+    } else if (field->cmd) {
+        if (setcommand(arc.*field->cmd, line, value, why) != SET_OK)
+            return SET_REFUSED;
+    } else {
+        text_t t;
+        if (typed(value, field->rule, t, why) != SET_OK)
+            return SET_REFUSED;
+        arc.*field->text = std::move(t);
+    }
+    tidyarc(arc);
+    return SET_OK;
+}
+
+// Ignore.N and Protocol.N.
+int16_t setentry(text_t &entry, const fieldrule_t &rule, const setvalue_t &value, std::string &why)
+{
+    text_t t;
+    if (typed(value, rule, t, why) != SET_OK)
+        return SET_REFUSED;
+    entry = std::move(t);
+    return SET_OK;
+}
+
+std::size_t distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (tolowerascii(a[i - 1]) != tolowerascii(b[j - 1]))});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::vector<std::string> splitcrlf(const std::string &text)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, setvalue_t>> listsettings()
+{
+    std::vector<std::pair<std::string, setvalue_t>> out;
+    for (const mainsetting_t &m : mains) {
+        if (m.kind == SK_TEXT)
+            out.emplace_back(m.name, data.*m.text);
+        else if (m.kind == SK_FLAG)
+            out.emplace_back(m.name, data.*m.flag ? "yes" : "no");
+        else
+            out.emplace_back(m.name, std::to_string(data.detectwait));
+    }
+    for (int16_t slot : colororder)
+        out.emplace_back(colorkeyword(slot), std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]));
+    for (int16_t a = 0; a < data.archives; ++a) {
+        out.emplace_back("Arc." + std::to_string(a + 1), arcat(a).arctag);
+        const std::string key = arckey(a);
+        for (const arcfield_t &f : arcfields)
+            out.emplace_back(key + "." + std::string(f.name), f.cmd ? joined(arcat(a).*f.cmd) : arcat(a).*f.text);
+    }
+    for (int16_t i = 0; i < MAX_IGNORES; ++i)
+        out.emplace_back("Ignore." + std::to_string(i + 1), data.ignore[static_cast<std::size_t>(i)]);
+    for (int16_t i = 0; i < MAX_PROTOS; ++i)
+        out.emplace_back("Protocol." + std::to_string(i + 1), data.protocol[static_cast<std::size_t>(i)].protocol);
+    return out;
+}
+
+int16_t getsetting(std::string_view name, setvalue_t &value)
+{
+    const std::vector<std::string_view> p = parts(name);
+    if (sameword(p[0], "Arc") && p.size() >= 2 && p.size() <= 4) {
+        const int16_t a = findarc(p[1]);
+        if (a < 0)
+            return SET_UNKNOWN;
+        if (p.size() == 2) {
+            value = arcat(a).arctag;
+            return SET_OK;
+        }
+        for (const arcfield_t &f : arcfields) {
+            if (!sameword(f.name, p[2]))
+                continue;
+            if (p.size() == 3) {
+                value = f.cmd ? joined(arcat(a).*f.cmd) : arcat(a).*f.text;
+                return SET_OK;
+            }
+            const int16_t line = numberof(p[3], MAX_LINES);
+            if (!f.cmd || !line)
+                return SET_UNKNOWN;
+            const cmd_t &c = arcat(a).*f.cmd;
+            value = line <= c.lines ? c.cmd[static_cast<std::size_t>(line - 1)] : std::nullopt;
+            return SET_OK;
+        }
+        return SET_UNKNOWN;
+    }
+    for (const auto &[n, v] : listsettings())
+        if (sameword(n, name)) {
+            value = v;
+            return SET_OK;
+        }
+    return SET_UNKNOWN;
+}
+
+int16_t applysetting(std::string_view name, const setvalue_t &value, std::string &why)
+{
+    // What the field holds already it keeps as it is, as Enter on an
+    // unchanged field does: the rule is the typing's, and a value read
+    // from the file may not be as the field would case it.
+    setvalue_t now;
+    if (value && getsetting(name, now) == SET_OK && now == value)
+        return SET_OK;
+    const std::vector<std::string_view> p = parts(name);
+    if (p.size() == 1) {
+        for (const mainsetting_t &m : mains)
+            if (sameword(m.name, name))
+                return setmain(m, value, why);
+        for (int16_t slot = 0; slot < MAX_COLORSLOTS; ++slot)
+            if (sameword(colorkeyword(slot), name))
+                return setcolour(slot, value, why);
+        return SET_UNKNOWN;
+    }
+    if (sameword(p[0], "Arc"))
+        return setarc(p, value, why);
+    if (p.size() == 2 && sameword(p[0], "Ignore"))
+        if (int16_t n = numberof(p[1], MAX_IGNORES))
+            return setentry(data.ignore[static_cast<std::size_t>(n - 1)], RULE_TAG, value, why);
+    if (p.size() == 2 && sameword(p[0], "Protocol"))
+        if (int16_t n = numberof(p[1], MAX_PROTOS))
+            return setentry(data.protocol[static_cast<std::size_t>(n - 1)].protocol, RULE_PROTOCOL, value, why);
+    return SET_UNKNOWN;
+}
+
+std::vector<std::string> nearnames(std::string_view name)
+{
+    std::vector<std::pair<std::size_t, std::string>> scored;
+    std::vector<std::string> names;
+    for (const auto &[n, v] : listsettings())
+        names.push_back(n);
+    for (const arcfield_t &f : arcfields)
+        names.push_back("Arc.TAG." + std::string(f.name));
+    for (const std::string &n : names) {
+        std::size_t d = distance(name, n);
+        if (d <= std::max<std::size_t>(2, name.size() / 4))
+            scored.emplace_back(d, n);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < scored.size() && out.size() < 5; ++i)
+        if (std::find(out.begin(), out.end(), scored[i].second) == out.end())
+            out.push_back(scored[i].second);
+    return out;
+}
+
+std::string unifieddiff(const std::string &before, const std::string &after, const std::string &label)
+{
+    const std::vector<std::string> a = splitcrlf(before), b = splitcrlf(after);
+    // Lines alike at both ends need no table: a set changes a few lines of a
+    // file that may hold many.
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    const std::size_t n = a.size() - tail, m = b.size() - tail;
+    // The longest common subsequence of the lines between, from the ends.
+    const std::size_t rows = n - head + 1, cols = m - head + 1;
+    std::vector<uint32_t> lcs(rows * cols, 0);
+    auto at = [&](std::size_t i, std::size_t j) -> uint32_t & { return lcs[(i - head) * cols + (j - head)]; };
+    for (std::size_t i = n; i-- > head;)
+        for (std::size_t j = m; j-- > head;)
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    struct edit_t {
+        char op; // ' ', '-', '+'
+        std::size_t ai, bi;
+    };
+    std::vector<edit_t> edits;
+    for (std::size_t i = 0; i < head; ++i)
+        edits.push_back({' ', i, i});
+    for (std::size_t i = head, j = head; i < n || j < m;) {
+        if (i < n && j < m && a[i] == b[j])
+            edits.push_back({' ', i++, j++});
+        else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1)))
+            edits.push_back({'-', i++, j});
+        else
+            edits.push_back({'+', i, j++});
+    }
+    for (std::size_t t = 0; t < tail; ++t)
+        edits.push_back({' ', n + t, m + t});
+    constexpr std::size_t CONTEXT = 3;
+    std::string out;
+    for (std::size_t k = 0; k < edits.size();) {
+        if (edits[k].op == ' ') {
+            ++k;
+            continue;
+        }
+        // A hunk: from CONTEXT lines before this change to CONTEXT after the
+        // last change that follows within twice that.
+        std::size_t start = k >= CONTEXT ? k - CONTEXT : 0, end = k;
+        for (std::size_t gap = 0; end < edits.size() && gap <= 2 * CONTEXT; ++end)
+            gap = edits[end].op == ' ' ? gap + 1 : 0;
+        while (end > k && edits[end - 1].op == ' ')
+            --end;
+        end = std::min(edits.size(), end + CONTEXT);
+        std::size_t acount = 0, bcount = 0;
+        for (std::size_t e = start; e < end; ++e) {
+            acount += edits[e].op != '+';
+            bcount += edits[e].op != '-';
+        }
+        if (out.empty())
+            out = "--- " + label + "\n+++ " + label + " (after the changes)\n";
+        out += "@@ -" + std::to_string(edits[start].ai + (acount ? 1 : 0)) + "," + std::to_string(acount) + " +" +
+               std::to_string(edits[start].bi + (bcount ? 1 : 0)) + "," + std::to_string(bcount) + " @@\n";
+        for (std::size_t e = start; e < end; ++e)
+            out += edits[e].op + (edits[e].op == '+' ? b[edits[e].bi] : a[edits[e].ai]) + "\n";
+        k = end;
+    }
+    return out;
+}
