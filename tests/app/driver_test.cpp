@@ -448,4 +448,50 @@ TEST_F(Driver, ATerminalThatCannotBeUsedEndsWithItsReason)
     EXPECT_EQ(stops, 0);
 }
 
+// The same change made on the screens and with --set/--unset saves the
+// same file: a definition added on the free row and one deleted with Del,
+// a protocol typed on a free line and one emptied.
+TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    auto times = [](int n, const std::string &k) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += k;
+        return out;
+    };
+    struct samecase_t {
+        const char *name;
+        std::string keys; // from the main screen's first entry to the F10 that saves
+        std::vector<change_t> changes;
+    };
+    const std::string TOARCS = times(11, DOWN) + ENTER, TOPROTOS = UP + ENTER;
+    const samecase_t cases[] = {
+        {"an archiver added",
+         TOARCS + times(3, DOWN) + ENTER + "rar" + ENTER + DOWN + DOWN + ENTER + "RAR a [FILE]" + ENTER + DOWN + DOWN +
+             ENTER + "RAR x [FILE]" + ENTER + F10 + F10 + F10,
+         {{"Arc.Rar.Arccmd", "RAR a [FILE]"}, {"Arc.Rar.Unarccmd", "RAR x [FILE]"}}},
+        {"an archiver removed", TOARCS + DOWN + DEL + F10 + F10, {{"Arc.Arj", std::nullopt}}},
+        {"a protocol added", TOPROTOS + times(3, DOWN) + ENTER + "GSZ port [PORT] sz [FILE]" + ENTER + F10 + F10,
+         {{"Protocol.4", "GSZ port [PORT] sz [FILE]"}}},
+        {"a protocol removed", TOPROTOS + DOWN + ENTER + times(24, BS) + ENTER + F10 + F10,
+         {{"Protocol.2", std::nullopt}}},
+    };
+    for (const samecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(cwd() / "KOLP.CFG", sample);
+        script.clear();
+        keys(c.keys);
+        ASSERT_EQ(run(), 0);
+        const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+        ASSERT_NE(screens, sample);
+
+        spit(cwd() / "KOLP.CFG", sample);
+        std::FILE *sink = std::tmpfile();
+        EXPECT_EQ(setconfig("KOLP.CFG", {c.changes}, sink, sink), 0);
+        std::fclose(sink);
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+    }
+}
+
 } // namespace
