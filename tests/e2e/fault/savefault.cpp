@@ -1,6 +1,6 @@
 // Faults a save can meet, for the real program: loaded with LD_PRELOAD,
 // it takes over fsync and the calls that change names as
-// ZAVUZED_SAVEFAULT says.
+// ZAVUZED_SAVEFAULT says (several separated by ";").
 //   dirsync:N       the first N syncs of a directory fail with EIO
 //   slowsync:PATH   the first sync of a file writes our pid to PATH, then
 //                   waits there (for a signal) up to a minute
@@ -25,13 +25,27 @@
 
 namespace {
 
+// The value of fault `name` ("" for one without), or null when it is not
+// asked for. Several faults are separated by ";".
 const char *fault(const char *name)
 {
+    static char values[8][4096];
+    static const char *names[8];
     const char *f = std::getenv("ZAVUZED_SAVEFAULT");
     size_t n = std::strlen(name);
-    if (!f || std::strncmp(f, name, n) != 0 || (f[n] != ':' && f[n] != '\0'))
-        return nullptr;
-    return f[n] == ':' ? f + n + 1 : f + n;
+    for (; f && *f; f = std::strchr(f, ';') ? std::strchr(f, ';') + 1 : "") {
+        if (std::strncmp(f, name, n) != 0 || (f[n] != ':' && f[n] != ';' && f[n] != '\0'))
+            continue;
+        const char *v = f[n] == ':' ? f + n + 1 : f + n;
+        size_t len = std::strcspn(v, ";");
+        size_t slot = 0;
+        while (slot < 7 && names[slot] && names[slot] != name)
+            ++slot;
+        names[slot] = name;
+        std::snprintf(values[slot], sizeof values[slot], "%.*s", static_cast<int>(len), v);
+        return values[slot];
+    }
+    return nullptr;
 }
 
 int dirfails = -1;
