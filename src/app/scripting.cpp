@@ -48,7 +48,7 @@ void tellunknown(const std::string &name, std::FILE *err)
     std::fprintf(err, "zavuzed: no setting is named '%s'", printable(name).c_str());
     const std::vector<std::string> near = nearnames(name);
     for (std::size_t i = 0; i < near.size(); ++i)
-        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", near[i].c_str());
+        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", shownglyphs(near[i]).c_str());
     std::fputs(near.empty() ? "; zavuzed --list shows them all\n" : "?\n", err);
 }
 
@@ -98,8 +98,9 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             }
             value = control ? *c.value : std::move(cp437);
         }
-        std::string why;
-        const int16_t r = applysetting(c.name, value, why);
+        // Names are CP437 too, where a tag is part of one.
+        std::string name, why;
+        const int16_t r = utf8tocp437exact(c.name, name) ? applysetting(name, value, why) : SET_UNKNOWN;
         if (r == SET_UNKNOWN) {
             tellunknown(c.name, err);
             return EXIT_USAGE;
@@ -200,7 +201,7 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     readsession(s);
     tellstop(s, err);
     for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", n.c_str(), v ? shownglyphs(*v).c_str() : "");
+        std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
     return outputdone(out, 0);
 }
 

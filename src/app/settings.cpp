@@ -83,12 +83,21 @@ int16_t findarc(std::string_view t)
     return -1;
 }
 
+// Whether `tag` can stand in a name: no blank, dot or "=" that would
+// split it, nor a control code, and not all digits, which are a number.
+bool keyword(std::string_view tag)
+{
+    auto splits = [](char c) { return static_cast<uint8_t>(c) <= ' ' || c == '.' || c == '=' || c == 0x7F; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return std::none_of(tag.begin(), tag.end(), splits) && !std::all_of(tag.begin(), tag.end(), digit);
+}
+
 // How an archiver is named in a setting's name: its tag where that names
 // it alone, else its number.
 std::string arckey(int16_t a)
 {
     const text_t &tag = arcat(a).arctag;
-    if (isset(tag) && findarc(*tag) == a && numberof(*tag, MAX_ARCS) == 0)
+    if (isset(tag) && keyword(*tag) && findarc(*tag) == a)
         return "Arc." + *tag;
     return "Arc." + std::to_string(a + 1);
 }

@@ -113,4 +113,21 @@ TEST_F(Settings, CommandLinesCloseUp)
     EXPECT_EQ(c.lines, 0);
 }
 
+// A tag that would split a name, or read as a number, never keys one:
+// that definition goes by its number.
+TEST_F(Settings, ATagThatCannotStandInANameGoesByNumber)
+{
+    for (const char *tag : {"A.b", "A=b", "A b", "12"}) {
+        SCOPED_TRACE(tag);
+        SetUp();
+        data.arcdata[1].arctag = tag;
+        const auto all = listsettings();
+        auto named = [&](const std::string &n) {
+            return std::find_if(all.begin(), all.end(), [&](const auto &p) { return p.first == n; }) != all.end();
+        };
+        EXPECT_TRUE(named("Arc.2.Arccmd"));
+        EXPECT_TRUE(named("Arc.Zip.Arccmd")) << "the others keep their tags";
+    }
+}
+
 } // namespace
