@@ -100,9 +100,78 @@ std::string badoption(std::string_view arg, const option *longopts)
     return "invalid option -- '" + printable(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
-} // namespace
+// The run each of these options asks for.
+struct runopt_t {
+    int opt;
+    int16_t run;
+};
+constexpr runopt_t RUNOPTS[] = {
+    {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
+};
 
-int parsecmdline(int argc, char **argv, cmdline_t &cl)
+// Option `c` with its argument `arg` (or null), into `cl`. "" when it is
+// sound; else the reason for a usage error, "?" for an option getopt refused.
+std::string takeoption(int c, const char *arg, cmdline_t &cl)
+{
+    std::string err;
+    for (const runopt_t &r : RUNOPTS) {
+        if (r.opt != c)
+            continue;
+        if (cl.run != RUN_EDIT && cl.run != r.run)
+            return std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[r.run] + " do not go together";
+        if (r.run == RUN_GET && cl.run == RUN_GET)
+            return "only one --get may be given";
+        cl.run = r.run;
+    }
+    const std::string_view a = arg ? arg : "";
+    const std::size_t eq = a.find('=');
+    switch (c) {
+    case 'c':
+    case 'p':
+    case OPT_LIST:
+        return "";
+    case OPT_GET:
+        cl.get = a;
+        return "";
+    case OPT_UNSET:
+        cl.set.changes.push_back({std::string(a), std::nullopt});
+        return "";
+    case OPT_SET:
+        if (eq == std::string_view::npos || eq == 0)
+            return "--set " + printable(a) + ": give it as NAME=VALUE";
+        cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
+        return "";
+    case OPT_DRYRUN:
+        cl.set.dryrun = true;
+        return "";
+    case OPT_FORCE:
+        cl.set.force = true;
+        return "";
+    case OPT_NOMOUSE:
+        cl.mouse = false;
+        return "";
+    case OPT_STRICT:
+        cl.strict = true;
+        return "";
+    case OPT_DRIVE:
+        return adddrives(arg, 0, cl.drives, err) ? "" : "--drive " + printable(a) + ": " + err;
+    default:
+        return "?";
+    }
+}
+
+// A usage error: `why`, then the usage line, on stderr.
+int usage(const char *why)
+{
+    if (why)
+        std::fprintf(stderr, "zavuzed: %s\n", why);
+    std::fprintf(stderr, "%sTry 'zavuzed --help' for more information.\n", USAGE);
+    return EXIT_USAGE;
+}
+
+// Every option of `argv` into `cl`, and into `wants` the first of --help
+// and --version. -1 when they are sound, else the usage error's status.
+int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
 {
     static const option longopts[] = {
         {"check", no_argument, nullptr, 'c'},
@@ -120,12 +189,28 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    auto usage = [](const char *why) {
-        if (why)
-            std::fprintf(stderr, "zavuzed: %s\n", why);
-        std::fprintf(stderr, "%sTry 'zavuzed --help' for more information.\n", USAGE);
-        return EXIT_USAGE;
-    };
+    optind = 0; // a fresh scan, also when called again
+    opterr = 0; // getopt would print the option as it came, control codes and all
+    for (int c; (c = getopt_long(argc, argv, ":cphV", longopts, nullptr)) != -1;) {
+        if (c == ':')
+            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
+        if (c == 'h' || c == 'V') {
+            // Answered once every option is known to be sound, as GNU tools do.
+            wants = wants ? wants : c;
+            continue;
+        }
+        if (std::string why = takeoption(c, optarg, cl); !why.empty())
+            return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
+    }
+    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
+        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
+    return -1;
+}
+
+} // namespace
+
+int parsecmdline(int argc, char **argv, cmdline_t &cl)
+{
     cl = cmdline_t{};
     std::string err;
     if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', cl.drives, err))
@@ -141,70 +226,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     argc = static_cast<int>(args.size());
     args.push_back(nullptr);
     argv = args.data();
-    optind = 0; // a fresh scan, also when called again
-    opterr = 0; // getopt would print the option as it came, control codes and all
     int wants = 0; // 'h' or 'V', the first asked for
-    for (;;) {
-        int c = getopt_long(argc, argv, ":cphV", longopts, nullptr);
-        if (c == -1)
-            break;
-        switch (c) {
-        case 'c':
-        case 'p':
-        case OPT_LIST:
-        case OPT_GET:
-        case OPT_SET:
-        case OPT_UNSET: {
-            const int16_t run = c == 'c'        ? RUN_CHECK
-                                : c == 'p'      ? RUN_PRINT
-                                : c == OPT_LIST ? RUN_LIST
-                                : c == OPT_GET  ? RUN_GET
-                                                : RUN_SET;
-            if (cl.run != RUN_EDIT && cl.run != run)
-                return usage((std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[run] + " do not go together").c_str());
-            if (run == RUN_GET && cl.run == RUN_GET)
-                return usage("only one --get may be given");
-            cl.run = run;
-            if (c == OPT_GET)
-                cl.get = optarg;
-            if (c == OPT_UNSET)
-                cl.set.changes.push_back({optarg, std::nullopt});
-            if (c == OPT_SET) {
-                const std::string_view arg = optarg;
-                const std::size_t eq = arg.find('=');
-                if (eq == std::string_view::npos || eq == 0)
-                    return usage(("--set " + printable(arg) + ": give it as NAME=VALUE").c_str());
-                cl.set.changes.push_back({std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))});
-            }
-            break;
-        }
-        case OPT_DRYRUN:
-            cl.set.dryrun = true;
-            break;
-        case OPT_FORCE:
-            cl.set.force = true;
-            break;
-        case OPT_NOMOUSE:
-            cl.mouse = false;
-            break;
-        case OPT_STRICT:
-            cl.strict = true;
-            break;
-        case OPT_DRIVE:
-            if (!adddrives(optarg, 0, cl.drives, err))
-                return usage(("--drive " + printable(optarg) + ": " + err).c_str());
-            break;
-        case 'h':
-        case 'V':
-            // Answered once every option is known to be sound, as GNU tools do.
-            wants = wants ? wants : c;
-            break;
-        case ':':
-            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
-        default:
-            return usage(badoption(argv[optind - 1], longopts).c_str());
-        }
-    }
+    if (int status = scanoptions(argc, argv, cl, wants); status >= 0)
+        return status;
     if (wants == 'h') {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
@@ -214,8 +238,6 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
-    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
     if (optind < argc)
         cl.place = argv[optind++];
     if (optind < argc)

@@ -139,6 +139,26 @@ struct fences_t {
     }
 };
 
+// The plan of a save of `s` over what `to` holds now. "" when it may be
+// made; else why not, ending in what that means, for a message.
+std::string planset(const session_t &s, const std::string &to, bool force, keepplan_t &plan)
+{
+    const std::string shown = printable(fullpath(to));
+    fileid_t now;
+    if (int e = lookid(to, now); e != 0)
+        return shown + ": " + (e == ELOOP ? LINKLOOP : std::strerror(e)) + "; nothing is saved";
+    if (now.exists && !S_ISREG(now.mode))
+        return shown + ": is " + notfilekind(now.mode) + ", not a file; nothing is saved";
+    plan = saveplan(s, now);
+    if (sameversion(now, s.base))
+        return "";
+    if (!force)
+        return std::string("another program has ") + (!s.base.exists ? "created " : !now.exists ? "removed " : "changed ") +
+               shown + " since it was read; nothing is saved (--force saves anyway, keeping what it holds now beside it)";
+    plan.keepexpect = now.exists;
+    return "";
+}
+
 // The editor's save of `data` for `s`, its messages on `err`. Where the
 // file changed since it was read, only `force` saves, keeping that
 // version as F10 "save anyway" does. Returns the exit status.
@@ -148,27 +168,12 @@ int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
     const std::string shown = printable(fullpath(to));
     fences_t fences;
     for (int tries = 0; tries < SAVE_TRIES; ++tries) {
-        fileid_t now;
-        if (int e = lookid(to, now); e != 0) {
-            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", shown.c_str(),
-                         e == ELOOP ? LINKLOOP : std::strerror(e));
+        keepplan_t plan;
+        if (std::string why = planset(s, to, force, plan); !why.empty()) {
+            std::fprintf(err, "zavuzed: %s\n", why.c_str());
+            if (!s.kept.empty()) // an earlier try kept the version read
+                tellend(err, s, drives);
             return 1;
-        }
-        if (now.exists && !S_ISREG(now.mode)) {
-            std::fprintf(err, "zavuzed: %s: is %s, not a file; nothing is saved\n", shown.c_str(),
-                         notfilekind(now.mode).c_str());
-            return 1;
-        }
-        keepplan_t plan = saveplan(s, now);
-        if (!sameversion(now, s.base)) {
-            if (!force) {
-                std::fprintf(err,
-                             "zavuzed: another program has %s %s since it was read; nothing is saved (--force "
-                             "saves anyway, keeping what it holds now beside it)\n",
-                             !s.base.exists ? "created" : !now.exists ? "removed" : "changed", shown.c_str());
-                return 1;
-            }
-            plan.keepexpect = now.exists;
         }
         const saveresult_t r = writeconfig(to, plan);
         savedas(s, r);

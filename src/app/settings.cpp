@@ -232,60 +232,88 @@ int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string 
     return SET_OK;
 }
 
-// Arc.T, Arc.T.Field, Arc.T.Field.L.
+// The field (null for the tag) and the command line (0 for all) of a name
+// Arc.T, Arc.T.Field or Arc.T.Field.L, split at its dots; false when it
+// names none.
+bool arcname(const std::vector<std::string_view> &p, const arcfield_t *&field, int16_t &line)
+{
+    field = nullptr;
+    line = 0;
+    if (p.size() < 2 || p.size() > 4 || p[1].empty())
+        return false;
+    if (p.size() == 2)
+        return true;
+    for (const arcfield_t &f : arcfields)
+        if (sameword(f.name, p[2]))
+            field = &f;
+    if (p.size() == 4 && field && field->cmd)
+        line = numberof(p[3], MAX_LINES);
+    return field && (p.size() == 3 || line > 0);
+}
+
+// The definition a set of `t` makes where no archiver has that tag or
+// number: a new one at the end, as the free row of the list gives, tagged
+// `t`, or untagged for the number just past the last one.
+int16_t newarc(std::string_view t, arc_t &out, std::string &why)
+{
+    if (data.archives >= MAX_ARCS)
+        return refuse(why, "15 archivers are defined already, as many as the list holds");
+    out = arc_t{};
+    if (numberof(t, MAX_ARCS) == data.archives + 1)
+        return SET_OK;
+    if (numberof(t, MAX_ARCS))
+        return refuse(why, "there are " + std::to_string(data.archives) + " archivers; a new one is number " +
+                               std::to_string(data.archives + 1));
+    return typed(std::string(t), RULE_TAG, out.arctag, why, "the new archiver's tag");
+}
+
+// The field or line of `arc` that `field` and `line` name, set to `value`.
+int16_t setarcfield(arc_t &arc, const arcfield_t *field, int16_t line, const setvalue_t &value, std::string &why)
+{
+    if (!field)
+        return typed(value, RULE_TAG, arc.arctag, why);
+    if (field->cmd)
+        return setcommand(arc.*field->cmd, line, value, why);
+    return typed(value, field->rule, arc.*field->text, why);
+}
+
+// The value of the field or line of `arc` that `field` and `line` name.
+setvalue_t arcvalue(const arc_t &arc, const arcfield_t *field, int16_t line)
+{
+    if (!field)
+        return arc.arctag;
+    if (!field->cmd)
+        return arc.*field->text;
+    const cmd_t &c = arc.*field->cmd;
+    if (line == 0)
+        return joined(c);
+    return line <= c.lines ? c.cmd[static_cast<std::size_t>(line - 1)] : std::nullopt;
+}
+
+// Arc.T, Arc.T.Field, Arc.T.Field.L. The change is made on a copy, so that
+// a refused value leaves the definitions as they were.
 int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, std::string &why)
 {
-    if (p.size() < 2 || p.size() > 4 || p[1].empty())
+    const arcfield_t *field;
+    int16_t line;
+    if (!arcname(p, field, line))
         return SET_UNKNOWN;
-    const arcfield_t *field = nullptr;
-    int16_t line = 0;
-    if (p.size() >= 3) {
-        for (const arcfield_t &f : arcfields)
-            if (sameword(f.name, p[2]))
-                field = &f;
-        if (!field)
-            return SET_UNKNOWN;
-        if (p.size() == 4 && (!field->cmd || (line = numberof(p[3], MAX_LINES)) == 0))
-            return SET_UNKNOWN;
-    }
-    int16_t a = findarc(p[1]);
+    const int16_t a = findarc(p[1]);
     if (a < 0 && !value)
         return refuse(why, "no archiver has that tag or number");
-    if (a < 0) {
-        // A tag that no definition has: a new definition at the end, as the
-        // free row of the list gives; or a number just past the last one.
-        if (data.archives >= MAX_ARCS)
-            return refuse(why, "15 archivers are defined already, as many as the list holds");
-        const bool bynumber = numberof(p[1], MAX_ARCS) == data.archives + 1;
-        text_t tag;
-        if (!bynumber && numberof(p[1], MAX_ARCS))
-            return refuse(why, "there are " + std::to_string(data.archives) + " archivers; a new one is number " +
-                                   std::to_string(data.archives + 1));
-        if (!bynumber && typed(std::string(p[1]), RULE_TAG, tag, why, "the new archiver's tag") != SET_OK)
-            return SET_REFUSED;
-        a = data.archives++;
-        arcat(a).arctag = std::move(tag);
+    if (a >= 0 && !field && !value) { // the whole definition, as Del
+        deletearc(a);
+        return SET_OK;
     }
-    arc_t &arc = arcat(a);
-    if (!field) { // the tag itself, or the whole definition
-        if (!value) {
-            deletearc(a);
-            return SET_OK;
-        }
-        text_t tag;
-        if (typed(value, RULE_TAG, tag, why) != SET_OK)
-            return SET_REFUSED;
-        arc.arctag = std::move(tag);
-    } else if (field->cmd) {
-        if (setcommand(arc.*field->cmd, line, value, why) != SET_OK)
-            return SET_REFUSED;
-    } else {
-        text_t t;
-        if (typed(value, field->rule, t, why) != SET_OK)
-            return SET_REFUSED;
-        arc.*field->text = std::move(t);
-    }
+    arc_t arc;
+    if (a >= 0)
+        arc = arcat(a);
+    else if (newarc(p[1], arc, why) != SET_OK)
+        return SET_REFUSED;
+    if (setarcfield(arc, field, line, value, why) != SET_OK)
+        return SET_REFUSED;
     tidyarc(arc);
+    arcat(a >= 0 ? a : data.archives++) = std::move(arc);
     return SET_OK;
 }
 
@@ -329,6 +357,75 @@ std::vector<std::string> splitcrlf(const std::string &text)
     return out;
 }
 
+// One line of a diff: kept (' '), removed ('-') or added ('+'), with
+// where it stands before and after.
+struct edit_t {
+    char op;
+    std::size_t ai, bi;
+};
+
+// The lines of `a` and `b` as kept, removed and added ones, the fewest
+// changes first removed, then added, as diff gives them.
+std::vector<edit_t> lineedits(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    // Lines alike at both ends need no table: a set changes a few lines of a
+    // file that may hold many.
+    std::size_t head = 0, tail = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    const std::size_t n = a.size() - tail, m = b.size() - tail;
+    // The longest common subsequence of the lines between, from the ends.
+    const std::size_t cols = m - head + 1;
+    std::vector<uint32_t> lcs((n - head + 1) * cols, 0);
+    auto at = [&](std::size_t i, std::size_t j) -> uint32_t & { return lcs[(i - head) * cols + (j - head)]; };
+    for (std::size_t i = n; i-- > head;)
+        for (std::size_t j = m; j-- > head;)
+            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    std::vector<edit_t> edits;
+    for (std::size_t i = 0; i < head; ++i)
+        edits.push_back({' ', i, i});
+    for (std::size_t i = head, j = head; i < n || j < m;) {
+        if (i < n && j < m && a[i] == b[j])
+            edits.push_back({' ', i++, j++});
+        else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1)))
+            edits.push_back({'-', i++, j});
+        else
+            edits.push_back({'+', i, j++});
+    }
+    for (std::size_t t = 0; t < tail; ++t)
+        edits.push_back({' ', n + t, m + t});
+    return edits;
+}
+
+// The hunk of the change at edits[k] onto `out`: from CONTEXT lines before
+// it to CONTEXT after the last change that follows within twice that.
+// Returns where the hunk ends.
+std::size_t addhunk(std::string &out, const std::vector<edit_t> &edits, std::size_t k,
+                    const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    constexpr std::size_t CONTEXT = 3;
+    const std::size_t start = k >= CONTEXT ? k - CONTEXT : 0;
+    std::size_t end = k;
+    for (std::size_t gap = 0; end < edits.size() && gap <= 2 * CONTEXT; ++end)
+        gap = edits[end].op == ' ' ? gap + 1 : 0;
+    while (end > k && edits[end - 1].op == ' ')
+        --end;
+    end = std::min(edits.size(), end + CONTEXT);
+    std::size_t acount = 0, bcount = 0;
+    for (std::size_t e = start; e < end; ++e) {
+        acount += edits[e].op != '+';
+        bcount += edits[e].op != '-';
+    }
+    // An empty side is named by the line before it, as diff does.
+    out += "@@ -" + std::to_string(edits[start].ai + (acount ? 1 : 0)) + "," + std::to_string(acount) + " +" +
+           std::to_string(edits[start].bi + (bcount ? 1 : 0)) + "," + std::to_string(bcount) + " @@\n";
+    for (std::size_t e = start; e < end; ++e)
+        out += edits[e].op + (edits[e].op == '+' ? b[edits[e].bi] : a[edits[e].ai]) + "\n";
+    return end;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, setvalue_t>> listsettings()
@@ -348,7 +445,7 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
         out.emplace_back("Arc." + std::to_string(a + 1), arcat(a).arctag);
         const std::string key = arckey(a);
         for (const arcfield_t &f : arcfields)
-            out.emplace_back(key + "." + std::string(f.name), f.cmd ? joined(arcat(a).*f.cmd) : arcat(a).*f.text);
+            out.emplace_back(key + "." + std::string(f.name), arcvalue(arcat(a), &f, 0));
     }
     for (int16_t i = 0; i < MAX_IGNORES; ++i)
         out.emplace_back("Ignore." + std::to_string(i + 1), data.ignore[static_cast<std::size_t>(i)]);
@@ -360,29 +457,14 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
 int16_t getsetting(std::string_view name, setvalue_t &value)
 {
     const std::vector<std::string_view> p = parts(name);
-    if (sameword(p[0], "Arc") && p.size() >= 2 && p.size() <= 4) {
-        const int16_t a = findarc(p[1]);
+    if (sameword(p[0], "Arc")) {
+        const arcfield_t *field;
+        int16_t line;
+        const int16_t a = arcname(p, field, line) ? findarc(p[1]) : -1;
         if (a < 0)
             return SET_UNKNOWN;
-        if (p.size() == 2) {
-            value = arcat(a).arctag;
-            return SET_OK;
-        }
-        for (const arcfield_t &f : arcfields) {
-            if (!sameword(f.name, p[2]))
-                continue;
-            if (p.size() == 3) {
-                value = f.cmd ? joined(arcat(a).*f.cmd) : arcat(a).*f.text;
-                return SET_OK;
-            }
-            const int16_t line = numberof(p[3], MAX_LINES);
-            if (!f.cmd || !line)
-                return SET_UNKNOWN;
-            const cmd_t &c = arcat(a).*f.cmd;
-            value = line <= c.lines ? c.cmd[static_cast<std::size_t>(line - 1)] : std::nullopt;
-            return SET_OK;
-        }
-        return SET_UNKNOWN;
+        value = arcvalue(arcat(a), field, line);
+        return SET_OK;
     }
     for (const auto &[n, v] : listsettings())
         if (sameword(n, name)) {
@@ -445,65 +527,16 @@ std::vector<std::string> nearnames(std::string_view name)
 std::string unifieddiff(const std::string &before, const std::string &after, const std::string &label)
 {
     const std::vector<std::string> a = splitcrlf(before), b = splitcrlf(after);
-    // Lines alike at both ends need no table: a set changes a few lines of a
-    // file that may hold many.
-    std::size_t head = 0, tail = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    const std::size_t n = a.size() - tail, m = b.size() - tail;
-    // The longest common subsequence of the lines between, from the ends.
-    const std::size_t rows = n - head + 1, cols = m - head + 1;
-    std::vector<uint32_t> lcs(rows * cols, 0);
-    auto at = [&](std::size_t i, std::size_t j) -> uint32_t & { return lcs[(i - head) * cols + (j - head)]; };
-    for (std::size_t i = n; i-- > head;)
-        for (std::size_t j = m; j-- > head;)
-            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    struct edit_t {
-        char op; // ' ', '-', '+'
-        std::size_t ai, bi;
-    };
-    std::vector<edit_t> edits;
-    for (std::size_t i = 0; i < head; ++i)
-        edits.push_back({' ', i, i});
-    for (std::size_t i = head, j = head; i < n || j < m;) {
-        if (i < n && j < m && a[i] == b[j])
-            edits.push_back({' ', i++, j++});
-        else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1)))
-            edits.push_back({'-', i++, j});
-        else
-            edits.push_back({'+', i, j++});
-    }
-    for (std::size_t t = 0; t < tail; ++t)
-        edits.push_back({' ', n + t, m + t});
-    constexpr std::size_t CONTEXT = 3;
+    const std::vector<edit_t> edits = lineedits(a, b);
     std::string out;
     for (std::size_t k = 0; k < edits.size();) {
         if (edits[k].op == ' ') {
             ++k;
             continue;
         }
-        // A hunk: from CONTEXT lines before this change to CONTEXT after the
-        // last change that follows within twice that.
-        std::size_t start = k >= CONTEXT ? k - CONTEXT : 0, end = k;
-        for (std::size_t gap = 0; end < edits.size() && gap <= 2 * CONTEXT; ++end)
-            gap = edits[end].op == ' ' ? gap + 1 : 0;
-        while (end > k && edits[end - 1].op == ' ')
-            --end;
-        end = std::min(edits.size(), end + CONTEXT);
-        std::size_t acount = 0, bcount = 0;
-        for (std::size_t e = start; e < end; ++e) {
-            acount += edits[e].op != '+';
-            bcount += edits[e].op != '-';
-        }
         if (out.empty())
             out = "--- " + label + "\n+++ " + label + " (after the changes)\n";
-        out += "@@ -" + std::to_string(edits[start].ai + (acount ? 1 : 0)) + "," + std::to_string(acount) + " +" +
-               std::to_string(edits[start].bi + (bcount ? 1 : 0)) + "," + std::to_string(bcount) + " @@\n";
-        for (std::size_t e = start; e < end; ++e)
-            out += edits[e].op + (edits[e].op == '+' ? b[edits[e].bi] : a[edits[e].ai]) + "\n";
-        k = end;
+        k = addhunk(out, edits, k, a, b);
     }
     return out;
 }
