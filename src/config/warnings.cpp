@@ -59,6 +59,31 @@ struct finder_t {
     void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
 };
 
+// What makes character `c` of a DOS path refused there, or "".
+std::string charproblem(char c)
+{
+    if (c == ':')
+        return "has a \":\" where only a drive letter may have one";
+    if (c == ' ')
+        return "holds a blank, which no DOS command line can pass in a name";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || DOSREFUSED.find(c) != std::string_view::npos)
+        return "holds " + q(std::string(1, static_cast<unsigned char>(c) < 0x20 ? '?' : c)) + ", which DOS refuses in names";
+    return "";
+}
+
+// What makes `part`, one name between backslashes, no DOS 8.3 name, or "".
+std::string partproblem(std::string_view part)
+{
+    std::size_t dot = part.find('.');
+    if (dot != std::string_view::npos && part.find('.', dot + 1) != std::string_view::npos)
+        return "has " + q(part) + ", a name with two dots";
+    if (std::min(dot, part.size()) > 8)
+        return "has " + q(part) + ", a name longer than 8 characters";
+    if (dot != std::string_view::npos && part.size() - dot - 1 > 3)
+        return "has " + q(part) + ", an extension longer than 3 characters";
+    return "";
+}
+
 // What makes `path` no name DOS can use, or "".
 std::string dosproblem(std::string_view path)
 {
@@ -71,11 +96,8 @@ std::string dosproblem(std::string_view path)
         rest.remove_prefix(2);
     }
     for (char c : rest)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || DOSREFUSED.find(c) != std::string_view::npos)
-            return c == ':'   ? "has a \":\" where only a drive letter may have one"
-                   : c == ' ' ? "holds a blank, which no DOS command line can pass in a name"
-                              : "holds " + q(std::string(1, static_cast<unsigned char>(c) < 0x20 ? '?' : c)) +
-                                    ", which DOS refuses in names";
+        if (std::string why = charproblem(c); !why.empty())
+            return why;
     std::size_t start = rest.empty() || rest[0] != '\\' ? 0 : 1;
     while (start <= rest.size()) {
         std::size_t end = std::min(rest.find('\\', start), rest.size());
@@ -85,13 +107,8 @@ std::string dosproblem(std::string_view path)
             return "has an empty part (two \\ in a row)";
         if (part.empty() || part == "." || part == "..")
             continue;
-        std::size_t dot = part.find('.');
-        if (dot != std::string_view::npos && part.find('.', dot + 1) != std::string_view::npos)
-            return "has " + q(part) + ", a name with two dots";
-        if (std::min(dot, part.size()) > 8)
-            return "has " + q(part) + ", a name longer than 8 characters";
-        if (dot != std::string_view::npos && part.size() - dot - 1 > 3)
-            return "has " + q(part) + ", an extension longer than 3 characters";
+        if (std::string why = partproblem(part); !why.empty())
+            return why;
     }
     return "";
 }
@@ -187,6 +204,35 @@ void checkprogram(finder_t &f, int32_t line, const std::string &who, std::string
         f.add(line, who + ": the " + std::string(label) + " command's program " + std::string(first) + ": " + why);
 }
 
+// The first archiver before `upto` whose tag is `tag`, letter case aside; -1 for none.
+int16_t tagholder(const std::string &tag, int16_t upto)
+{
+    for (int16_t b = 0; b < upto; ++b)
+        if (const text_t &t = data.arcdata[static_cast<std::size_t>(b)].arctag; isset(t) && sameword(*t, tag))
+            return b;
+    return -1;
+}
+
+// Archiver `a`'s commands: those KOLP needs, with the archive's name in
+// them, and the programs they run.
+void checkcommands(finder_t &f, int16_t a)
+{
+    const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];
+    const auto &lines = f.info.where.arckey[static_cast<std::size_t>(a)];
+    const int32_t at = f.info.where.arc[static_cast<std::size_t>(a)];
+    const std::string who = arcname(a);
+    for (const cmdfield_t &c : cmdfields) {
+        const cmd_t &cmd = arc.*c.cmd;
+        const int32_t line = lines[static_cast<std::size_t>(c.key)] ? lines[static_cast<std::size_t>(c.key)] : at;
+        const bool needed = c.key == KW_ARCCMD || c.key == KW_UNARCCMD;
+        if (needed && cmd.lines == 0)
+            f.add(at, who + " has no " + std::string(c.label) + " command");
+        else if (needed && !hastoken(cmd, "[FILE]"))
+            f.add(line, who + ": the " + std::string(c.label) + " command has no [FILE], where the archive's name goes");
+        checkprogram(f, line, who, c.label, cmd);
+    }
+}
+
 void checkarchivers(finder_t &f)
 {
     for (int16_t a = 0; a < data.archives; ++a) {
@@ -196,31 +242,13 @@ void checkarchivers(finder_t &f)
         const std::string who = arcname(a);
         if (!isset(arc.arctag))
             f.add(at, who + " has an empty archive tag");
-        for (int16_t b = 0; b < a && isset(arc.arctag); ++b)
-            if (const text_t &t = data.arcdata[static_cast<std::size_t>(b)].arctag; isset(t) && sameword(*t, *arc.arctag)) {
-                f.add(at, who + ": archive tag " + q(*arc.arctag) + " is taken by archiver " + std::to_string(b + 1) +
-                              " already");
-                break;
-            }
-        for (const cmdfield_t &c : cmdfields) {
-            const cmd_t &cmd = arc.*c.cmd;
-            const int32_t line = lines[static_cast<std::size_t>(c.key)] ? lines[static_cast<std::size_t>(c.key)] : at;
-            const bool needed = c.key == KW_ARCCMD || c.key == KW_UNARCCMD;
-            if (needed && cmd.lines == 0)
-                f.add(at, who + " has no " + std::string(c.label) + " command");
-            else if (needed && !hastoken(cmd, "[FILE]"))
-                f.add(line, who + ": the " + std::string(c.label) + " command has no [FILE], where the archive's name goes");
-            checkprogram(f, line, who, c.label, cmd);
-        }
-        if (isset(arc.createsext)) {
-            bool known = false;
-            for (int16_t b = 0; b < data.archives; ++b)
-                if (const text_t &t = data.arcdata[static_cast<std::size_t>(b)].arctag; isset(t) && sameword(*t, *arc.createsext))
-                    known = true;
-            if (!known)
-                f.add(lines[KW_CREATES] ? lines[KW_CREATES] : at,
-                      who + ": Creates " + q(*arc.createsext) + " is the tag of no archiver");
-        }
+        else if (int16_t b = tagholder(*arc.arctag, a); b >= 0)
+            f.add(at, who + ": archive tag " + q(*arc.arctag) + " is taken by archiver " + std::to_string(b + 1) +
+                          " already");
+        checkcommands(f, a);
+        if (isset(arc.createsext) && tagholder(*arc.createsext, data.archives) < 0)
+            f.add(lines[KW_CREATES] ? lines[KW_CREATES] : at,
+                  who + ": Creates " + q(*arc.createsext) + " is the tag of no archiver");
         for (int16_t b = 0; b < a && isset(arc.ident); ++b)
             if (const text_t &i = data.arcdata[static_cast<std::size_t>(b)].ident; isset(i) && *i == *arc.ident) {
                 f.add(lines[KW_IDENT] ? lines[KW_IDENT] : at,
