@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -112,6 +114,27 @@ TEST_F(SetRace, AChangeFoundBeforeTheExchangeNeedsForce)
     for (const std::string &name : others())
         found = found || readfile(dir / name) == OTHER;
     EXPECT_TRUE(found) << "with --force the other program's text is kept";
+}
+
+// Stopped by a signal in the middle of its save, a set leaves the file as
+// it was and no temporary file of its own behind.
+TEST_F(SetRace, ASignalDuringTheSaveLeavesNothingBehind)
+{
+    const std::string mark = (dir / "held").string();
+    std::thread stopper([&] {
+        for (int i = 0; i < 500 && ::access(mark.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::optional<std::string> pid = readfile(mark);
+        if (pid)
+            ::kill(std::stoi(*pid), SIGTERM);
+        ::unlink(mark.c_str());
+    });
+    ran_t r = testcommon::runzavuzed({"--set", "Bbs=Mine"}, dir, "/usr/bin:/bin", e2e::withfault("holdsync:" + mark));
+    stopper.join();
+    EXPECT_EQ(r.status, 128 + SIGTERM) << lines(r);
+    EXPECT_EQ(readfile(dir / "KOLP.CFG"), readfile(SAMPLE));
+    for (const std::string &name : others())
+        EXPECT_TRUE(name == "KOLP.BAK" || name.starts_with("KOLP.B")) << name << " left behind";
 }
 
 // What a set saved, --list and the screens show alike.
