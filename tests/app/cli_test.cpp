@@ -22,20 +22,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testcommon::spit;
+using testcommon::lines;
 using testcommon::ran_t;
 using testcommon::runzavuzed;
 
 namespace {
 
 const std::string USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
-
-void spit(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::string lines(const ran_t &r) { return "status " + std::to_string(r.status) + "\nout:\n" + r.out + "\nerr:\n" + r.err; }
 
 // A scratch directory as the program's working directory, and another
 // beside it for the files a test names as PLACE.

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testcommon::spit;
 
 namespace {
 
@@ -77,12 +78,6 @@ void keys(const std::string &k)
 void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
 
 std::optional<std::string> slurp(const fs::path &p) { return testcommon::readfile(p); }
-
-void spit(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 std::string screentext()
 {

@@ -75,6 +75,12 @@ inline ran_t runprog(const runspec_t &r)
     return res;
 }
 
+// A run's status and output, for a failure message.
+inline std::string lines(const ran_t &r)
+{
+    return "status " + std::to_string(r.status) + "\nout:\n" + r.out + "\nerr:\n" + r.err;
+}
+
 // The program of this build with `args`, run in `dir`.
 inline ran_t runzavuzed(std::vector<std::string> args, const std::filesystem::path &dir,
                         const std::string &path = "/usr/bin:/bin", std::vector<std::string> env = {})

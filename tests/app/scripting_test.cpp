@@ -15,20 +15,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testcommon::spit;
+using testcommon::lines;
 using testcommon::ran_t;
 using testcommon::readfile;
 
 namespace {
 
 const fs::path SAMPLE = fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG";
-
-void spit(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::string lines(const ran_t &r) { return "status " + std::to_string(r.status) + "\nout:\n" + r.out + "\nerr:\n" + r.err; }
 
 std::vector<std::string> split(const std::string &text)
 {

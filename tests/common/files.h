@@ -18,4 +18,11 @@ inline std::optional<std::string> readfile(const std::filesystem::path &p)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes `bytes` as the whole of `p`.
+inline void spit(const std::filesystem::path &p, const std::string &bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
 } // namespace testcommon

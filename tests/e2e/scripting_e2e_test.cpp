@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testcommon::spit;
+using testcommon::lines;
 using testcommon::ran_t;
 using testcommon::readfile;
 
@@ -25,14 +27,6 @@ namespace {
 
 const fs::path SAMPLE = fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG";
 const std::string OTHER = "BBS = Written By Another Program\r\n";
-
-std::string lines(const ran_t &r) { return "status " + std::to_string(r.status) + "\nout:\n" + r.out + "\nerr:\n" + r.err; }
-
-void spit(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 class SetRace : public ::testing::Test {
 protected:
