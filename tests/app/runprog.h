@@ -44,7 +44,12 @@ inline ran_t runprog(const runspec_t &r)
     for (const char *pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *v = std::getenv(pass))
             env.push_back(std::string(pass) + "=" + v);
-    env.insert(env.end(), r.env.begin(), r.env.end());
+    // An entry of the caller's takes the place of one of the same name.
+    for (const std::string &e : r.env) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&](const std::string &have) { return have.starts_with(name); });
+        env.push_back(e);
+    }
     std::vector<char *> argv, envp;
     for (const auto &a : r.args)
         argv.push_back(const_cast<char *>(a.c_str()));
