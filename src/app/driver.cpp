@@ -4,6 +4,7 @@
 #include "app/tell.h"
 #include "config/fileid.h"
 #include "config/writecfg.h"
+#include "config/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -310,9 +311,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     session_t s;
     s.name = name;
     readsession(s);
-    std::string text = configtext();
-    if (::isatty(::fileno(out)))
-        text = forterminal(text, usercharset());
+    const std::string text = textfor(out, configtext());
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
         return 1;

@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -139,11 +138,10 @@ struct fences_t {
     }
 };
 
-// The plan of a save of `s` over what `to` holds now. "" when it may be
-// made; else why not, ending in what that means, for a message.
-std::string planset(const session_t &s, const std::string &to, bool force, keepplan_t &plan)
+// The plan of a save of `s` over what `to` (named `shown` in messages)
+// holds now. "" when it may be made; else why not, and what that means.
+std::string planset(const session_t &s, const std::string &to, const std::string &shown, bool force, keepplan_t &plan)
 {
-    const std::string shown = printable(fullpath(to));
     fileid_t now;
     if (int e = lookid(to, now); e != 0)
         return shown + ": " + (e == ELOOP ? LINKLOOP : std::strerror(e)) + "; nothing is saved";
@@ -169,7 +167,7 @@ int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
     fences_t fences;
     for (int tries = 0; tries < SAVE_TRIES; ++tries) {
         keepplan_t plan;
-        if (std::string why = planset(s, to, force, plan); !why.empty()) {
+        if (std::string why = planset(s, to, shown, force, plan); !why.empty()) {
             std::fprintf(err, "zavuzed: %s\n", why.c_str());
             if (!s.kept.empty()) // an earlier try kept the version read
                 tellend(err, s, drives);
@@ -241,10 +239,7 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
     const std::string after = configtext();
     if (run.dryrun) {
         // All of it CP437, as --print gives the text, the name too.
-        std::string diff = unifieddiff(s.readtext, after, utf8tocp437(printable(savepath(s))));
-        if (::isatty(::fileno(out)))
-            diff = forterminal(diff, usercharset());
-        std::fputs(diff.c_str(), out);
+        std::fputs(textfor(out, unifieddiff(s.readtext, after, utf8tocp437(printable(savepath(s))))).c_str(), out);
         return outputdone(out, 0);
     }
     if (after == s.readtext)

@@ -163,13 +163,6 @@ std::string savetarget(const session_t &s) { return savename(s.name.c_str()); }
 
 std::string savepath(const session_t &s) { return fullpath(savetarget(s)); }
 
-std::string fullpath(const std::string &path)
-{
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 std::string keptwords(const session_t &s, const kept_t &k)
 {
     return k.why == KEEP_READ ? s.keepwhy : "the file as another program left it";

@@ -75,8 +75,5 @@ std::string savetarget(const session_t &s);
 // The full path of the file a save of `s` writes.
 std::string savepath(const session_t &s);
 
-// A path as the sysop knows it: absolute and without "." or "..".
-std::string fullpath(const std::string &path);
-
 // The words for why `k` was kept, as the line after the end gives them.
 std::string keptwords(const session_t &s, const kept_t &k);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int16_t SK_TEXT = 0, SK_FLAG = 1, SK_WAIT = 2;
 
-// The main screen's settings, in its order.
+// The main screen's settings, in its order, by the file's keywords.
 struct mainsetting_t {
     std::string_view name;
     int16_t kind;
@@ -23,27 +23,19 @@ struct mainsetting_t {
     int16_t data_t::*flag = nullptr;
 };
 const mainsetting_t mains[] = {
-    {"Bbs", SK_TEXT, RULE_NAME, &data_t::bbs},
-    {"Sysop", SK_TEXT, RULE_NAME, &data_t::sysop},
-    {"Temppath", SK_TEXT, RULE_PATH, &data_t::temppath},
-    {"Workpath", SK_TEXT, RULE_PATH, &data_t::workpath},
-    {"Useansi", SK_FLAG, {}, nullptr, &data_t::ansi},
-    {"Ansimenu", SK_TEXT, RULE_PATH, &data_t::ansimenu},
-    {"Txtmenu", SK_TEXT, RULE_PATH, &data_t::txtmenu},
-    {"ClearScreen", SK_FLAG, {}, nullptr, &data_t::clearscreen},
-    {"Detectwait", SK_WAIT, RULE_WAIT},
-    {"Recurse", SK_FLAG, {}, nullptr, &data_t::recurse},
+    {keyword[KW_BBS], SK_TEXT, RULE_NAME, &data_t::bbs},
+    {keyword[KW_SYSOP], SK_TEXT, RULE_NAME, &data_t::sysop},
+    {keyword[KW_TEMPPATH], SK_TEXT, RULE_PATH, &data_t::temppath},
+    {keyword[KW_WORKPATH], SK_TEXT, RULE_PATH, &data_t::workpath},
+    {keyword[KW_USEANSI], SK_FLAG, {}, nullptr, &data_t::ansi},
+    {keyword[KW_ANSIMENU], SK_TEXT, RULE_PATH, &data_t::ansimenu},
+    {keyword[KW_TXTMENU], SK_TEXT, RULE_PATH, &data_t::txtmenu},
+    {keyword[KW_CLEARSCREEN], SK_FLAG, {}, nullptr, &data_t::clearscreen},
+    {keyword[KW_DETECTWAIT], SK_WAIT, RULE_WAIT},
+    {keyword[KW_RECURSE], SK_FLAG, {}, nullptr, &data_t::recurse},
 };
 
-// The colour slots in the colour screen's order.
-constexpr std::array<int16_t, MAX_COLORSLOTS> colororder = {
-    KW_BANNERCOLOR - KW_ARROWCOLOR,  KW_LINECOLOR - KW_ARROWCOLOR,   KW_OPTIONCOLOR - KW_ARROWCOLOR,
-    KW_COMMENTCOLOR - KW_ARROWCOLOR, KW_PROMPTCOLOR - KW_ARROWCOLOR, KW_INPUTCOLOR - KW_ARROWCOLOR,
-    KW_FILENAMECOLOR - KW_ARROWCOLOR, KW_ARROWCOLOR - KW_ARROWCOLOR, KW_FILEOTHERCOLOR - KW_ARROWCOLOR,
-    KW_COMMANDCOLOR - KW_ARROWCOLOR,
-};
-
-// An archiver's fields in the order of its panel.
+// An archiver's fields in the order of its panel, by the file's keywords.
 struct arcfield_t {
     std::string_view name;
     fieldrule_t rule;
@@ -51,13 +43,13 @@ struct arcfield_t {
     cmd_t arc_t::*cmd = nullptr;
 };
 const arcfield_t arcfields[] = {
-    {"Arccomment", RULE_ARCTEXT, &arc_t::descr},
-    {"Ident", RULE_ARCTEXT, &arc_t::ident},
-    {"Arccmd", RULE_ARCCMD, nullptr, &arc_t::arccmd},
-    {"Unarccmd", RULE_ARCCMD, nullptr, &arc_t::unarccmd},
-    {"Testcmd", RULE_ARCCMD, nullptr, &arc_t::testcmd},
-    {"Commentcmd", RULE_ARCCMD, nullptr, &arc_t::commentcmd},
-    {"Creates", RULE_TAG, &arc_t::createsext},
+    {keyword[KW_ARCCOMMENT], RULE_ARCTEXT, &arc_t::descr},
+    {keyword[KW_IDENT], RULE_ARCTEXT, &arc_t::ident},
+    {keyword[KW_ARCCMD], RULE_ARCCMD, nullptr, &arc_t::arccmd},
+    {keyword[KW_UNARCCMD], RULE_ARCCMD, nullptr, &arc_t::unarccmd},
+    {keyword[KW_TESTCMD], RULE_ARCCMD, nullptr, &arc_t::testcmd},
+    {keyword[KW_COMMENTCMD], RULE_ARCCMD, nullptr, &arc_t::commentcmd},
+    {keyword[KW_CREATES], RULE_TAG, &arc_t::createsext},
 };
 
 constexpr std::string_view JOIN = " | "; // between the lines of a command
@@ -136,8 +128,8 @@ int16_t refuse(std::string &why, std::string text)
     return SET_REFUSED;
 }
 
-// `value` as the field of `rule` takes it, into `out`. `what` names the
-// value in the reason.
+// `value` as the field of `rule` takes it, into `out`; a refused one
+// leaves `out` as it was. `what` names the value in the reason.
 int16_t typed(const setvalue_t &value, const fieldrule_t &rule, text_t &out, std::string &why,
               std::string_view what = "the value")
 {
@@ -155,13 +147,8 @@ int16_t typed(const setvalue_t &value, const fieldrule_t &rule, text_t &out, std
 int16_t setmain(const mainsetting_t &m, const setvalue_t &value, std::string &why)
 {
     switch (m.kind) {
-    case SK_TEXT: {
-        text_t t;
-        if (typed(value, m.rule, t, why) != SET_OK)
-            return SET_REFUSED;
-        data.*m.text = std::move(t);
-        return SET_OK;
-    }
+    case SK_TEXT:
+        return typed(value, m.rule, data.*m.text, why);
     case SK_FLAG:
         if (!value || sameword(*value, "no"))
             data.*m.flag = 0;
@@ -201,10 +188,8 @@ int16_t setcolour(int16_t slot, const setvalue_t &value, std::string &why)
 int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string &why)
 {
     if (line > 0) {
-        text_t t;
-        if (typed(value, RULE_ARCCMD, t, why) != SET_OK)
+        if (typed(value, RULE_ARCCMD, c.cmd[static_cast<std::size_t>(line - 1)], why) != SET_OK)
             return SET_REFUSED;
-        c.cmd[static_cast<std::size_t>(line - 1)] = std::move(t);
         c.lines = std::max<int16_t>(c.lines, line); // the tidying closes up any gap
         return SET_OK;
     }
@@ -314,16 +299,6 @@ int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, 
         return SET_REFUSED;
     tidyarc(arc);
     arcat(a >= 0 ? a : data.archives++) = std::move(arc);
-    return SET_OK;
-}
-
-// Ignore.N and Protocol.N.
-int16_t setentry(text_t &entry, const fieldrule_t &rule, const setvalue_t &value, std::string &why)
-{
-    text_t t;
-    if (typed(value, rule, t, why) != SET_OK)
-        return SET_REFUSED;
-    entry = std::move(t);
     return SET_OK;
 }
 
@@ -439,7 +414,7 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
         else
             out.emplace_back(m.name, std::to_string(data.detectwait));
     }
-    for (int16_t slot : colororder)
+    for (int16_t slot : COLORORDER)
         out.emplace_back(colorkeyword(slot), std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]));
     for (int16_t a = 0; a < data.archives; ++a) {
         out.emplace_back("Arc." + std::to_string(a + 1), arcat(a).arctag);
@@ -496,10 +471,10 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
         return setarc(p, value, why);
     if (p.size() == 2 && sameword(p[0], "Ignore"))
         if (int16_t n = numberof(p[1], MAX_IGNORES))
-            return setentry(data.ignore[static_cast<std::size_t>(n - 1)], RULE_TAG, value, why);
+            return typed(value, RULE_TAG, data.ignore[static_cast<std::size_t>(n - 1)], why);
     if (p.size() == 2 && sameword(p[0], "Protocol"))
         if (int16_t n = numberof(p[1], MAX_PROTOS))
-            return setentry(data.protocol[static_cast<std::size_t>(n - 1)].protocol, RULE_PROTOCOL, value, why);
+            return typed(value, RULE_PROTOCOL, data.protocol[static_cast<std::size_t>(n - 1)].protocol, why);
     return SET_UNKNOWN;
 }
 

@@ -1,6 +1,9 @@
 #include "app/tell.h"
 
+#include "config/paths.h"
 #include "platform/cp437.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +98,11 @@ std::string forterminal(std::string_view text, int charset)
             out += charset == CS_UTF8 ? utf8(cp437glyph(b)) : "?";
     }
     return out;
+}
+
+std::string textfor(std::FILE *out, std::string text)
+{
+    return ::isatty(::fileno(out)) ? forterminal(text, usercharset()) : text;
 }
 
 // "Saved PATH" ("Not saved" when nothing was), then every copy kept in

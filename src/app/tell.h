@@ -27,6 +27,10 @@ std::string stopline(const session_t &s);
 // terminal speaks UTF-8 (`charset`) or CP437, else "?".
 std::string forterminal(std::string_view text, int charset);
 
+// `text` of the file as it may be written to `out`: forterminal in the
+// user's character set where `out` is a terminal, else byte for byte.
+std::string textfor(std::FILE *out, std::string text);
+
 // To `to`: "Saved PATH" ("Not saved" when nothing was), the count of the
 // warnings in what was saved (as --check sees them, with `drives`), then
 // every copy kept in the run and why.

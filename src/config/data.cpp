@@ -8,13 +8,21 @@ void cleardata()
     data.color = defcolors;
 }
 
-namespace {
-
-cmd_t *commands(arc_t &a, int16_t b)
+cmd_t &arccommand(arc_t &a, int16_t block)
 {
-    cmd_t *c[] = {&a.arccmd, &a.unarccmd, &a.testcmd, &a.commentcmd};
-    return c[b];
+    switch (block) {
+    case 0:
+        return a.arccmd;
+    case 1:
+        return a.unarccmd;
+    case 2:
+        return a.testcmd;
+    default:
+        return a.commentcmd;
+    }
 }
+
+namespace {
 
 void tidy(text_t &t)
 {
@@ -31,7 +39,7 @@ void clearslot(arc_t &a)
     a.createsext.reset();
     a.ident.reset();
     for (int16_t b = 0; b < 4; ++b) {
-        cmd_t &c = *commands(a, b);
+        cmd_t &c = arccommand(a, b);
         c.lines = 0;
         for (text_t &l : c.cmd)
             l.reset();
@@ -44,13 +52,13 @@ void tidyarc(arc_t &a)
 {
     for (int16_t i = 0; i < MAX_LINES; ++i)
         for (int16_t b = 0; b < 4; ++b)
-            tidy(commands(a, b)->cmd[static_cast<std::size_t>(i)]);
+            tidy(arccommand(a, b).cmd[static_cast<std::size_t>(i)]);
     tidy(a.arctag);
     tidy(a.descr);
     tidy(a.ident);
     tidy(a.createsext);
     for (int16_t b = 0; b < 4; ++b) {
-        cmd_t &c = *commands(a, b);
+        cmd_t &c = arccommand(a, b);
         bool flag;
         do {
             flag = false;

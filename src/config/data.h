@@ -131,11 +131,21 @@ constexpr std::array<std::string_view, MAX_COLORS> ansis = {
 // Default colour of each slot, ArrowColor first.
 constexpr std::array<int16_t, MAX_COLORSLOTS> defcolors = {14, 3, 0, 8, 5, 13, 11, 3, 11, 3};
 
+// Each colour slot as the colour screen labels it, in slot order.
+constexpr std::array<std::string_view, MAX_COLORSLOTS> colorlabel = {
+    "Arrow Color",  "Filename Color", "File message Color", "Command Color", "Prompt Color",
+    "Input Color",  "Banner Color",   "Comment Color",      "Option Color",  "Line Color",
+};
+
 // The keyword of a colour slot, as spelled in the keyword table.
 constexpr std::string_view colorkeyword(int16_t slot) { return keyword[KW_ARROWCOLOR + slot]; }
 
 // Gives every field of `data` its default. Meant for the start of the run.
 void cleardata();
+
+// Command `block` 0..3 of a definition, in the panel's order: add,
+// extract, test, comment.
+cmd_t &arccommand(arc_t &a, int16_t block);
 
 // The archiver definition as the definition editor leaves it after an
 // edit: empty texts absent, each command's lines closed up without gaps

@@ -3,6 +3,9 @@
 #include "config/cfgchar.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include <dirent.h>
 
 std::string joinpath(const std::string &dir, const std::string &name)
@@ -24,6 +27,13 @@ std::string baseof(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string fullpath(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
 }
 
 std::vector<std::string> casematches(const std::string &dir, const std::string &name)

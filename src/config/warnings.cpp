@@ -13,12 +13,6 @@
 
 namespace {
 
-// The labels of the colour screen, in slot order.
-constexpr std::array<std::string_view, MAX_COLORSLOTS> colorlabels = {
-    "Arrow Color",  "Filename Color", "File message Color", "Command Color", "Prompt Color",
-    "Input Color",  "Banner Color",   "Comment Color",      "Option Color",  "Line Color",
-};
-
 // Colour slots a caller must tell apart on KOLP's menu: an option letter
 // from its description, the prompt from what the caller types, a file's
 // name from the message beside it, the banner from the rules under it.
@@ -314,14 +308,14 @@ void checkcolours(finder_t &f)
     for (auto [a, b] : apart) {
         const int16_t c = data.color[static_cast<std::size_t>(a)];
         if (c == data.color[static_cast<std::size_t>(b)])
-            f.add(std::max(lineof(a), lineof(b)), std::string(colorlabels[static_cast<std::size_t>(a)]) + " and " +
-                                                      std::string(colorlabels[static_cast<std::size_t>(b)]) +
+            f.add(std::max(lineof(a), lineof(b)), std::string(colorlabel[static_cast<std::size_t>(a)]) + " and " +
+                                                      std::string(colorlabel[static_cast<std::size_t>(b)]) +
                                                       " are both " + std::string(colors[static_cast<std::size_t>(c)]) +
                                                       ": a caller cannot tell them apart");
     }
     for (int16_t s = 0; s < MAX_COLORSLOTS; ++s)
         if (data.color[static_cast<std::size_t>(s)] == BOLDBLACK)
-            f.add(lineof(s), std::string(colorlabels[static_cast<std::size_t>(s)]) +
+            f.add(lineof(s), std::string(colorlabel[static_cast<std::size_t>(s)]) +
                                  " is Grey, ANSI bold black: a terminal that shows bold heavier, not brighter, "
                                  "shows it black on the menu's black");
 }

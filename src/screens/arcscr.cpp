@@ -67,22 +67,7 @@ constexpr int16_t TAGCOL = 3;
 constexpr int16_t TAGLEN = RULE_TAG.len;
 constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up to the panel's labels
 
-
 } // namespace
-
-cmd_t &arccommand(arc_t &a, int16_t block)
-{
-    switch (block) {
-    case 0:
-        return a.arccmd;
-    case 1:
-        return a.unarccmd;
-    case 2:
-        return a.testcmd;
-    default:
-        return a.commentcmd;
-    }
-}
 
 text_t &arcfield(arc_t &a, int16_t r)
 {

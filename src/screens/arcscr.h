@@ -15,7 +15,5 @@ constexpr int16_t ARCCREATESROW = 18;
 
 constexpr const char *ARCLISTHELP = "[Arrows]:Move  [Enter]:Edit defintion  [Ins]:Insert  [Del]:Delete  [F10]:Quit";
 
-// Command `block` 0..3 of a definition in screen order: add, extract, test, comment.
-cmd_t &arccommand(arc_t &a, int16_t block);
 // The field shown on panel row `r` (0..18).
 text_t &arcfield(arc_t &a, int16_t r);

@@ -2,6 +2,7 @@
 // each shown by name beside a sample of the menu element it paints.
 
 #include "screens/listimages.h"
+#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
@@ -24,30 +25,28 @@ constexpr int16_t SAMPLELEN = 32;
 constexpr int16_t SAMPLETEXT = 32; // where the sample's characters start
 constexpr uint8_t AT_SAMPLE = 0x07;
 
-// One line of the list. The lines follow the layout of KOLP's menu, top to
-// bottom, not the order of the slots in the record.
+// One line of the list, for the slot COLORORDER gives at its place; its
+// label is that slot's colorlabel.
 struct colorline_t {
-    std::string_view label;
     uint8_t box;             // connector at column 18
     std::string_view sample; // what the slot paints in the menu
     int16_t samplecells;     // cells of the sample in 0x07 in the image
-    int16_t slot;            // index into data.color
 };
 
 constexpr std::string_view MENURULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                                       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 
 constexpr std::array<colorline_t, MAX_COLORSLOTS> colorlines = {{
-    {"Banner Color", 0xBF, "KOLP  Version 1.00\xE1", 28, KW_BANNERCOLOR - KW_ARROWCOLOR},
-    {"Line Color", 0xB4, MENURULE, 28, KW_LINECOLOR - KW_ARROWCOLOR},
-    {"Option Color", 0xB4, "ZIP", 3, KW_OPTIONCOLOR - KW_ARROWCOLOR},
-    {"Comment Color", 0xB4, "PKZip/PKUnzip v1.10 ...", 23, KW_COMMENTCOLOR - KW_ARROWCOLOR},
-    {"Prompt Color", 0xB4, "Option >", 8, KW_PROMPTCOLOR - KW_ARROWCOLOR},
-    {"Input Color", 0xB4, "Y", 1, KW_INPUTCOLOR - KW_ARROWCOLOR},
-    {"Filename Color", 0xB4, "Filename.Zip", 12, KW_FILENAMECOLOR - KW_ARROWCOLOR},
-    {"Arrow Color", 0xB4, ">\xCD\xCD\xCD>", 5, KW_ARROWCOLOR - KW_ARROWCOLOR},
-    {"File message Color", 0xB4, "<Skipped>", 9, KW_FILEOTHERCOLOR - KW_ARROWCOLOR},
-    {"Command Color", 0xD9, "Unarchiving...", 14, KW_COMMANDCOLOR - KW_ARROWCOLOR},
+    {0xBF, "KOLP  Version 1.00\xE1", 28}, // Banner
+    {0xB4, MENURULE, 28}, // Line
+    {0xB4, "ZIP", 3}, // Option
+    {0xB4, "PKZip/PKUnzip v1.10 ...", 23}, // Comment
+    {0xB4, "Option >", 8}, // Prompt
+    {0xB4, "Y", 1}, // Input
+    {0xB4, "Filename.Zip", 12}, // Filename
+    {0xB4, ">\xCD\xCD\xCD>", 5}, // Arrow
+    {0xB4, "<Skipped>", 9}, // File message
+    {0xD9, "Unarchiving...", 14}, // Command
 }};
 
 constexpr image_t buildcolorimage()
@@ -74,10 +73,11 @@ constexpr image_t buildcolorimage()
     };
     for (std::size_t n = 0; n < colorlines.size(); ++n) {
         const colorline_t &l = colorlines[n];
+        const std::string_view label = colorlabel[static_cast<std::size_t>(COLORORDER[n])];
         int row = COLORTOP + static_cast<int>(n);
-        int start = LABELEND + 1 - static_cast<int>(l.label.size());
-        for (std::size_t i = 0; i < l.label.size(); ++i)
-            put(row, start + static_cast<int>(i), static_cast<uint8_t>(l.label[i]), AT_LABEL);
+        int start = LABELEND + 1 - static_cast<int>(label.size());
+        for (std::size_t i = 0; i < label.size(); ++i)
+            put(row, start + static_cast<int>(i), static_cast<uint8_t>(label[i]), AT_LABEL);
         put(row, LABELEND + 1, l.box, AT_RULE);
         for (int i = 0; i < l.samplecells; ++i) {
             uint8_t ch = i < static_cast<int>(l.sample.size()) ? static_cast<uint8_t>(l.sample[i]) : ' ';
@@ -96,7 +96,7 @@ namespace {
 // Shows the colour of list line `n`: the sample area in the colour and its name.
 void paintcolorline(int16_t n)
 {
-    int16_t c = data.color[colorlines[n].slot];
+    int16_t c = data.color[COLORORDER[n]];
     int16_t row = COLORTOP + n;
     drawbar(row, SAMPLECOL, SAMPLELEN, attribs[c]);
     std::string name(colors[c]);
@@ -122,7 +122,7 @@ void colorscr()
     l.barlen = LABELEND + 1;
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
-            int16_t &c = data.color[colorlines[e].slot];
+            int16_t &c = data.color[COLORORDER[e]];
             c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(e);
         }
