@@ -6,7 +6,6 @@
 #include "config/fileid.h"
 
 #include <array>
-
 #include <cstdint>
 #include <optional>
 #include <string>

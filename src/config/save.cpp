@@ -522,12 +522,10 @@ std::string nextkept(const std::string &path, int n)
     return "";
 }
 
-keepplan_t plannow(const std::string &path, std::string *error)
+keepplan_t plannow(const std::string &path)
 {
     keepplan_t plan;
-    int err = lookid(path, plan.expect);
-    if (err != 0 && error)
-        *error = failure("cannot read", path, err);
+    lookid(path, plan.expect);
     return plan;
 }
 

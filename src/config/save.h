@@ -125,8 +125,8 @@ struct saveresult_t {
 saveresult_t savefile(const std::string &path, const std::string &bytes, const keepplan_t &plan);
 
 // The plan of a save that replaces what `path` holds now and keeps only
-// what changes under it meanwhile. `error` is set when it cannot be looked at.
-keepplan_t plannow(const std::string &path, std::string *error = nullptr);
+// what changes under it meanwhile.
+keepplan_t plannow(const std::string &path);
 
 // The name the n-th next kept copy beside `path` would get (from 0), as
 // things stand now; "" when the series has no such free name.

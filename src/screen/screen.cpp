@@ -203,13 +203,6 @@ int16_t helpbarkey(int16_t col)
     }
 }
 
-int16_t lineat(const mouse_t &m, int16_t top, int16_t count, int16_t c1, int16_t c2)
-{
-    if (m.row < top || m.row >= top + count || m.col < c1 || m.col > c2)
-        return -1;
-    return static_cast<int16_t>(m.row - top);
-}
-
 int16_t listmouse(int16_t &bar, int16_t hit)
 {
     mouse_t m = lastmouse();

@@ -164,10 +164,6 @@ int16_t helpbarkey(int16_t col);
 // bar is that key, the wheel is Up or Down; anything else gives 0.
 int16_t listmouse(int16_t &bar, int16_t hit);
 
-// The line under the mouse report `m` of a list whose `count` lines stand
-// on screen rows `top` onwards, where it falls in columns c1..c2; else -1.
-int16_t lineat(const mouse_t &m, int16_t top, int16_t count, int16_t c1 = 0, int16_t c2 = SCR_COLS - 1);
-
 // The entry after (step 1) or before (step -1) `pos` in a ring of `count`
 // entries, wrapping at both ends; the arrow keys of every list screen.
 constexpr int16_t ringstep(int16_t pos, int16_t step, int16_t count)
