@@ -154,8 +154,10 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_STRICT:
         cl.strict = true;
         return "";
-    case OPT_DRIVE:
-        return adddrives(arg, 0, cl.drives, err) ? "" : "--drive " + printable(a) + ": " + err;
+    case OPT_DRIVE: {
+        std::string pair;
+        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + printable(a) + "\" " + err;
+    }
     default:
         return "?";
     }
@@ -214,8 +216,11 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
 {
     cl = cmdline_t{};
     std::string err;
-    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', cl.drives, err))
-        return usage(("ZAVUZED_DRIVES: " + err).c_str());
+    // The drives of ZAVUZED_DRIVES stand where no --drive names the letter.
+    drives_t envdrives;
+    std::string pair;
+    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', envdrives, err, pair))
+        return usage(("ZAVUZED_DRIVES: \"" + printable(pair) + "\" " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -230,6 +235,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     int wants = 0; // 'h' or 'V', the first asked for
     if (int status = scanoptions(argc, argv, cl, wants); status >= 0)
         return status;
+    for (std::size_t d = 0; d < cl.drives.dir.size(); ++d)
+        if (!cl.drives.dir[d])
+            cl.drives.dir[d] = envdrives.dir[d];
     if (wants == 'h') {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);

@@ -114,6 +114,50 @@ TEST_F(Cli, UsageErrorsPrintTheUsageOnStderrWithStatusTwo)
     }
 }
 
+TEST_F(Cli, DrivesAreParsedStrictlyAndNamedWhenRefused)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string env;  // ZAVUZED_DRIVES, or ""
+        std::string says; // the first line of stderr, or "" for a clean check
+    } cases[] = {
+        {{"--check", "--drive", "E=/srv/dos/e"}, "", ""},
+        {{"--check", "--drive", "E:=/srv/dos/e"}, "", ""},
+        {{"--check"}, "E:=/srv/dos/e:D=/srv/dos/d", ""},
+        {{"--check", "--drive", "E=/srv/dos/e"}, "E=/elsewhere", ""},
+        {{"--check"}, "E=/srv/dos/e;D=/srv/dos/d",
+         "zavuzed: ZAVUZED_DRIVES: \"E=/srv/dos/e;D=/srv/dos/d\" holds a \";\": the drives are separated by \":\", "
+         "such as E=/srv/bbs/e:D=/srv/dos/d"},
+        {{"--check"}, "E=/a:C=/c:e=/b", "zavuzed: ZAVUZED_DRIVES: \"e=/b\" gives drive E: a second time"},
+        {{"--check", "--drive", "E="}, "", "zavuzed: --drive \"E=\" names no directory"},
+        {{"--check", "--drive", "E=/a", "--drive", "e:=/b"}, "", "zavuzed: --drive \"e:=/b\" gives drive E: a second time"},
+        {{"--check", "--drive", "EE=/a"}, "",
+         "zavuzed: --drive \"EE=/a\" is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e"},
+    };
+    spit(cwd() / "KOLP.CFG", "BBS = The Board\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.env);
+        ran_t r = runzavuzed(c.args, cwd(), "/usr/bin:/bin", c.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{"ZAVUZED_DRIVES=" + c.env});
+        EXPECT_EQ(r.status, c.says.empty() ? 0 : 2) << lines(r);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.says);
+    }
+}
+
+TEST_F(Cli, ARelativeDriveIsTakenFromWhereTheCommandWasGiven)
+{
+    // The drive's directory is beside the program's working directory, not
+    // beside the file: PLACE changes directory, the drive must not follow.
+    fs::create_directories(cwd() / "dos/e/WORK");
+    spit(place() / "KOLP.CFG", "Workpath = E:\\WORK\nTemppath = E:\\TEMP\n");
+    ran_t r = run({"--check", "--drive", "E=dos/e", place().string()});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.out.find("Reachiving Work Directory"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Temporary Holding Directory \"E:\\TEMP\": no such directory (looked at " +
+                         (cwd() / "dos/e/TEMP").string() + ")"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Cli, WithoutOptionsOrWithNoMouseTheEditorAsksForATerminal)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--no-mouse"}, {"--no-mouse", place()}}) {
