@@ -296,19 +296,41 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     return true;
 }
 
+namespace {
+
+// The bad lines after the one where reading stopped, found by reading the
+// same bytes on past every bad line; what the editor reads is left as it was.
+std::vector<badline_t> badlinesafter(const readinfo_t &i)
+{
+    if (!i.incomplete || !i.bytes)
+        return {};
+    const data_t read = data;
+    cleardata();
+    readinfo_t all;
+    readconfigtext(*i.bytes, &all, true);
+    data = read;
+    std::erase_if(all.skipped, [&](const badline_t &b) { return b.line <= i.line; });
+    return all.skipped;
+}
+
+} // namespace
+
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
     s.name = name;
     readsession(s);
-    std::string line = stopline(s);
+    std::string line = stopline(s, "error: ");
     if (!line.empty())
         std::fprintf(out, "%s\n", line.c_str());
     const readinfo_t &i = s.info;
     if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
         return 1; // nothing was read to look at
-    std::vector<warning_t> warnings = configwarnings(i, drives);
     const std::string path = printable(fullpath(i.path));
+    for (const badline_t &b : badlinesafter(i))
+        std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
+                     shownglyphs(badreason(b)).c_str());
+    std::vector<warning_t> warnings = configwarnings(i, drives);
     for (const warning_t &w : warnings)
         std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
