@@ -331,8 +331,11 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
                      shownglyphs(badreason(b)).c_str());
     std::vector<warning_t> warnings = configwarnings(i, drives);
-    for (const warning_t &w : warnings)
-        std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
+    for (const warning_t &w : warnings) {
+        // A finding of no line (a drive given on the command line) names the file alone.
+        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
+        std::fprintf(out, "%s: warning: %s\n", at.c_str(), shownglyphs(w.text).c_str());
+    }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
 
