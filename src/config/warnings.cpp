@@ -6,8 +6,11 @@
 #include "config/writecfg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +53,34 @@ struct finder_t {
     const readinfo_t &info;
     const drives_t &drives;
     std::vector<warning_t> out;
+    // Each directory of a drive is read once per check, whatever the
+    // number of paths on it: the names in it, sorted.
+    std::map<std::string, std::vector<std::string>> names;
+    int32_t dirreads = 0;
+    std::array<bool, 26> missing{}; // a drive whose directory is not there, warned of once
     void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
 };
+
+// The names in `dir` that are `part` without regard to letter case, as
+// DOS finds them, sorted; the directory read at its first use only.
+std::vector<std::string> casefound(finder_t &f, const std::string &dir, const std::string &part)
+{
+    auto [at, fresh] = f.names.try_emplace(dir);
+    if (fresh) {
+        ++f.dirreads;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (const dirent *e = ::readdir(d))
+                at->second.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(at->second.begin(), at->second.end());
+    }
+    std::vector<std::string> found;
+    for (const std::string &name : at->second)
+        if (sameword(name, part))
+            found.push_back(name);
+    return found;
+}
 
 // What makes character `c` of a DOS path refused there, or "".
 std::string charproblem(char c)
@@ -110,10 +139,12 @@ std::string dosproblem(std::string_view path)
 // The Linux path that DOS path `path` is on its drive, matching each part
 // without regard to letter case as DOS does; `known` false where the drive
 // is not known (or the path names none).
-std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
+std::string onlinux(finder_t &f, std::string_view path, bool &known)
 {
+    const drives_t &drives = f.drives;
     known = path.size() >= 2 && path[1] == ':' && isletter(path[0]) &&
-            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value();
+            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value() &&
+            !f.missing[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
     if (!known)
         return "";
     std::string dir = *drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
@@ -124,7 +155,7 @@ std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (part.empty())
             continue;
-        std::vector<std::string> found = casematches(dir, part);
+        std::vector<std::string> found = casefound(f, dir, part);
         dir = joinpath(dir, found.empty() ? part : found.front());
     }
     return dir;
@@ -132,10 +163,10 @@ std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
 
 // What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
 // its drive: "" where nothing is, or the drive is not known.
-std::string fsproblem(const drives_t &drives, std::string_view path, bool isdir)
+std::string fsproblem(finder_t &f, std::string_view path, bool isdir)
 {
     bool known = false;
-    const std::string at = onlinux(drives, path, known);
+    const std::string at = onlinux(f, path, known);
     if (!known)
         return "";
     struct stat st;
@@ -168,7 +199,7 @@ void checkpath(finder_t &f, int16_t key, std::string_view label, const text_t &v
         if (last.find('.') == std::string_view::npos)
             f.add(line, shown + " has no extension, as a menu file has");
     }
-    if (std::string why = fsproblem(f.drives, *value, isdir); !why.empty())
+    if (std::string why = fsproblem(f, *value, isdir); !why.empty())
         f.add(line, shown + ": " + why);
 }
 
@@ -194,7 +225,7 @@ void checkprogram(finder_t &f, int32_t line, const std::string &who, std::string
     std::string_view first = std::string_view(*c.cmd[0]).substr(0, c.cmd[0]->find(' '));
     if (first.size() < 3 || first[1] != ':')
         return; // a bare name: DOS looks for it on a PATH we do not know
-    if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+    if (std::string why = fsproblem(f, first, false); !why.empty())
         f.add(line, who + ": the " + std::string(label) + " command's program " + std::string(first) + ": " + why);
 }
 
@@ -280,7 +311,7 @@ void checkprotocols(finder_t &f)
                 break;
             }
         if (std::string_view first = std::string_view(*t).substr(0, t->find(' ')); first.size() >= 3 && first[1] == ':')
-            if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+            if (std::string why = fsproblem(f, first, false); !why.empty())
                 f.add(line, who + ": its program " + std::string(first) + ": " + why);
     }
 }
@@ -353,26 +384,80 @@ void checkcomments(finder_t &f)
 
 } // namespace
 
-bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err)
+bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err, std::string &pair)
 {
+    std::array<bool, 26> given{};
     while (!spec.empty()) {
-        std::size_t end = sep ? std::min(spec.find(sep), spec.size()) : spec.size();
-        std::string_view pair = spec.substr(0, end);
+        // X:=DIR: the colon a DOS user types after the letter is part of
+        // the pair, not the separator between pairs.
+        std::size_t from = spec.size() >= 3 && spec[1] == ':' && spec[2] == '=' ? 3 : 0;
+        std::size_t end = sep ? std::min(spec.find(sep, from), spec.size()) : spec.size();
+        pair = std::string(spec.substr(0, end));
         spec.remove_prefix(std::min(end + 1, spec.size()));
         if (pair.empty())
             continue;
-        if (pair.size() < 3 || !isletter(pair[0]) || pair[1] != '=') {
-            err = "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e";
+        const std::size_t eq = pair.find('=');
+        const bool shaped = isletter(pair[0]) && (eq == 1 || (eq == 2 && pair[1] == ':'));
+        if (!shaped) {
+            err = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
             return false;
         }
-        drives.dir[static_cast<std::size_t>(toupperascii(pair[0]) - 'A')] = std::string(pair.substr(2));
+        std::string dir = pair.substr(eq + 1);
+        if (dir.find(';') != std::string::npos) {
+            err = sep ? "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d"
+                      : "holds a \";\": give each drive with a --drive of its own";
+            return false;
+        }
+        if (dir.empty()) {
+            err = "names no directory";
+            return false;
+        }
+        const std::size_t letter = static_cast<std::size_t>(toupperascii(pair[0]) - 'A');
+        if (given[letter] || (drives.dir[letter] && !sep)) {
+            err = std::string("gives drive ") + static_cast<char>('A' + letter) + ": a second time";
+            return false;
+        }
+        // A relative directory is taken from where the command was given,
+        // as every Unix tool takes it; the run may change directory later.
+        if (dir[0] != '/') {
+            std::string cwd(4096, '\0');
+            if (!::getcwd(cwd.data(), cwd.size())) {
+                err = "is relative, and the current directory cannot be named";
+                return false;
+            }
+            dir = joinpath(cwd.c_str(), dir);
+        }
+        given[letter] = true;
+        drives.dir[letter] = dir;
     }
     return true;
 }
 
-std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives)
+// A drive given whose directory is not there is one warning, not one for
+// every path on it.
+void checkdrives(finder_t &f)
 {
-    finder_t f{info, drives, {}};
+    for (std::size_t d = 0; d < f.drives.dir.size(); ++d) {
+        if (!f.drives.dir[d])
+            continue;
+        const std::string &dir = *f.drives.dir[d];
+        struct stat st;
+        std::string why;
+        if (::stat(dir.c_str(), &st) != 0)
+            why = errno == ENOENT ? "which does not exist" : std::string("which cannot be reached: ") + std::strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = "which is no directory";
+        if (why.empty())
+            continue;
+        f.missing[d] = true;
+        f.add(0, std::string("drive ") + static_cast<char>('A' + d) + ": is " + dir + ", " + why);
+    }
+}
+
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives, int32_t *dirreads)
+{
+    finder_t f{info, drives, {}, {}, 0, {}};
+    checkdrives(f);
     checkpath(f, KW_TEMPPATH, "Temporary Holding Directory", data.temppath, true);
     checkpath(f, KW_WORKPATH, "Reachiving Work Directory", data.workpath, true);
     checkpath(f, KW_ANSIMENU, "Custom ANSI Menu Filename", data.ansimenu, false);
@@ -392,5 +477,7 @@ std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &dr
     checkcolours(f);
     checkcomments(f);
     std::stable_sort(f.out.begin(), f.out.end(), [](const warning_t &a, const warning_t &b) { return a.line < b.line; });
+    if (dirreads)
+        *dirreads = f.dirreads;
     return f.out;
 }

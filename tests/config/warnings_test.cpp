@@ -137,7 +137,8 @@ struct Drives : testing::Test {
         std::filesystem::create_directories(tmp / "d/util");
         spit(tmp / "d/util/pkzip.exe", "program");
         std::string err;
-        ASSERT_TRUE(adddrives("E=" + (tmp / "e") + ":d=" + (tmp / "d"), ':', drives, err)) << err;
+        std::string pair;
+        ASSERT_TRUE(adddrives("E=" + (tmp / "e") + ":d=" + (tmp / "d"), ':', drives, err, pair)) << err;
     }
 };
 
@@ -173,6 +174,54 @@ TEST_F(Drives, DirectoriesAndFilesAreLookedForWithoutRegardToLetterCase)
     }
 }
 
+TEST_F(Drives, ADriveThatIsNotThereIsOneWarningNamingIt)
+{
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("F=" + (tmp / "nowhere") + ":G=" + (tmp / "e/Busy"), ':', drives, err, pair)) << err;
+    EXPECT_EQ(warningsof("TempPath = F:\\TEMP\r\nWorkPath = F:\\WORK\r\nTxtMenu = G:\\MENU.TXT\r\n", drives, false),
+              (std::vector<std::string>{
+                  "0: drive F: is " + (tmp / "nowhere") + ", which does not exist",
+                  "0: drive G: is " + (tmp / "e/Busy") + ", which is no directory",
+              }));
+}
+
+// However many paths name one drive, each directory on it is read once:
+// the cost of a check grows with the paths plus the entries, not with
+// their product.
+TEST_F(Drives, EachDirectoryIsReadOnce)
+{
+    for (int i = 0; i < 2000; ++i)
+        spit(tmp / ("e/F" + std::to_string(i) + ".DAT"), "");
+    struct {
+        const char *what;
+        std::string text;
+        int32_t reads;
+    } cases[] = {
+        {"nothing on a drive", "BBS = Board\r\n", 0},
+        {"one path", "TempPath = E:\\DSZTEMP\r\n", 1},
+        {"two paths in one directory", "TempPath = E:\\DSZTEMP\r\nWorkPath = E:\\KOLPWORK\r\n", 1},
+        {"paths in two levels", "TempPath = E:\\DSZTEMP\r\nWorkPath = E:\\KOLPWORK\\SUB\r\n"
+                                "AnsiMenu = E:\\KOLPWORK\\MENU.ANS\r\nTxtMenu = E:\\F7.DAT\r\n", 2},
+        {"two drives", "TempPath = E:\\DSZTEMP\r\nAnsiMenu = D:\\BBS\\KOLP\\KOLP.ANS\r\n", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        readinfo_t info;
+        readfresh(c.text, &info);
+        int32_t reads = -1;
+        configwarnings(info, drives, &reads);
+        EXPECT_EQ(reads, c.reads);
+    }
+    std::string protos;
+    for (int i = 0; i < 36; ++i)
+        protos += "DefineProtocol = E:\\P" + std::to_string(i) + ".EXE port [PORT]\r\n";
+    readinfo_t info;
+    readfresh(protos, &info);
+    int32_t reads = -1;
+    configwarnings(info, drives, &reads);
+    EXPECT_EQ(reads, 1) << "36 programs in one directory of 2000 entries";
+}
+
 TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
 {
     if (::geteuid() != 0)
@@ -189,18 +238,60 @@ TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
 
 TEST(DriveSpec, LettersAndDirectoriesOrAReason)
 {
+    struct drivecase_t {
+        const char *spec;
+        char sep;
+        const char *why; // "" where the spec is sound
+        const char *pair = "";
+    };
+    const char *SHAPE = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
+    const drivecase_t cases[] = {
+        {"c=/srv/dos/c:E=/srv/bbs/e", ':', ""},
+        {"C:=/srv/dos/c:E:=/srv/bbs/e", ':', ""},
+        {"C=/srv/dos/c:", ':', ""},
+        {"D=/with:colon", 0, ""},
+        {"D:=/with:colon", 0, ""},
+        {"C", ':', SHAPE, "C"},
+        {"1=/x", ':', SHAPE, "1=/x"},
+        {"CC=/x", ':', SHAPE, "CC=/x"},
+        {"C/x", ':', SHAPE, "C/x"},
+        {"C:/x", 0, SHAPE, "C:/x"},
+        {"C=", ':', "names no directory", "C="},
+        {"C:=", 0, "names no directory", "C:="},
+        {"E=/srv/dos/e;D=/srv/dos/d", ':',
+         "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d",
+         "E=/srv/dos/e;D=/srv/dos/d"},
+        {"E=/srv/dos/e;D=/srv/dos/d", 0, "holds a \";\": give each drive with a --drive of its own",
+         "E=/srv/dos/e;D=/srv/dos/d"},
+        {"E=/a:e=/b", ':', "gives drive E: a second time", "e=/b"},
+    };
+    for (const drivecase_t &c : cases) {
+        SCOPED_TRACE(c.spec);
+        drives_t d;
+        std::string err, pair;
+        EXPECT_EQ(adddrives(c.spec, c.sep, d, err, pair), !*c.why);
+        EXPECT_EQ(err, c.why);
+        if (*c.why) {
+            EXPECT_EQ(pair, c.pair);
+        }
+    }
     drives_t d;
-    std::string err;
-    EXPECT_TRUE(adddrives("c=/srv/dos/c:E=/srv/bbs/e", ':', d, err)) << err;
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("c=/srv/dos/c:E:=/srv/bbs/e", ':', d, err, pair));
     EXPECT_EQ(d.dir[2], "/srv/dos/c");
     EXPECT_EQ(d.dir[4], "/srv/bbs/e");
-    EXPECT_TRUE(adddrives("D=/with:colon", 0, d, err)) << "one --drive takes the rest whole";
+    ASSERT_TRUE(adddrives("D=/with:colon", 0, d, err, pair)) << "one --drive takes the rest whole";
     EXPECT_EQ(d.dir[3], "/with:colon");
-    for (const char *bad : {"C", "C=", "1=/x", "CC=/x", "C/x"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(adddrives(bad, ':', d, err));
-        EXPECT_EQ(err, "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e");
-    }
+    EXPECT_FALSE(adddrives("d=/again", 0, d, err, pair)) << "a second --drive for one letter";
+    EXPECT_EQ(err, "gives drive D: a second time");
+}
+
+TEST(DriveSpec, ARelativeDirectoryIsTakenFromTheCurrentOne)
+{
+    drives_t d;
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("E=dos/e", 0, d, err, pair)) << err;
+    EXPECT_EQ(d.dir[4], std::filesystem::current_path().string() + "/dos/e");
 }
 
 } // namespace
