@@ -394,11 +394,11 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     // Until a save goes through: a failed one comes back to the main
     // screen, first entry selected, with every edit still in the record,
     // or is tried again at once, or left as Esc on the main screen leaves.
-    for (int16_t r = SAVE_BACK; r != SAVE_DONE;) {
-        if (r == SAVE_BACK)
+    for (int16_t r = AFTER_BACK; r != AFTER_DONE;) {
+        if (r == AFTER_BACK)
             mainscr();
         r = savesession(s);
-        if (r == SAVE_LEAVE) {
+        if (r == AFTER_LEAVE) {
             clrscr();
             setcursortype(CURSOR_NORMAL);
             progexit(0);

@@ -219,8 +219,3 @@ std::string configtext()
             valueline(out, {}, "DefineProtocol", *proto.protocol);
     return out;
 }
-
-saveresult_t writeconfig(const std::string &path, const keepplan_t &plan)
-{
-    return savefile(path, configtext(), plan);
-}
