@@ -173,6 +173,7 @@ void readsession(session_t &s)
     cleardata();
     readconfig(s.name.c_str(), &s.info);
     s.readtext = configtext();
+    s.readdata = data;
     readinfo_t &info = s.info;
     const std::string to = savetarget(s);
     s.keepread = false;
@@ -258,9 +259,12 @@ void savedas(session_t &s, const saveresult_t &r)
         s.saved = savepath(s);
         s.base = r.written;
         s.readtext = configtext(); // what was written, as `data` still holds it
+        s.readdata = data;
     }
     s.confirmed = r.confirmed;
 }
+
+bool edited(const session_t &s) { return !(data == s.readdata); }
 
 int16_t savesession(session_t &s)
 {
