@@ -22,6 +22,8 @@ struct termops_t {
 // Exit statuses besides 0 (saved, Esc, a clean check) and 1 (cannot
 // start, or the check found a stop).
 constexpr int EXIT_USAGE = 2;
+// --get: reading stopped before the setting, so the record holds only its default.
+constexpr int EXIT_NOTREAD = 3;
 
 // What the command line asks for.
 constexpr int16_t RUN_EDIT = 0;  // the editor

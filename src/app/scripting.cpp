@@ -42,6 +42,19 @@ void tellstop(const session_t &s, std::FILE *err)
                err);
 }
 
+// Whether the value of `name` is the file's: a file read whole (or none
+// at all, whose values are the defaults by right) has every value.
+bool reached(const session_t &s, const std::string &name)
+{
+    return !s.info.incomplete || s.info.line == 0 || settingread(name, s.info.where);
+}
+
+// Why a value is not the file's.
+std::string notread(const session_t &s)
+{
+    return "not read: reading stopped at line " + std::to_string(s.info.line) + ", before this setting";
+}
+
 // "--unknown name" and the names near it.
 void tellunknown(const std::string &name, std::FILE *err)
 {
@@ -217,8 +230,14 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     s.name = name;
     readsession(s);
     tellstop(s, err);
-    for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
+    for (const auto &[n, v] : listsettings()) {
+        // A value reading did not reach is no value of the file's: marked
+        // as a comment, which --set-from passes over.
+        if (!reached(s, n))
+            std::fprintf(out, "#%s: %s\n", shownglyphs(n).c_str(), notread(s).c_str());
+        else
+            std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
+    }
     return outputdone(out, 0);
 }
 
@@ -234,6 +253,10 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
     if (!utf8tocp437exact(setting, cp437) || getsetting(cp437, value) == SET_UNKNOWN) {
         tellunknown(setting, err);
         return EXIT_USAGE;
+    }
+    if (!reached(s, cp437)) {
+        std::fprintf(err, "zavuzed: %s: %s\n", printable(setting).c_str(), notread(s).c_str());
+        return EXIT_NOTREAD;
     }
     if (!value)
         return 1;
