@@ -43,6 +43,7 @@ struct setrun_t {
     std::vector<change_t> changes; // in the order given
     bool dryrun = false;           // --dry-run: print the difference, write nothing
     bool force = false;            // --force: save what was read even where it is not the whole file
+    bool skipbad = false;          // --skip-bad-lines: read on past bad lines and drop only them
 };
 
 struct cmdline_t {

@@ -12,6 +12,7 @@
 #include "app/tell.h"
 #include "config/data.h"
 #include "config/paths.h"
+#include "config/readcfg.h"
 #include "config/save.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
@@ -222,6 +223,42 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
     return outputdone(out, 0);
 }
 
+// --skip-bad-lines: where reading stopped at a bad line, the file read
+// again on past every bad line, which alone are dropped, each named on
+// `err`; the copy the save keeps of the file names them too. What stopped
+// reading for another reason (an end-of-file mark, a file too large) is
+// left as it was, for maysave to refuse.
+void readonpast(session_t &s, std::FILE *err)
+{
+    readinfo_t &i = s.info;
+    if (!i.incomplete || !i.bytes)
+        return;
+    const data_t stopped = data;
+    cleardata();
+    readinfo_t on;
+    readconfigtext(*i.bytes, &on, true);
+    if (on.skipped.empty()) {
+        data = stopped;
+        return;
+    }
+    const std::string path = printable(fullpath(i.path));
+    std::string lines;
+    for (std::size_t n = 0; n < on.skipped.size(); ++n) {
+        const badline_t &b = on.skipped[n];
+        std::fprintf(err, "zavuzed: %s:%d: dropped: %s\n", path.c_str(), static_cast<int>(b.line),
+                     shownglyphs(badreason(b)).c_str());
+        lines += (n == 0 ? "" : n + 1 == on.skipped.size() ? " and " : ", ") + std::to_string(b.line);
+    }
+    i.where = on.where;
+    i.incomplete = false;
+    i.line = 0;
+    i.reason.clear();
+    i.word.clear();
+    s.keepread = true;
+    s.keepwhy = std::string("the file as it was, with the bad line") + (on.skipped.size() > 1 ? "s " : " ") + lines +
+                " that the save dropped";
+}
+
 } // namespace
 
 int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
@@ -269,6 +306,8 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
     session_t s;
     s.name = name;
     readsession(s);
+    if (run.skipbad)
+        readonpast(s, err);
     if (!maysave(s, run.force, err))
         return 1;
     if (int status = applyall(run.changes, err))

@@ -410,6 +410,44 @@ TEST_F(Scripting, GetAndListNeverPassADefaultOffAsTheFilesValue)
     EXPECT_EQ(run({"--get", "Recurse"}).status, 0) << "a file read whole has every value, set or not";
 }
 
+// --skip-bad-lines drops the bad lines alone: what follows them is kept,
+// unlike --force, which saves only what was read before the first.
+TEST_F(Scripting, SkippingBadLinesKeepsEverySettingAfterThem)
+{
+    const std::string bad = "BBS = Board\r\nBogus = 1\r\nDetectWait = 30\r\nArrowColor = Light Blue\r\n"
+                            "Recurse\r\nDefineProtocol = DSZ port [PORT] sz [FILE]\r\n";
+    spit(cfg(), bad);
+    const std::string path = cfg().string();
+
+    ran_t r = run({"--skip-bad-lines", "--dry-run", "--set", "Sysop=Me"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_NE(r.out.find("\n+DetectWait = 30"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n-Bogus = 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find((dir / "KOLP.BAK").string() +
+                         " would be kept (the file as it was, with the bad lines 2 and 4 that the save dropped)"),
+              std::string::npos)
+        << r.out;
+    untouched(bad);
+
+    r = run({"--skip-bad-lines", "--set", "Sysop=Me"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_NE(r.err.find("zavuzed: " + path + ":2: dropped: unknown keyword \"Bogus\"\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zavuzed: " + path + ":4: dropped: unknown colour name \"Light Blue\"\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readfile(dir / "KOLP.BAK"), bad);
+    EXPECT_EQ(readfile(cfg()), defaultswith({{1, "BBS = Board"}, {2, "SysOp = Me"}, {4, "Recurse"}, {5, "DetectWait = 30"}}) +
+                                   "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n");
+
+    spit(cfg(), bad);
+    fs::remove(dir / "KOLP.BAK");
+    r = run({"--skip-bad-lines"});
+    EXPECT_EQ(r.status, 0) << lines(r) << "alone, it saves what the bad lines leave";
+    EXPECT_EQ(run({"--get", "Recurse"}).out, "yes\n");
+    r = run({"--skip-bad-lines"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.err, "") << "a file without bad lines has nothing to drop";
+}
+
 TEST_F(Scripting, NoFileIsWrittenAnewOnlyWithForce)
 {
     fs::remove(cfg());
