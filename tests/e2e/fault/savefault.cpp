@@ -17,9 +17,9 @@
 //                   "fsync FILE", "syncfs FILE" (the file's path through
 //                   /proc), "rename OLD NEW FLAGS", "link OLD NEW",
 //                   "unlink PATH"; a sync that fails ends in " failed"
-//   cpswap          right before two names are exchanged, the second
-//                   one's bytes are written into the first, as a sysop's
-//                   "cp KOLP.CFG KOLP.BAK" at that moment would
+//   cpswap          right before the first exchange of two names, the
+//                   second one's bytes are written into the first, as a
+//                   sysop's "cp KOLP.CFG KOLP.BAK" at that moment would
 //   rmswap          right before two names are exchanged, the second is
 //                   removed, as by another program at that moment
 //   syncfsfail      every syncfs fails with EIO
@@ -206,8 +206,11 @@ extern "C" int renameat2(int olddir, const char *oldpath, int newdir, const char
         return -1;
     }
     if (flags & RENAME_EXCHANGE) {
-        if (fault("cpswap"))
+        static bool copied = false;
+        if (fault("cpswap") && !copied) {
+            copied = true;
             copyinto(oldpath, newpath);
+        }
         if (fault("rmswap"))
             ::syscall(SYS_unlinkat, newdir, newpath, 0);
     }
