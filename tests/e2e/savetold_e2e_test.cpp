@@ -129,6 +129,22 @@ TEST_F(SaveTold, AFileRemovedAtTheLastMomentIsSaidToBeGone)
     EXPECT_EQ(readfile(dir / "KOLP.BAK"), SAMPLE);
 }
 
+// A program that held the file open writes into it after the save
+// replaced it and before the save removed it: what it wrote is kept, and
+// said to be another program's.
+TEST_F(SaveTold, AWriteIntoTheReplacedFileIsKept)
+{
+    spit(cfg(), PLAIN);
+    ran_t r = set({"--set", "Bbs=New Board"}, "latewrite");
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_NE(r.err.find("zavuzed: Another program changed " + cfg().string() +
+                         " while it was being saved. What it held is kept as KOLP.BAK beside it.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readfile(dir / "KOLP.BAK"), PLAIN + "; written late\r\n");
+    EXPECT_NE(readfile(cfg())->find("BBS = New Board\r\n"), std::string::npos);
+}
+
 // A file its owner may write but not read (mode 0200): no other program
 // is said to have touched it, and it is kept as the file that could not be
 // read.

@@ -23,6 +23,9 @@
 //   rmswap          right before two names are exchanged, the second is
 //                   removed, as by another program at that moment
 //   syncfsfail      every syncfs fails with EIO
+//   latewrite       right before the first removal of a kept name
+//                   (KOLP.BAK, KOLP.Bnn), "; written late" is appended to
+//                   the file, as a program that holds it open would write
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -242,14 +245,36 @@ extern "C" int link(const char *oldpath, const char *newpath)
     return after(::syscall(SYS_linkat, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
 }
 
+namespace {
+
+// The late write of latewrite, before `path` is removed.
+void writelate(const char *path)
+{
+    static bool written = false;
+    const char *slash = std::strrchr(path, '/');
+    const char *base = slash ? slash + 1 : path;
+    if (written || !fault("latewrite") || std::strncmp(base, "KOLP.B", 6) != 0)
+        return;
+    written = true;
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!::write(fd, "; written late\r\n", 16);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 extern "C" int unlinkat(int dir, const char *path, int flags)
 {
+    writelate(path);
     recordnames("unlink", path, nullptr, 0);
     return after(::syscall(SYS_unlinkat, dir, path, flags));
 }
 
 extern "C" int unlink(const char *path)
 {
+    writelate(path);
     recordnames("unlink", path, nullptr, 0);
     return after(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
