@@ -26,7 +26,7 @@
 namespace {
 
 // What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
-std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + printable(c.name); }
+std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name); }
 
 // Says on `err` why the settings read are not all the file's, if they are not.
 void tellstop(const session_t &s, std::FILE *err)
@@ -43,10 +43,10 @@ void tellstop(const session_t &s, std::FILE *err)
 // "--unknown name" and the names near it.
 void tellunknown(const std::string &name, std::FILE *err)
 {
-    std::fprintf(err, "zavuzed: no setting is named '%s'", printable(name).c_str());
+    std::fprintf(err, "zavuzed: no setting is named '%s'", utf8forterminal(name).c_str());
     const std::vector<std::string> near = nearnames(name);
     for (std::size_t i = 0; i < near.size(); ++i)
-        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", shownglyphs(near[i]).c_str());
+        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
     std::fputs(near.empty() ? "; zavuzed --list shows them all\n" : "?\n", err);
 }
 
@@ -104,7 +104,7 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             return EXIT_USAGE;
         }
         if (r == SET_REFUSED) {
-            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), shownglyphs(why).c_str());
+            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), cp437toutf8(why).c_str());
             return 1;
         }
     }
@@ -141,7 +141,7 @@ struct fences_t {
 void tellall(const std::vector<std::string> &told, std::FILE *err)
 {
     for (const std::string &t : told)
-        std::fprintf(err, "zavuzed: %s\n", printable(t).c_str());
+        std::fprintf(err, "zavuzed: %s\n", utf8forterminal(t).c_str());
 }
 
 // The editor's save of `data` for `s`, its messages on `err`. Where the
@@ -194,7 +194,7 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
     const std::string to = savetarget(s);
     const std::string before = bytesnow(to);
     // All of it CP437, as --print gives the text, the name too.
-    std::fputs(textfor(out, unifieddiff(before, configtext(), utf8tocp437(printable(savepath(s))))).c_str(), out);
+    std::fputs(cp437foroutput(out, unifieddiff(before, configtext(), utf8tocp437(utf8forterminal(savepath(s))))).c_str(), out);
     const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; }, true);
     if (r.end != SAVE_DONE) {
         tellall(savetold(s, r), err);
@@ -203,7 +203,7 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
         return outputdone(out, 1);
     }
     for (const kept_t &k : r.kept)
-        std::fprintf(out, "%s would be kept (%s)\n", printable(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
+        std::fprintf(out, "%s would be kept (%s)\n", utf8forterminal(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
     return outputdone(out, 0);
 }
 
@@ -216,7 +216,7 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     readsession(s);
     tellstop(s, err);
     for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
+        std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
     return outputdone(out, 0);
 }
 
@@ -235,7 +235,7 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
     }
     if (!value)
         return 1;
-    std::fprintf(out, "%s\n", shownglyphs(*value).c_str());
+    std::fprintf(out, "%s\n", cp437toutf8(*value).c_str());
     return outputdone(out, 0);
 }
 
@@ -258,7 +258,7 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
         if (why.empty())
             return 0;
         std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
-                     printable(savepath(s)).c_str(), printable(why).c_str());
+                     utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
         return 1;
     }
     return saveset(s, run.force, err, drives);
