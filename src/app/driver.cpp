@@ -69,21 +69,6 @@ constexpr int OPT_FORCE = 264;
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set"};
 
-// Where the end line goes while the terminal is ours. Every way out
-// through progexit ends in std::exit, whose handlers run in the reverse
-// order of their registration: this one is registered before the
-// terminal backend's, so it prints after the terminal is given back.
-std::FILE *tellto = nullptr;
-const session_t *telling = nullptr;
-drives_t tellingdrives;
-
-void tellnotsaved()
-{
-    if (tellto && telling)
-        tellend(tellto, *telling, tellingdrives);
-    tellto = nullptr;
-}
-
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
 // `arg` is the argument getopt looked at last.
@@ -361,16 +346,10 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
 
 int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, const drives_t &drives)
 {
-    tellingdrives = drives;
     session_t s;
     s.name = name;
     readsession(s);
 
-    static bool registered = false;
-    if (tell && !registered) {
-        std::atexit(tellnotsaved);
-        registered = true;
-    }
     if (term.title) {
         const char *dash = usercharset() == CS_UTF8 ? " \u2014 " : " - ";
         term.title("ZAVUZED" + std::string(dash) + utf8forterminal(savepath(s)));
@@ -380,9 +359,6 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
         return 1;
     }
-    tellto = tell;
-    telling = &s;
-    mainedited = [] { return telling && configtext() != telling->readtext; };
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
 
@@ -391,26 +367,26 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         tellread(s);
     }
 
-    // Until a save goes through: a failed one comes back to the main
-    // screen, first entry selected, with every edit still in the record,
-    // or is tried again at once, or left as Esc on the main screen leaves.
-    for (int16_t r = AFTER_BACK; r != AFTER_DONE;) {
-        if (r == AFTER_BACK)
-            mainscr();
-        r = savesession(s);
-        if (r == AFTER_LEAVE) {
-            clrscr();
-            setcursortype(CURSOR_NORMAL);
-            progexit(0);
-        }
+    // Until a save goes through or the sysop leaves: a failed save comes
+    // back to the main screen, first entry selected, with every edit still
+    // in the record, or is tried again at once, or left as Esc on the main
+    // screen leaves.
+    bool leave = false;
+    for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
+        if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
+            leave = true;
+        else if ((r = savesession(s)) == AFTER_LEAVE)
+            leave = true;
     }
 
-    setcursortype(CURSOR_NORMAL);
-    clrscr();
+    if (leave) {
+        clrscr();
+        setcursortype(CURSOR_NORMAL);
+    } else {
+        setcursortype(CURSOR_NORMAL);
+        clrscr();
+    }
     term.stop();
-    tellto = nullptr;
-    telling = nullptr;
-    mainedited = nullptr;
     if (tell)
         tellend(tell, s, drives);
     return 0;

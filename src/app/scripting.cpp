@@ -3,8 +3,10 @@
 // change under the field editor's rules, and saves through the editor's
 // own save, or writes nothing at all.
 
-#include "app/driver.h"
+#include "app/scripting.h"
 
+#include "app/driver.h"
+#include "app/linediff.h"
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/tell.h"

@@ -3,7 +3,9 @@
 // field editor applies to that field, and adding or removing a list entry
 // does what Ins, Enter on the free row and Del do on the screens.
 //
-// Names (matched without regard to letter case):
+// Names (matched without regard to letter case; a setting's label on its
+// screen is taken for its name, as "Temporary Holding Directory" or
+// Arc.Zip.Add):
 //   Bbs Sysop Temppath Workpath Useansi Ansimenu Txtmenu ClearScreen
 //   Detectwait Recurse          the main screen, the file's own keywords
 //   BannerColor ... CommandColor the ten colours, in the colour screen's order
@@ -48,7 +50,3 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
 
 // The names closest to `name`, for a message about an unknown one.
 std::vector<std::string> nearnames(std::string_view name);
-
-// `before` and `after` (CR LF lines) as a unified diff with three lines
-// of context, headed by `label`; "" when they are the same.
-std::string unifieddiff(const std::string &before, const std::string &after, const std::string &label);

@@ -161,7 +161,7 @@ TEST_F(Cli, ARelativeDriveIsTakenFromWhereTheCommandWasGiven)
     ran_t r = run({"--check", "--drive", "E=dos/e", place().string()});
     EXPECT_EQ(r.status, 0) << lines(r);
     EXPECT_EQ(r.out.find("Reachiving Work Directory"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Temporary Holding Directory \"E:\\TEMP\": no such directory (looked at " +
+    EXPECT_NE(r.out.find("Temporary Holding Directory (Temppath) \"E:\\TEMP\": no such directory (looked at " +
                          (cwd() / "dos/e/TEMP").string() + ")"),
               std::string::npos)
         << r.out;
