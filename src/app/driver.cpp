@@ -319,7 +319,8 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
     for (const warning_t &w : warnings) {
         // A finding of no line (a drive given on the command line) names the file alone.
         const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
-        std::fprintf(out, "%s: warning: %s\n", at.c_str(), cp437toutf8(w.text).c_str());
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
     }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
