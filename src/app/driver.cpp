@@ -87,9 +87,9 @@ std::string badoption(std::string_view arg, const option *longopts)
                 return "option '--" + std::string(name) + "' doesn't allow an argument";
     }
     if (optopt == 0) // a long option no table has
-        return "unrecognized option '" + printable(arg) + "'";
+        return "unrecognized option '" + utf8forterminal(arg) + "'";
     // A short one, named by its letter, also in a group such as -xc.
-    return "invalid option -- '" + printable(std::string(1, static_cast<char>(optopt))) + "'";
+    return "invalid option -- '" + utf8forterminal(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
 // The run each of these options asks for.
@@ -131,7 +131,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
-            return "--set " + printable(a) + ": give it as NAME=VALUE";
+            return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
         cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
         return "";
     case OPT_DRYRUN:
@@ -151,7 +151,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_DRIVE: {
         std::string pair;
-        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + printable(a) + "\" " + err;
+        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + utf8forterminal(a) + "\" " + err;
     }
     default:
         return "?";
@@ -192,7 +192,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
     opterr = 0; // getopt would print the option as it came, control codes and all
     for (int c; (c = getopt_long(argc, argv, ":cphV", longopts, nullptr)) != -1;) {
         if (c == ':')
-            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
+            return usage(("option '" + utf8forterminal(argv[optind - 1]) + "' needs an argument").c_str());
         if (c == 'h' || c == 'V') {
             // Answered once every option is known to be sound, as GNU tools do.
             wants = wants ? wants : c;
@@ -217,7 +217,7 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     drives_t envdrives;
     std::string pair;
     if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', envdrives, err, pair))
-        return usage(("ZAVUZED_DRIVES: \"" + printable(pair) + "\" " + err).c_str());
+        return usage(("ZAVUZED_DRIVES: \"" + utf8forterminal(pair) + "\" " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -264,18 +264,18 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
 {
     struct stat st;
     if (::stat(place.c_str(), &st) != 0) {
-        err = printable(place) + ": " + std::strerror(errno);
+        err = utf8forterminal(place) + ": " + std::strerror(errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         if (::chdir(place.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = printable(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
+        err = utf8forterminal(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
         return false;
     }
     // The file's directory becomes the current one, so that everything a
@@ -285,7 +285,7 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     if (slash != std::string::npos) {
         std::string dir = slash == 0 ? "/" : place.substr(0, slash);
         if (::chdir(dir.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -323,15 +323,16 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
     const readinfo_t &i = s.info;
     if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
         return 1; // nothing was read to look at
-    const std::string path = printable(fullpath(i.path));
+    const std::string path = utf8forterminal(fullpath(i.path));
     for (const badline_t &b : badlinesafter(i))
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
-                     shownglyphs(badreason(b)).c_str());
+                     cp437toutf8(badreason(b)).c_str());
     std::vector<warning_t> warnings = configwarnings(i, drives);
     for (const warning_t &w : warnings) {
         // A finding of no line (a drive given on the command line) names the file alone.
         const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
-        std::fprintf(out, "%s: warning: %s\n", at.c_str(), shownglyphs(w.text).c_str());
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
     }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
@@ -341,7 +342,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     session_t s;
     s.name = name;
     readsession(s);
-    const std::string text = textfor(out, configtext());
+    const std::string text = cp437foroutput(out, configtext());
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
         return 1;
@@ -364,7 +365,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
 
     if (term.title) {
         const char *dash = usercharset() == CS_UTF8 ? " \u2014 " : " - ";
-        term.title("ZAVUZED" + std::string(dash) + printable(savepath(s)));
+        term.title("ZAVUZED" + std::string(dash) + utf8forterminal(savepath(s)));
     }
     std::string err;
     if (!term.start(err)) {

@@ -25,7 +25,7 @@ std::vector<std::string> warningsof(const std::string &text, const drives_t &dri
         info.bytes = text;
     std::vector<std::string> out;
     for (const warning_t &w : configwarnings(info, drives))
-        out.push_back(std::to_string(w.line) + ": " + w.text);
+        out.push_back(std::to_string(w.line) + ": " + w.text + w.onsystem);
     return out;
 }
 
