@@ -139,8 +139,10 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_STRICT:
         cl.strict = true;
         return "";
-    case OPT_DRIVE:
-        return adddrives(arg, 0, cl.drives, err) ? "" : "--drive " + printable(a) + ": " + err;
+    case OPT_DRIVE: {
+        std::string pair;
+        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + printable(a) + "\" " + err;
+    }
     default:
         return "?";
     }
@@ -199,8 +201,11 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
 {
     cl = cmdline_t{};
     std::string err;
-    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', cl.drives, err))
-        return usage(("ZAVUZED_DRIVES: " + err).c_str());
+    // The drives of ZAVUZED_DRIVES stand where no --drive names the letter.
+    drives_t envdrives;
+    std::string pair;
+    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', envdrives, err, pair))
+        return usage(("ZAVUZED_DRIVES: \"" + printable(pair) + "\" " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -215,6 +220,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     int wants = 0; // 'h' or 'V', the first asked for
     if (int status = scanoptions(argc, argv, cl, wants); status >= 0)
         return status;
+    for (std::size_t d = 0; d < cl.drives.dir.size(); ++d)
+        if (!cl.drives.dir[d])
+            cl.drives.dir[d] = envdrives.dir[d];
     if (wants == 'h') {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
@@ -273,19 +281,41 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     return true;
 }
 
+namespace {
+
+// The bad lines after the one where reading stopped, found by reading the
+// same bytes on past every bad line; what the editor reads is left as it was.
+std::vector<badline_t> badlinesafter(const readinfo_t &i)
+{
+    if (!i.incomplete || !i.bytes)
+        return {};
+    const data_t read = data;
+    cleardata();
+    readinfo_t all;
+    readconfigtext(*i.bytes, &all, true);
+    data = read;
+    std::erase_if(all.skipped, [&](const badline_t &b) { return b.line <= i.line; });
+    return all.skipped;
+}
+
+} // namespace
+
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
     s.name = name;
     readsession(s);
-    std::string line = stopline(s);
+    std::string line = stopline(s, "error: ");
     if (!line.empty())
         std::fprintf(out, "%s\n", line.c_str());
     const readinfo_t &i = s.info;
     if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
         return 1; // nothing was read to look at
-    std::vector<warning_t> warnings = configwarnings(i, drives);
     const std::string path = printable(fullpath(i.path));
+    for (const badline_t &b : badlinesafter(i))
+        std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
+                     shownglyphs(badreason(b)).c_str());
+    std::vector<warning_t> warnings = configwarnings(i, drives);
     for (const warning_t &w : warnings)
         std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;

@@ -55,26 +55,24 @@ std::string shownglyphs(const std::string &cp437)
     return out;
 }
 
-// Why the text a save would write lacks something of the file, as one
-// line "PATH:LINE: reason" or "PATH: reason"; empty when the whole file
-// was read.
-std::string stopline(const session_t &s)
+std::string stopline(const session_t &s, std::string_view kind)
 {
     const readinfo_t &i = s.info;
     std::string path = printable(fullpath(i.path.empty() ? s.name : i.path));
+    const std::string head = path + ": " + std::string(kind);
     if (!i.notfile.empty())
-        return path + ": is " + i.notfile + ", not a regular file";
+        return head + "is " + i.notfile + ", not a regular file";
     if (!i.error.empty())
-        return path + ": " + i.error;
+        return head + i.error;
     if (i.path.empty())
-        return path + ": not found here or on PATH";
+        return head + "not found here or on PATH";
     if (!i.incomplete)
         return {};
     if (i.line > 0) {
         path += ':';
         path += std::to_string(i.line);
     }
-    return path + ": " + shownglyphs(i.reason);
+    return path + ": " + std::string(kind) + shownglyphs(i.reason);
 }
 
 // The file's text as a terminal may be sent it: a control code would act

@@ -18,9 +18,9 @@ std::string printable(std::string_view s);
 std::string shownglyphs(const std::string &cp437);
 
 // Why the text a save would write lacks something of the file, as one
-// line "PATH:LINE: reason" or "PATH: reason"; empty when the whole file
-// was read.
-std::string stopline(const session_t &s);
+// line "PATH:LINE: reason" or "PATH: reason", `kind` ("error: ") before
+// the reason; empty when the whole file was read.
+std::string stopline(const session_t &s, std::string_view kind = "");
 
 // The file's text as a terminal may be sent it: control codes as ^X (line
 // ends and tabs as themselves), CP437 as the screens show it where the

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,8 @@ struct source_t {
     std::string piece; // the piece read last, normalised
     std::string word;  // what the failing line is reported by
     cfgwhere_t where;  // where each setting was read
+    bool readon = false;             // pass over a bad line instead of stopping there
+    std::vector<badline_t> skipped;  // with `readon`: the bad lines passed over
 };
 
 void skipreturns(source_t &src)
@@ -295,12 +298,16 @@ int16_t parse(source_t &src)
             continue;
         std::string_view name = takeword(rest);
         int16_t key = findkey(name);
-        if (key == KW_NOTFOUND)
-            return fail(src, RD_BADKEYWORD, name);
-        note(src, settingof(key), current);
-        int16_t result = keywordline(src, settingof(key), name, rest, current);
-        if (result != RD_OK)
+        int16_t result = key == KW_NOTFOUND ? fail(src, RD_BADKEYWORD, name) : RD_OK;
+        if (result == RD_OK) {
+            note(src, settingof(key), current);
+            result = keywordline(src, settingof(key), name, rest, current);
+        }
+        if (result == RD_OK)
+            continue;
+        if (!src.readon)
             return result;
+        src.skipped.push_back({src.line, result, src.word});
     }
     return RD_OK;
 }
@@ -456,6 +463,8 @@ int16_t checkeq(std::string_view &rest)
     return !sep.empty() && sep.front() == '=' ? 1 : 0;
 }
 
+std::string badreason(const badline_t &b) { return reasonfor(b.result, b.word); }
+
 const char *readerror(int16_t result)
 {
     if (result > 0 || result < -9)
@@ -463,14 +472,16 @@ const char *readerror(int16_t result)
     return errortexts[static_cast<size_t>(-result)];
 }
 
-int16_t readconfigtext(std::string_view bytes, readinfo_t *info)
+int16_t readconfigtext(std::string_view bytes, readinfo_t *info, bool readon)
 {
     source_t src;
     src.text = bytes.substr(0, bytes.find(CTRLZ));
     src.piece.reserve(CONTLINE_MAX);
+    src.readon = readon;
     const int16_t result = parse(src);
     if (info) {
         info->where = src.where;
+        info->skipped = std::move(src.skipped);
         const bool stopped = result != RD_OK;
         info->incomplete = stopped;
         info->line = stopped ? src.line : 0;

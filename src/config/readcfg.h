@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Results of the reader: 0 at the end of the file (or when there is no
 // file), else the first rule a line broke. There is no -8.
@@ -44,6 +45,14 @@ struct cfgwhere_t {
     std::array<int32_t, MAX_IGNORES> ignore{};                 // the IgnoreFile line of each slot
 };
 
+// A bad line that a reading on past bad lines passed over: where, which
+// rule it broke, and the word it is reported by.
+struct badline_t {
+    int32_t line = 0;
+    int16_t result = RD_OK;
+    std::string word;
+};
+
 struct readinfo_t {
     std::string path;   // the file read, or the name that is no file; empty when none was found
     int32_t line = 0;   // physical line (from 1) where reading stopped early, else 0
@@ -64,6 +73,9 @@ struct readinfo_t {
     fileid_t id; // the version read; id.exists false when no file was read
     // The bytes of the version read, when it is at most READ_MAX long.
     std::optional<std::string> bytes;
+    // Reading on past bad lines (readconfigtext's `readon`): each bad line
+    // passed over, in file order. Reading that stops leaves it empty.
+    std::vector<badline_t> skipped;
 };
 
 // Locates `file` and reads it into `data`, adding to what is there. The
@@ -82,7 +94,15 @@ int16_t readconfig(const char *file, readinfo_t *info = nullptr);
 // Ctrl-Z ends the text. Of `info` it sets only `where`, and `line`,
 // `incomplete`, `reason` and `word` for a bad line; what the text does not hold (what a
 // Ctrl-Z hides, a file's bytes past READ_MAX) is readconfig's to tell.
-int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr);
+// With `readon`, a bad line is passed over instead (what it stored
+// before it broke its rule stays) and noted in `info->skipped`, and the
+// text is read to its end: RD_OK. The editor never reads that way; the
+// check reports every bad line with it, and a save that drops bad lines
+// reads with it.
+int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr, bool readon = false);
+
+// The reason for a bad line passed over, in the message window's words.
+std::string badreason(const badline_t &b);
 
 // Plain words for a result code, e.g. "unknown keyword"; "" for RD_OK.
 const char *readerror(int16_t result);

@@ -387,19 +387,51 @@ void checkcutvalues(finder_t &f)
 
 } // namespace
 
-bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err)
+bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err, std::string &pair)
 {
+    std::array<bool, 26> given{};
     while (!spec.empty()) {
-        std::size_t end = sep ? std::min(spec.find(sep), spec.size()) : spec.size();
-        std::string_view pair = spec.substr(0, end);
+        // X:=DIR: the colon a DOS user types after the letter is part of
+        // the pair, not the separator between pairs.
+        std::size_t from = spec.size() >= 3 && spec[1] == ':' && spec[2] == '=' ? 3 : 0;
+        std::size_t end = sep ? std::min(spec.find(sep, from), spec.size()) : spec.size();
+        pair = std::string(spec.substr(0, end));
         spec.remove_prefix(std::min(end + 1, spec.size()));
         if (pair.empty())
             continue;
-        if (pair.size() < 3 || !isletter(pair[0]) || pair[1] != '=') {
-            err = "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e";
+        const std::size_t eq = pair.find('=');
+        const bool shaped = isletter(pair[0]) && (eq == 1 || (eq == 2 && pair[1] == ':'));
+        if (!shaped) {
+            err = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
             return false;
         }
-        drives.dir[static_cast<std::size_t>(toupperascii(pair[0]) - 'A')] = std::string(pair.substr(2));
+        std::string dir = pair.substr(eq + 1);
+        if (dir.find(';') != std::string::npos) {
+            err = sep ? "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d"
+                      : "holds a \";\": give each drive with a --drive of its own";
+            return false;
+        }
+        if (dir.empty()) {
+            err = "names no directory";
+            return false;
+        }
+        const std::size_t letter = static_cast<std::size_t>(toupperascii(pair[0]) - 'A');
+        if (given[letter] || (drives.dir[letter] && !sep)) {
+            err = std::string("gives drive ") + static_cast<char>('A' + letter) + ": a second time";
+            return false;
+        }
+        // A relative directory is taken from where the command was given,
+        // as every Unix tool takes it; the run may change directory later.
+        if (dir[0] != '/') {
+            std::string cwd(4096, '\0');
+            if (!::getcwd(cwd.data(), cwd.size())) {
+                err = "is relative, and the current directory cannot be named";
+                return false;
+            }
+            dir = joinpath(cwd.c_str(), dir);
+        }
+        given[letter] = true;
+        drives.dir[letter] = dir;
     }
     return true;
 }

@@ -137,7 +137,8 @@ struct Drives : testing::Test {
         std::filesystem::create_directories(tmp / "d/util");
         spit(tmp / "d/util/pkzip.exe", "program");
         std::string err;
-        ASSERT_TRUE(adddrives("E=" + (tmp / "e") + ":d=" + (tmp / "d"), ':', drives, err)) << err;
+        std::string pair;
+        ASSERT_TRUE(adddrives("E=" + (tmp / "e") + ":d=" + (tmp / "d"), ':', drives, err, pair)) << err;
     }
 };
 
@@ -189,18 +190,60 @@ TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
 
 TEST(DriveSpec, LettersAndDirectoriesOrAReason)
 {
+    struct drivecase_t {
+        const char *spec;
+        char sep;
+        const char *why; // "" where the spec is sound
+        const char *pair = "";
+    };
+    const char *SHAPE = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
+    const drivecase_t cases[] = {
+        {"c=/srv/dos/c:E=/srv/bbs/e", ':', ""},
+        {"C:=/srv/dos/c:E:=/srv/bbs/e", ':', ""},
+        {"C=/srv/dos/c:", ':', ""},
+        {"D=/with:colon", 0, ""},
+        {"D:=/with:colon", 0, ""},
+        {"C", ':', SHAPE, "C"},
+        {"1=/x", ':', SHAPE, "1=/x"},
+        {"CC=/x", ':', SHAPE, "CC=/x"},
+        {"C/x", ':', SHAPE, "C/x"},
+        {"C:/x", 0, SHAPE, "C:/x"},
+        {"C=", ':', "names no directory", "C="},
+        {"C:=", 0, "names no directory", "C:="},
+        {"E=/srv/dos/e;D=/srv/dos/d", ':',
+         "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d",
+         "E=/srv/dos/e;D=/srv/dos/d"},
+        {"E=/srv/dos/e;D=/srv/dos/d", 0, "holds a \";\": give each drive with a --drive of its own",
+         "E=/srv/dos/e;D=/srv/dos/d"},
+        {"E=/a:e=/b", ':', "gives drive E: a second time", "e=/b"},
+    };
+    for (const drivecase_t &c : cases) {
+        SCOPED_TRACE(c.spec);
+        drives_t d;
+        std::string err, pair;
+        EXPECT_EQ(adddrives(c.spec, c.sep, d, err, pair), !*c.why);
+        EXPECT_EQ(err, c.why);
+        if (*c.why) {
+            EXPECT_EQ(pair, c.pair);
+        }
+    }
     drives_t d;
-    std::string err;
-    EXPECT_TRUE(adddrives("c=/srv/dos/c:E=/srv/bbs/e", ':', d, err)) << err;
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("c=/srv/dos/c:E:=/srv/bbs/e", ':', d, err, pair));
     EXPECT_EQ(d.dir[2], "/srv/dos/c");
     EXPECT_EQ(d.dir[4], "/srv/bbs/e");
-    EXPECT_TRUE(adddrives("D=/with:colon", 0, d, err)) << "one --drive takes the rest whole";
+    ASSERT_TRUE(adddrives("D=/with:colon", 0, d, err, pair)) << "one --drive takes the rest whole";
     EXPECT_EQ(d.dir[3], "/with:colon");
-    for (const char *bad : {"C", "C=", "1=/x", "CC=/x", "C/x"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(adddrives(bad, ':', d, err));
-        EXPECT_EQ(err, "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e");
-    }
+    EXPECT_FALSE(adddrives("d=/again", 0, d, err, pair)) << "a second --drive for one letter";
+    EXPECT_EQ(err, "gives drive D: a second time");
+}
+
+TEST(DriveSpec, ARelativeDirectoryIsTakenFromTheCurrentOne)
+{
+    drives_t d;
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("E=dos/e", 0, d, err, pair)) << err;
+    EXPECT_EQ(d.dir[4], std::filesystem::current_path().string() + "/dos/e");
 }
 
 } // namespace
