@@ -106,7 +106,7 @@ void arcscr()
     l.barlen = 2;
     l.hitc2 = LISTEND;
     l.moved = drawarcdata;
-    l.act = [&reach](list_t &l, int16_t key, int16_t &e) {
+    l.act = [&reach](list_t &list, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
                 insertarc(e);
@@ -123,7 +123,7 @@ void arcscr()
             editarc(e);
             helpbar(ARCLISTHELP);
         }
-        l.count = reach();
+        list.count = reach();
         return false;
     };
     listloop(l);
