@@ -347,7 +347,7 @@ std::vector<std::string> nearnames(std::string_view name)
     for (const auto &[n, v] : listsettings())
         names.push_back(n);
     for (keyid_t k : PANELVIEW)
-        names.push_back("Arc.TAG." + std::string(settingof(k).name));
+        names.push_back(std::string(settingof(KW_DEFINEARC).name) + ".TAG." + std::string(settingof(k).name));
     for (const std::string &n : names) {
         std::size_t d = distance(name, n);
         if (d <= std::max<std::size_t>(2, name.size() / 4))

@@ -90,7 +90,7 @@ void drawarcdata(int16_t row)
 {
     arc_t &a = data.arcdata[row];
     for (int16_t r = 0; r < ARCFIELDS; ++r)
-        printf_at(ARCROW0 + r, ARCVALCOL, "%-60s", fitfield(arcfield(a, r), ARCVALLEN));
+        printf_at(ARCROW0 + r, ARCVALCOL, "%-*s", ARCVALLEN, fitfield(arcfield(a, r), ARCVALLEN));
 }
 
 void arcscr()
