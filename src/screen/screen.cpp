@@ -64,6 +64,26 @@ text_t fitfield(const text_t &t, int16_t len)
     return s;
 }
 
+int16_t fieldroom(const image_t &img, int16_t row, int16_t col, int16_t len)
+{
+    int16_t c = static_cast<int16_t>(col + len);
+    while (c < SCR_COLS && img[static_cast<std::size_t>((row * SCR_COLS + c) * 2)] == ' ')
+        ++c;
+    return static_cast<int16_t>(std::max<int>(len, c - col));
+}
+
+void drawvalue(const image_t &img, int16_t row, int16_t col, int16_t len, const text_t &value)
+{
+    const int16_t room = fieldroom(img, row, col, len);
+    uint8_t *v = vidptr(vidseg);
+    for (int c = col + len; c < col + room; ++c) {
+        const long off = cellofs(row, c);
+        v[off] = img[static_cast<std::size_t>(off)];
+        v[off + 1] = img[static_cast<std::size_t>(off + 1)];
+    }
+    printf_at(row, col, "%-*s", len, fitfield(value, room));
+}
+
 void helpbar(const char *str)
 {
     uint8_t *v = vidptr(vidseg);
@@ -222,7 +242,7 @@ int16_t listmouse(int16_t &bar, int16_t hit)
     return 0;
 }
 
-void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type)
+void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room)
 {
     char buff[BUFFLEN] = "";
     if (field) {
@@ -231,6 +251,6 @@ void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t typ
         buff[n] = 0;
         field.reset();
     }
-    lineedit(buff, row, col, len, type);
+    lineedit(buff, row, col, len, type, room);
     field = std::string(buff);
 }

@@ -190,19 +190,21 @@ void pushtour()
 }
 
 // The main screen's text fields as the sysop sees them.
+// The main screen's text values as shown, columns 28 to 79 of their rows:
+// a value runs on there whole, or is cut at column 79 with a ».
 std::string mainfields()
 {
     std::string out;
     for (int16_t row : {4, 5, 8, 9, 12, 13})
-        out += celltext(row, 28, 32) + "|";
+        out += celltext(row, 28, 52) + "|";
     return out;
 }
 std::string wantedfields()
 {
     std::string out;
     for (const text_t *t : {&data.bbs, &data.sysop, &data.temppath, &data.workpath, &data.ansimenu, &data.txtmenu}) {
-        std::string s = fitfield(*t, 32).value_or("");
-        out += s + std::string(32 - std::min<std::size_t>(32, s.size()), ' ') + "|";
+        std::string s = fitfield(*t, 52).value_or("");
+        out += s + std::string(52 - std::min<std::size_t>(52, s.size()), ' ') + "|";
     }
     return out;
 }

@@ -498,12 +498,12 @@ TEST_F(ArcEditor, OverlongValueIsEditedWhole)
         pushscan(SCAN_F10);
         editarc(0);
         EXPECT_EQ(data.arcdata[0].descr, c.stored);
-        // Shown cut to its field; the next row and the cells after it are untouched.
-        const std::string shown = c.stored.size() > 60 ? c.stored.substr(0, 59) + "\xAF" : padded(c.stored, 60);
-        EXPECT_EQ(celltext(4, 18, 60), shown);
+        // Shown whole up to column 79, running on past the field, else cut
+        // there with a »; the next row is untouched.
+        const std::string shown = c.stored.size() > 62 ? c.stored.substr(0, 61) + "\xAF" : padded(c.stored, 62);
+        EXPECT_EQ(celltext(4, 18, 62), shown);
         EXPECT_EQ(celltext(5, 18, 60), padded("ident T01", 60));
-        EXPECT_EQ(celltext(4, 78, 2), "  ");
-        EXPECT_EQ(cellattr(4, 78), 0x0F);
+        EXPECT_EQ(celltext(5, 0, 18), " 2\xB4      Identify\xB4");
     }
 }
 

@@ -147,17 +147,18 @@ TEST_F(ArcScreen, TagColumnShowsAllFifteenSlots)
 
 // Values longer than their field come only from a hand-edited file; they
 // are cut with a » and must leave the cells around them alone.
-TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
+TEST_F(ArcScreen, OverlongValuesRunOnToColumn79AndNoFurther)
 {
     struct lencase {
         std::size_t len;
-        std::string shown; // of a text of `len` x's
+        std::string shown; // of a text of `len` x's, in columns 18..79
     };
     const lencase cases[] = {
-        {59, std::string(59, 'x') + ' '},
-        {60, std::string(60, 'x')},
-        {61, std::string(59, 'x') + '\xAF'},
-        {159, std::string(59, 'x') + '\xAF'},
+        {59, std::string(59, 'x') + "   "},
+        {60, std::string(60, 'x') + "  "},
+        {62, std::string(62, 'x')},
+        {63, std::string(61, 'x') + '\xAF'},
+        {159, std::string(61, 'x') + '\xAF'},
     };
     for (const lencase &c : cases) {
         restart(1);
@@ -166,11 +167,12 @@ TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
         data.arcdata[0].createsext = std::string(c.len, 'x');
         drawarcscreen();
         drawarcdata(0);
-        EXPECT_EQ(celltext(4, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(6, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(22, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(4, 78, 2), "  ") << c.len;
-        EXPECT_EQ(cellattr(4, 78), 0x0F) << c.len;
+        EXPECT_EQ(celltext(4, 18, 62), c.shown) << c.len;
+        EXPECT_EQ(celltext(6, 18, 62), c.shown) << c.len;
+        EXPECT_EQ(celltext(22, 18, 62), c.shown) << c.len;
+        if (c.len <= 60) {
+            EXPECT_EQ(cellattr(4, 78), 0x0F) << c.len;
+        }
         EXPECT_EQ(celltext(5, 0, 18), " 2\xB4      Identify\xB4") << c.len;
         EXPECT_EQ(celltext(5, 18, 60), padded("ident T01", 60)) << c.len;
         EXPECT_EQ(celltext(7, 0, 18), " 4\xB4              \xB3") << c.len;
@@ -180,10 +182,13 @@ TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
     cleardata();
     define(2);
     data.arcdata[0].arctag = "Abcdef";
+    data.arcdata[1].arctag = "Abcdefghij";
     drawarcscreen();
-    EXPECT_EQ(celltext(4, 0, 18), " 1\xBF" "Ab\xAF    Comment\xBF");
-    EXPECT_EQ(cellattr(4, 6), 0x0F);
-    EXPECT_EQ(celltext(5, 3, 3), "T02");
+    // A tag runs on into the blank cells up to the panel's label, and no further.
+    EXPECT_EQ(celltext(4, 0, 18), " 1\xBF" "Abcdef Comment\xBF");
+    EXPECT_EQ(cellattr(4, 8), 0x0E);
+    EXPECT_EQ(cellattr(4, 9), 0x0F);
+    EXPECT_EQ(celltext(5, 0, 18), " 2\xB4" "Abcde\xAF" "Identify\xB4");
 }
 
 struct ringcase_t {
