@@ -83,6 +83,24 @@ size_t publish(const std::vector<std::string> &calls, const std::string &target)
     return calls.size();
 }
 
+// Where the copy `name` in `dir` was named with its data on disk: a file
+// with no name synced and then linked in, or a file made under its name and
+// then synced. calls.size() when neither is recorded.
+size_t copymade(const std::vector<std::string> &calls, const fs::path &dir, const std::string &name)
+{
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].starts_with("link /proc/self/fd/") && calls[i].ends_with(" " + name + " 0")) {
+            for (size_t j = i; j-- > 0;)
+                if (calls[j].starts_with("fsync " + dir.string() + "/#"))
+                    return i;
+            return calls.size();
+        }
+        if (calls[i] == "create " + name)
+            return find(calls, "fsync " + (dir / name).string(), i);
+    }
+    return calls.size();
+}
+
 std::string joined(const std::vector<std::string> &calls)
 {
     std::string out;
@@ -121,7 +139,7 @@ TEST_F(SyncOrder, ACopyIsOnDiskBeforeTheFileIsReplaced)
             textsynced = textsynced || got[i].starts_with("fsync " + dir.string() + "/.KOLP.CFG.tmp");
         EXPECT_TRUE(textsynced) << "the new text is on disk before it goes in\n" << joined(got);
         if (!c.exchange) {
-            const size_t copy = find(got, "fsync " + (dir / "KOLP.BAK").string());
+            const size_t copy = copymade(got, dir, "KOLP.BAK");
             EXPECT_LT(copy, in) << "the copy's data first\n" << joined(got);
             EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "then its name\n" << joined(got);
         }
@@ -160,7 +178,7 @@ TEST_F(SyncOrder, ACopyBesideALinkToAnotherFileSystemIsOnDiskFirst)
     const std::vector<std::string> got = calls();
     const size_t in = publish(got, (far / "kolp.conf").string());
     ASSERT_LT(in, got.size()) << joined(got);
-    const size_t copy = find(got, "fsync " + (dir / "KOLP.BAK").string());
+    const size_t copy = copymade(got, dir, "KOLP.BAK");
     EXPECT_LT(copy, in) << joined(got);
     EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "the copy's name before the far file goes\n"
                                                             << joined(got);
