@@ -207,6 +207,7 @@ void readsession(session_t &s)
     cleardata();
     readconfig(s.name.c_str(), &s.info);
     s.readtext = configtext();
+    s.readdata = data;
     readinfo_t &info = s.info;
     const std::string to = savetarget(s);
     s.keepread = false;
@@ -296,6 +297,7 @@ void savedas(session_t &s, const saveresult_t &r)
         s.saved = savepath(s);
         s.base = r.written;
         s.readtext = configtext(); // what was written, as `data` still holds it
+        s.readdata = data;
     }
     s.confirmed = r.end == SAVE_DONE || r.end == SAVE_RACED;
 }
@@ -363,6 +365,8 @@ std::vector<std::string> savetold(const session_t &s, const saveresult_t &r)
     }
     return {"Saving " + to + " failed: " + r.error + "." + alsokept};
 }
+
+bool edited(const session_t &s) { return !(data == s.readdata); }
 
 int16_t savesession(session_t &s)
 {

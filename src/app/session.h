@@ -3,6 +3,7 @@
 // program wrote.
 #pragma once
 
+#include "config/data.h"
 #include "config/fileid.h"
 #include "config/readcfg.h"
 #include "config/save.h"
@@ -32,6 +33,8 @@ struct session_t {
     // The writer's text of the settings as read, or as last saved: what
     // Esc on the main screen throws away is whatever differs from it.
     std::string readtext;
+    // The record as read, or as last saved, for edited().
+    data_t readdata;
     std::string saved;        // after a save: the full path of the file written
     bool confirmed = false;   // that save is done and on disk
     std::vector<kept_t> kept; // every copy kept in this run, as full paths
@@ -40,6 +43,11 @@ struct session_t {
 // Defaults, then the file read into `data`, and what the save's name
 // holds at start.
 void readsession(session_t &s);
+
+// Whether a setting was changed since the read or the last save, compared
+// setting by setting without writing the text (an edit undone by hand
+// counts as none).
+bool edited(const session_t &s);
 
 // Whether the reading left something to tell (a bad line, a file that
 // could not be read, no regular file); tellread then shows it in a

@@ -2,6 +2,7 @@
 // on the real terminal, or a run without one: a check or print of the
 // file, or a script's list, get or set.
 #include "app/driver.h"
+#include "app/scripting.h"
 #include "platform/terminal.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 
 #include "config/data.h"
 #include "config/fileid.h"
+#include "config/table.h"
 
 #include <array>
 #include <cstdint>
@@ -30,8 +31,6 @@ constexpr int16_t RD_BADKEYWORD = -9;   // the line's first word is no keyword
 constexpr size_t KEYLINE_MAX = 158;
 constexpr size_t CONTLINE_MAX = 159;
 
-// findkey's answer for a word that is no keyword.
-constexpr int16_t KW_NOTFOUND = -1;
 
 // A file far larger than any configuration is read no further than this.
 constexpr int64_t READ_MAX = 1 << 20;
@@ -125,10 +124,6 @@ std::string &strfix(std::string &str);
 // Proper-cases in place: a letter is lower case when the character before it
 // is a letter, upper case otherwise. Other characters are left alone.
 std::string &fixname(std::string &str);
-
-// The keyword (KW_*) that `word` is, compared without regard to letter
-// case. KW_NOTFOUND if none.
-int16_t findkey(std::string_view word);
 
 // Takes the next blank-delimited word, the separator, off the front of
 // `rest` (leaving what follows its blank) and tells whether it starts with

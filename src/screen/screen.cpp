@@ -231,6 +231,6 @@ void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t typ
         buff[n] = 0;
         field.reset();
     }
-    getline(buff, row, col, len, type);
+    lineedit(buff, row, col, len, type);
     field = std::string(buff);
 }

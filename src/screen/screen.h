@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/data.h"
+#include "config/fieldrule.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -171,28 +172,15 @@ constexpr int16_t ringstep(int16_t pos, int16_t step, int16_t count)
     return static_cast<int16_t>(((pos + step) % count + count) % count);
 }
 
-// Field types of the field line editor.
-constexpr int16_t GL_TEXT = 0;
-constexpr int16_t GL_UPPER = 1;
-constexpr int16_t GL_PROPER = 2;
-constexpr int16_t GL_ARCCMD = 3;
-constexpr int16_t GL_PROTOCMD = 4;
-constexpr int16_t GL_DIGITS = 5;
-
 constexpr std::size_t BUFFLEN = 160;
 
 // Edits the zero-terminated text in `buff` (BUFFLEN bytes) in the field of
-// `len` cells at (row, col) until Enter; the new value is left in `buff`.
+// `len` cells at (row, col) until Enter, each character under the rule of
+// its `type` (fieldchar: a ";" or a key that is no character does nothing);
+// the new value is left in `buff`.
 // The current value must already be shown. On return the cursor is hidden
 // and the field's cells carry 0x0E.
-void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
-
-// The text a field of `len` cells and type `type` ends up with when `text`
-// (CP437) is typed into it from empty: each letter in the case the field
-// puts it in. False, with the reason in `why` in the sysop's words, where
-// the field would not take all of it as typed: a control character, a
-// non-digit in a digits field, more than `len` characters.
-bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &out, std::string &why);
+void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
 
 // The two help windows, up until Enter or a click; the covered cells come back exactly.
 void archelp();

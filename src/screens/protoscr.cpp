@@ -1,24 +1,25 @@
 // The protocol screen: the 36 external protocol command lines on two pages
 // of 18, each edited in place.
 
-#include "screens/fields.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
+
+#include <string>
 
 namespace {
 
 constexpr const char *PROTOHELP = "[Arrows/PgUp/PgDn]:Move  [Enter]:Edit protocol defintion  [F10]:Quit";
-constexpr const char *PROTOEDITHELP = "Edit protocol command line and press [Enter]  [F1]:Help";
 
-constexpr int16_t PROTOTOP = 4;   // screen row of a page's first line
-constexpr int16_t PAGELINES = 18; // lines per page
-constexpr int16_t PAGES = MAX_PROTOS / PAGELINES;
-constexpr int16_t CMDCOL = 3;
-constexpr int16_t CMDLEN = RULE_PROTOCOL.len;
+constexpr const setting_t &LINE = settingof(KW_DEFINEPROTOCOL);
+constexpr int16_t PROTOTOP = LINE.row; // screen row of a page's first line
+constexpr int16_t PAGELINES = 18;      // lines per page
+constexpr int16_t CMDCOL = LINE.col;
+constexpr int16_t CMDLEN = LINE.rule.len;
 
 } // namespace
 
@@ -134,9 +135,9 @@ void protocolscr()
             // With two pages, either key turns to the other one, the bar on the same line.
             e = static_cast<int16_t>((e + PAGELINES) % MAX_PROTOS);
         } else if (key == KEY_ENTER) {
-            helpbar(PROTOEDITHELP);
+            helpbar(std::string(LINE.edithelp).c_str());
             editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
-                      RULE_PROTOCOL.type);
+                      LINE.rule.type);
             helpbar(PROTOHELP);
         }
         return false;

@@ -3,6 +3,7 @@
 // screen, or change the file system, at a given point of the key script.
 #include "common/files.h"
 #include "app/driver.h"
+#include "app/scripting.h"
 #include "app/cfgtexts.h"
 
 #include "config/data.h"
@@ -166,7 +167,7 @@ protected:
     }
 };
 
-constexpr int ESCAPED = 1000; // run() result of an Esc (progexit 0)
+constexpr int ESCAPED = 0; // run() result of an Esc: the driver leaves with 0, writing nothing
 
 TEST_F(Driver, NoFileAndF10AtOnceWritesTheDefaults)
 {
@@ -206,10 +207,16 @@ TEST_F(Driver, EscLeavesTheFileByteForByteOrAbsent)
         if (present)
             spit(cwd() / "KOLP.CFG", old);
         keys(ENTER + "changed" + ENTER + DOWN + DOWN + DOWN + DOWN + ENTER + "\x1b");
+        const int stopsbefore = stops;
         EXPECT_EQ(run(), ESCAPED);
         EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), present ? std::optional<std::string>(old) : std::nullopt);
         EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), present ? 1 : 0);
         EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+        std::string blank;
+        for (int r = 0; r < 25; ++r)
+            blank += std::string(80, ' ') + "\n";
+        EXPECT_EQ(screentext(), blank) << "the screen is cleared";
+        EXPECT_EQ(stops, stopsbefore + 1) << "the terminal is given back";
     }
 }
 
@@ -330,7 +337,7 @@ TEST_F(Driver, EscAfterAFailedSaveWritesNothing)
     EXPECT_EQ(run(), ESCAPED);
     freeze(false);
     EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), "BBS = Old\r\n");
-    EXPECT_EQ(stops, 0) << "Esc ends through progexit, which gives the terminal back";
+    EXPECT_EQ(stops, 1) << "Esc returns to the driver, which gives the terminal back";
 }
 
 // The "Save failed" window names three keys and each does what it says:

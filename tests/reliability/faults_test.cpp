@@ -76,7 +76,14 @@ std::string runprogram(const std::string &dir, std::function<void()> first)
     headless_onkey(watchkey);
     std::string how;
     try {
-        how = zavuzed({headlessup, headlessdown}) == 0 ? "saved" : "failed";
+        // Esc and a save both end with 0; the line after the end tells them apart.
+        std::FILE *tell = std::tmpfile();
+        const int status = zavuzed({headlessup, headlessdown}, "KOLP.CFG", tell);
+        std::string said(256, '\0');
+        std::rewind(tell);
+        said.resize(std::fread(said.data(), 1, said.size(), tell));
+        std::fclose(tell);
+        how = status != 0 ? "failed" : said.starts_with("Not saved") ? "escaped" : "saved";
     } catch (const progexit_t &e) {
         how = e.status == 0 ? "escaped" : "exit " + std::to_string(e.status);
     } catch (const keysout_t &) {

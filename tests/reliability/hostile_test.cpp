@@ -8,6 +8,7 @@
 #include "common/pty.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
+#include "config/table.h"
 #include "config/readcfg.h"
 #include "config/writecfg.h"
 #include "platform/headless.h"
@@ -96,7 +97,7 @@ std::string keywordgarbage(uint32_t seed, int lines)
     std::mt19937 rng(seed);
     std::string out;
     for (int i = 0; i < lines; ++i) {
-        out += keyword[rng() % keyword.size()];
+        out += SETTINGS[rng() % SETTINGS.size()].keyword;
         out += rng() % 4 ? " = " : " ";
         for (unsigned n = rng() % 40; n > 0; --n) {
             char c = static_cast<char>(rng() & 0xFF);

@@ -123,6 +123,7 @@ enum class ended_t { keysout, returned, exited };
 struct outcome_t {
     ended_t how;
     int status = -1;
+    int16_t key = 0; // the key that ended the screen
 };
 
 class MainScreen : public ::testing::Test {
@@ -141,8 +142,8 @@ protected:
     {
         pushtext(keys);
         try {
-            mainscr();
-            return {ended_t::returned};
+            const int16_t key = mainscr();
+            return {ended_t::returned, -1, key};
         } catch (const keysout_t &) {
             return {ended_t::keysout};
         } catch (const progexit_t &e) {
@@ -418,24 +419,23 @@ TEST_F(MainScreen, F10ReturnsWithTheCursorHiddenAndTheScreenShown)
     data.bbs = "Board";
     auto o = run(downs(3) + F10);
     ASSERT_EQ(o.how, ended_t::returned);
+    EXPECT_EQ(o.key, KEY_F10);
     EXPECT_EQ(getcursor().shape, CURSOR_NONE);
     EXPECT_EQ(celltext(4, 28, 5), "Board");
     EXPECT_EQ(keysleft(), 0u);
 }
 
-TEST_F(MainScreen, EscEndsWithStatusZeroOnAClearedScreenFromAnyEntry)
+TEST_F(MainScreen, EscReturnsToTheDriverFromAnyEntryWithTheEditsInTheRecord)
 {
     for (int entry : {0, 4, 8, 13}) {
         SCOPED_TRACE("entry " + std::to_string(entry));
         SetUp();
         data.bbs = "Unsaved";
         auto o = run(downs(entry) + "x" + "\x1b");
-        ASSERT_EQ(o.how, ended_t::exited);
-        EXPECT_EQ(o.status, 0);
-        EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
-        for (int16_t r = 0; r < 25; ++r)
-            EXPECT_EQ(rowtext(r), std::string(80, ' ')) << "row " << r;
-        EXPECT_EQ(cellattr(0, 0), 0x07);
+        ASSERT_EQ(o.how, ended_t::returned);
+        EXPECT_EQ(o.key, KEY_ESC);
+        EXPECT_EQ(data.bbs, "Unsaved");
+        EXPECT_EQ(keysleft(), 0u);
     }
 }
 

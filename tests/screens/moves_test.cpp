@@ -34,7 +34,8 @@ struct screen_t {
     int barc1, barc2; // the bar's columns
 };
 
-const screen_t MAIN{"main", mainscr, 0, 0, 26};
+void onmain() { mainscr(); }
+const screen_t MAIN{"main", onmain, 0, 0, 26};
 const screen_t COLOR{"colours", colorscr, 0, 0, 17};
 const screen_t IGNORE{"ignore files", ignorescr, 0, 19, 19};
 const screen_t PROTO{"protocols", protocolscr, 0, 0, 1};

@@ -3,6 +3,7 @@
 
 #include "screen/screen.h"
 
+#include "config/fieldrule.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -23,23 +24,8 @@ constexpr token_t words[] = {
     {16, "[PORT]", false, true},
 };
 
-constexpr bool isupperletter(int k) { return k >= 'A' && k <= 'Z'; }
-constexpr bool islowerletter(int k) { return k >= 'a' && k <= 'z'; }
-constexpr bool isletter(int k) { return isupperletter(k) || islowerletter(k); }
-
-int casefold(int key, int16_t type, const char *buff, int pos)
-{
-    if (type == GL_UPPER)
-        return islowerletter(key) ? key - 32 : key;
-    if (type != GL_PROPER)
-        return key;
-    if (pos > 0 && isletter(static_cast<uint8_t>(buff[pos - 1])))
-        return isupperletter(key) ? key + 32 : key;
-    return islowerletter(key) ? key - 32 : key;
-}
-
-// The character a key would store, or -1 when it stores nothing.
-int printable(int key)
+// The character a key would store, or -1 when it is no character.
+int keychar(int key)
 {
     if ((key & ~0xFF) == KEY_CHAR)
         return key & 0xFF; // a typed character 128..137, not a special key
@@ -83,12 +69,15 @@ void store(field_t &f, uint8_t ch)
     placecursor(f);
 }
 
-// A character typed or pasted, where it fits and the field takes it.
+// A character typed or pasted, where it fits and the field's rule takes
+// it, in the letter case the rule gives it.
 void typechar(field_t &f, int16_t type, int ch)
 {
-    if (ch < 0 || f.pos >= f.room || (type == GL_DIGITS && !(ch >= '0' && ch <= '9')))
+    char stored;
+    if (ch < 0 || f.pos >= f.room ||
+        fieldchar(type, std::string_view(f.buff, static_cast<std::size_t>(f.pos)), static_cast<uint8_t>(ch), stored) != FC_TAKEN)
         return;
-    store(f, static_cast<uint8_t>(ch));
+    store(f, static_cast<uint8_t>(stored));
 }
 
 void rubout(field_t &f)
@@ -116,13 +105,11 @@ const token_t *tokenfor(int key, int16_t type)
 // neither end the edit nor insert a token.
 void typepaste(field_t &f, int16_t type)
 {
-    for (char c : lastpaste()) {
-        int ch = static_cast<uint8_t>(c);
-        typechar(f, type, ch >= 32 && ch != 127 ? casefold(ch, type, f.buff, f.pos) : -1);
-    }
+    for (char c : lastpaste())
+        typechar(f, type, static_cast<uint8_t>(c));
 }
 
-// One key other than Enter, its letter case already the field's.
+// One key other than Enter.
 void onkey(field_t &f, int16_t type, int key)
 {
     if (key == KEY_LEFT || key == KEY_BS) {
@@ -137,7 +124,7 @@ void onkey(field_t &f, int16_t type, int key)
     } else if (key == KEY_F1 && type == GL_PROTOCMD) {
         protohelp();
     } else {
-        typechar(f, type, printable(key)); // clicks, Home and End are no characters
+        typechar(f, type, keychar(key)); // clicks, Home and End are no characters
     }
 }
 
@@ -157,29 +144,7 @@ void finish(field_t &f)
 
 } // namespace
 
-bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &out, std::string &why)
-{
-    out.clear();
-    for (char ch : text) {
-        const int c = static_cast<uint8_t>(ch);
-        if (c < 32 || c == 127) {
-            why = "holds a control character, which no field takes";
-            return false;
-        }
-        if (type == GL_DIGITS && !(c >= '0' && c <= '9')) {
-            why = "has a character other than a digit, and the field takes digits only";
-            return false;
-        }
-        if (static_cast<int>(out.size()) >= len) {
-            why = "is longer than the field's " + std::to_string(len) + " characters";
-            return false;
-        }
-        out += static_cast<char>(casefold(c, type, out.data(), static_cast<int>(out.size())));
-    }
-    return true;
-}
-
-void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
+void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
 {
     field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0};
     f.room = std::min<int>(f.len, BUFFLEN - 1);
@@ -197,7 +162,6 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
             typepaste(f, type);
             continue;
         }
-        key = casefold(key, type, buff, f.pos);
         if (key == KEY_ENTER)
             break;
         onkey(f, type, key);
