@@ -1,11 +1,14 @@
 // The order of a save's syncs in the real program, recorded through the
 // fault library: a kept copy's data and its name are on disk before the
-// step that replaces the file, for the exchange, for the fallback without
-// one and for a file on another file system than its name; and a save is
+// step that replaces the file, for the exchange (the version read kept
+// first included), for the fallback without one and for a file on another
+// file system than its name; and a save is
 // confirmed only when every sync it needs succeeded, in a directory that
 // cannot be read (mode 0300) too.
+#include "app/cfgtexts.h"
 #include "app/runprog.h"
 #include "e2e/fault/fault.h"
+#include "e2e/tmuxrun.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,44 @@ TEST_F(SyncOrder, ACopyIsOnDiskBeforeTheFileIsReplaced)
         }
         EXPECT_LT(find(got, "fsync " + dir.string(), in), got.size()) << "the directory after\n" << joined(got);
     }
+}
+
+// The version read, owed a copy, was replaced by another program before
+// F10: its copy is made first, and is on disk, data and name, before the
+// exchange.
+TEST(SyncOrderEditor, TheCopyOfTheVersionReadIsOnDiskBeforeTheExchange)
+{
+    NEED_TMUX();
+    e2e::tmuxrun_t t;
+    e2e::runopts_t o;
+    o.cfg = BADFIFTH;
+    o.waitstart = false;
+    const fs::path log = fs::temp_directory_path() / ("zavuzed-calls." + std::to_string(::getpid()));
+    o.env = e2e::withfault("record:" + log.string());
+    ASSERT_TRUE(e2e::start(t, o)) << t.err;
+    ASSERT_TRUE(e2e::waitfor(t, "Reading KOLP.CFG")) << e2e::screen(t);
+    e2e::sendkeys(t, {"Enter"});
+    ASSERT_TRUE(e2e::waitrow(t, 24, "[F10]:Save/Exit")) << e2e::screen(t);
+    spit(t.dir / "KOLP.CFG", "BBS = Their Board\r\n");
+    e2e::sendkeys(t, {"F10"});
+    ASSERT_TRUE(e2e::waitfor(t, "KOLP.CFG changed")) << e2e::screen(t);
+    e2e::sendkeys(t, {"F10"});
+    ASSERT_EQ(e2e::waitexit(t), 0) << e2e::screen(t);
+    EXPECT_EQ(readfile(t.dir / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(readfile(t.dir / "KOLP.B01"), "BBS = Their Board\r\n");
+    std::vector<std::string> got;
+    {
+        std::istringstream in(readfile(log).value_or(""));
+        for (std::string l; std::getline(in, l);)
+            got.push_back(l);
+    }
+    fs::remove(log);
+    const fs::path dir = fs::canonical(t.dir);
+    const size_t in = publish(got, "KOLP.CFG");
+    ASSERT_LT(in, got.size()) << joined(got);
+    const size_t copy = copymade(got, dir, "KOLP.BAK");
+    EXPECT_LT(copy, in) << joined(got);
+    EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "the copy's name before the exchange\n" << joined(got);
 }
 
 // KOLP.CFG a link to a file on another file system: the copy beside the
