@@ -388,53 +388,65 @@ bool stillnamed(const std::string &to, const struct stat &st)
     return ::lstat(to.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev;
 }
 
+// Fills the copy open on `fd` with what `fill` writes, with the
+// permissions of `like`, synced. False, errno set, when it could not.
+bool fillcopy(int fd, const struct stat &like, const fill_t &fill)
+{
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && likeness(fd, now, like) && fill(fd) && ::fsync(fd) == 0;
+}
+
+// Puts a copy under the free name `to`: the file with no name open on
+// `nameless` linked in whole, or else a file made there and filled, which
+// is removed again where it could not be filled whole; `named` is left
+// open on it. 0, EEXIST where the name was taken meanwhile, else errno.
+int nameat(const std::string &to, fd_t &nameless, fd_t &named, const struct stat &like, const fill_t &fill)
+{
+    if (nameless.fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless.fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+        ::close(nameless.fd); // no /proc: by name after all
+        nameless.fd = -1;
+    }
+    named.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (named.fd < 0)
+        return errno;
+    struct stat now{};
+    if (::fstat(named.fd, &now) == 0 && fillcopy(named.fd, like, fill))
+        return 0;
+    const int err = errno == EEXIST ? EIO : errno;
+    // Ours, made a moment ago, as long as the name still leads to it.
+    if (stillnamed(to, now))
+        ::unlink(to.c_str());
+    return err;
+}
+
 // A copy of what `fill` writes, with the permissions of `like`, synced and
 // named under the first free name of the series: R of the table. Written
 // first as a file with no name at all (O_TMPFILE) and linked in whole,
-// where the file system allows; else straight under its kept name, and
-// removed again where it could not be written whole.
+// where the file system allows; else straight under its kept name.
 bool writecopy(saving_t &s, const struct stat &like, const fill_t &fill, int16_t why)
 {
     fd_t nameless(::open(s.keepdir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    struct stat now;
-    if (nameless.fd >= 0 && (::fstat(nameless.fd, &now) != 0 || !likeness(nameless.fd, now, like) ||
-                             !fill(nameless.fd) || ::fsync(nameless.fd) != 0)) {
+    if (nameless.fd >= 0 && !fillcopy(nameless.fd, like, fill)) {
         s.r.error = failure("cannot keep a copy of", s.path, errno);
         return false;
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(nameless.fd);
     for (int n = 0; n < KEPT_NAMES; ++n) {
         const std::string name = keptname(s.name, n);
         if (!casematches(s.keepdir, name).empty())
             continue;
         const std::string to = joinpath(s.keepdir, name);
         fd_t named;
-        if (nameless.fd >= 0 && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST)
-                continue;
-            if (errno != ENOENT) { // no /proc: by name after all
-                s.r.error = failure("cannot keep a copy of", s.path, errno);
-                return false;
-            }
-            ::close(nameless.fd);
-            nameless.fd = -1;
-        }
-        if (nameless.fd < 0) {
-            named.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (named.fd < 0 && errno == EEXIST)
-                continue;
-            if (named.fd < 0 || ::fstat(named.fd, &now) != 0) {
-                s.r.error = failure("cannot keep a copy of", s.path, errno);
-                return false;
-            }
-            if (!likeness(named.fd, now, like) || !fill(named.fd) || ::fsync(named.fd) != 0) {
-                const int err = errno;
-                // Ours, made a moment ago, as long as the name still leads to it.
-                if (stillnamed(to, now))
-                    ::unlink(to.c_str());
-                s.r.error = failure("cannot keep a copy of", s.path, err);
-                return false;
-            }
+        const int err = nameat(to, nameless, named, like, fill);
+        if (err == EEXIST)
+            continue;
+        if (err != 0) {
+            s.r.error = failure("cannot keep a copy of", s.path, err);
+            return false;
         }
         s.r.kept.push_back({to, why});
         if (!syncdir(s.keepdir, nameless.fd >= 0 ? nameless.fd : named.fd)) {

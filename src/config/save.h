@@ -30,7 +30,9 @@
 // file; K and R are names of the series. A copy R of bytes that are not
 // ours is never under T: it is written as a file with no name (O_TMPFILE),
 // synced, and linked in whole under its kept name, or, where the file
-// system has no such files, written straight under its kept name. Each
+// system has no such files, written straight under its kept name (then a
+// crash while it is written leaves part of it there; in step 1 its bytes
+// were only in memory, so nothing more is lost). Each
 // step ends with the one system call that changes what the directory
 // holds; "synced" is fsync of the data, "named" fsync of the directory that
 // holds the name.

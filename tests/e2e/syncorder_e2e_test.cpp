@@ -124,6 +124,7 @@ TEST_F(SyncOrder, ACopyIsOnDiskBeforeTheFileIsReplaced)
     } cases[] = {
         {"the names exchanged", "", true},
         {"no exchange: looked at, copied, renamed over", ";noswap", false},
+        {"no exchange and no file without a name: the copy made under its name", ";noswap;notmpfile", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

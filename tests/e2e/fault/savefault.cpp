@@ -24,6 +24,8 @@
 //   rmswap          right before two names are exchanged, the second is
 //                   removed, as by another program at that moment
 //   syncfsfail      every syncfs fails with EIO
+//   notmpfile       an open of a file with no name (O_TMPFILE) fails with
+//                   EOPNOTSUPP, as on a file system that has none
 //   latewrite       right before the first removal of a kept name
 //                   (KOLP.BAK, KOLP.Bnn), "; written late" is appended to
 //                   the file, as a program that holds it open would write
@@ -259,6 +261,10 @@ namespace {
 // is a name made.
 int openmade(const char *path, int flags, mode_t mode)
 {
+    if ((flags & O_TMPFILE) == O_TMPFILE && fault("notmpfile")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     long fd = ::syscall(SYS_openat, AT_FDCWD, path, flags, mode);
     if (flags & O_CREAT) {
         if (fd >= 0)
@@ -273,7 +279,7 @@ int openmade(const char *path, int flags, mode_t mode)
 extern "C" int open(const char *path, int flags, ...)
 {
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list ap;
         va_start(ap, flags);
         mode = static_cast<mode_t>(va_arg(ap, int));
@@ -285,7 +291,7 @@ extern "C" int open(const char *path, int flags, ...)
 extern "C" int open64(const char *path, int flags, ...)
 {
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list ap;
         va_start(ap, flags);
         mode = static_cast<mode_t>(va_arg(ap, int));
