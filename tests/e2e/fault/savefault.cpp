@@ -276,27 +276,25 @@ int openmade(const char *path, int flags, mode_t mode)
 
 } // namespace
 
+// The mode an open with `flags` takes from its variadic arguments.
+#define MODEARG(flags)                                                                                                 \
+    mode_t mode = 0;                                                                                                   \
+    if (((flags) & O_CREAT) || ((flags) & O_TMPFILE) == O_TMPFILE) {                                                   \
+        va_list ap;                                                                                                    \
+        va_start(ap, flags);                                                                                           \
+        mode = static_cast<mode_t>(va_arg(ap, int));                                                                   \
+        va_end(ap);                                                                                                    \
+    }
+
 extern "C" int open(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    MODEARG(flags);
     return openmade(path, flags, mode);
 }
 
 extern "C" int open64(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    MODEARG(flags);
     return openmade(path, flags, mode);
 }
 
