@@ -284,7 +284,7 @@ void feedutf8(keydecoder_t &kd, uint8_t b)
         keyfeed(kd, b);
         return;
     case U8_DONE:
-        if (int c = unicp437(u); c >= 0)
+        if (int c = unitocp437(u); c >= 0)
             kd.out.push_back(static_cast<int16_t>(c));
     }
 }
@@ -385,7 +385,7 @@ void pasteutf8(keydecoder_t &kd, uint8_t b)
         pastebyte(kd, b);
         return;
     case U8_DONE:
-        if (int cp = unicp437(c); cp >= 0)
+        if (int cp = unitocp437(c); cp >= 0)
             keep(kd, cp);
     }
 }

@@ -368,7 +368,7 @@ void setglyphs(outcaps_t &caps, int charset, std::string_view acsc)
     for (int b = 0; b < 256; ++b) {
         std::string &g = caps.glyph[b];
         if (charset == CS_UTF8) {
-            g = utf8(cp437glyph(static_cast<uint8_t>(b)));
+            g = unitoutf8(cp437glyph(static_cast<uint8_t>(b)));
         } else if (b >= 0x20 && b < 0x7F) {
             g = std::string(1, static_cast<char>(b));
         } else if (charset == CS_CP437 && b >= 0x80) {

@@ -284,7 +284,7 @@ void highmap(locale_t loc)
         wchar_t w = 0;
         std::mbstate_t ms{};
         std::size_t n = std::mbrtowc(&w, &c, 1, &ms);
-        int cp = n == 1 ? unicp437(static_cast<char32_t>(w)) : -1;
+        int cp = n == 1 ? unitocp437(static_cast<char32_t>(w)) : -1;
         termstate.kd.high[b - 0x80] = static_cast<int16_t>(cp >= 0x80 ? cp : -1);
     }
     uselocale(prev);
