@@ -32,20 +32,24 @@ constexpr const char *HELP =
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
     "\n"
-    "  -c, --check     report the line where reading stops, as PATH:LINE: reason,\n"
+    "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
     "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
     "      --strict    with --check: a warning fails the check too\n"
-    "      --drive X=DIR  the Linux directory DOS drive X: is, for --check to look\n"
+    "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for --check to look\n"
     "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
     "      --list      write every setting as NAME=VALUE, in the screens' order\n"
-    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing)\n"
+    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
+    "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
+    "      --skip-bad-lines  read on past the lines the reader cannot use, drop only\n"
+    "                  them and save (alone, or with --set or --unset), keeping the\n"
+    "                  file as it was beside it\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -54,7 +58,8 @@ constexpr const char *HELP =
     "terminal, the check found a stop (or, with --strict, a warning), --print's\n"
     "text lacks part of the file, --get's setting holds nothing, a value or a\n"
     "save was refused, or the output could not be written; 2 a usage error or\n"
-    "an unknown setting; 130 Ctrl-C at the size wait.\n";
+    "an unknown setting; 3 --get's setting was not read; 130 Ctrl-C at the size\n"
+    "wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
 constexpr int OPT_STRICT = 257;
@@ -65,6 +70,7 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
+constexpr int OPT_SKIPBAD = 280;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set"};
@@ -93,6 +99,7 @@ struct runopt_t {
 };
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
+    {OPT_SKIPBAD, RUN_SET},
 };
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
@@ -132,6 +139,9 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_FORCE:
         cl.set.force = true;
+        return "";
+    case OPT_SKIPBAD:
+        cl.set.skipbad = true;
         return "";
     case OPT_NOMOUSE:
         cl.mouse = false;
@@ -173,6 +183,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"unset", required_argument, nullptr, OPT_UNSET},
         {"dry-run", no_argument, nullptr, OPT_DRYRUN},
         {"force", no_argument, nullptr, OPT_FORCE},
+        {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -191,7 +202,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset or --skip-bad-lines"
+                                   : "--force goes with --set, --unset or --skip-bad-lines");
     return -1;
 }
 

@@ -12,6 +12,7 @@
 #include "app/tell.h"
 #include "config/data.h"
 #include "config/paths.h"
+#include "config/readcfg.h"
 #include "config/save.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
@@ -40,6 +41,19 @@ void tellstop(const session_t &s, std::FILE *err)
     std::fputs(s.info.incomplete ? "zavuzed: reading stopped at that line: the settings after it are the defaults\n"
                                  : "zavuzed: the settings are the defaults\n",
                err);
+}
+
+// Whether the value of `name` is the file's: a file read whole (or none
+// at all, whose values are the defaults by right) has every value.
+bool reached(const session_t &s, const std::string &name)
+{
+    return !s.info.incomplete || s.info.line == 0 || settingread(name, s.info.where);
+}
+
+// Why a value is not the file's.
+std::string notread(const session_t &s)
+{
+    return "not read: reading stopped at line " + std::to_string(s.info.line) + ", before this setting";
 }
 
 // "--unknown name" and the names near it.
@@ -209,6 +223,42 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
     return outputdone(out, 0);
 }
 
+// --skip-bad-lines: where reading stopped at a bad line, the file read
+// again on past every bad line, which alone are dropped, each named on
+// `err`; the copy the save keeps of the file names them too. What stopped
+// reading for another reason (an end-of-file mark, a file too large) is
+// left as it was, for maysave to refuse.
+void readonpast(session_t &s, std::FILE *err)
+{
+    readinfo_t &i = s.info;
+    if (!i.incomplete || !i.bytes)
+        return;
+    const data_t stopped = data;
+    cleardata();
+    readinfo_t on;
+    readconfigtext(*i.bytes, &on, true);
+    if (on.skipped.empty()) {
+        data = stopped;
+        return;
+    }
+    const std::string path = utf8forterminal(fullpath(i.path));
+    std::string lines;
+    for (std::size_t n = 0; n < on.skipped.size(); ++n) {
+        const badline_t &b = on.skipped[n];
+        std::fprintf(err, "zavuzed: %s:%d: dropped: %s\n", path.c_str(), static_cast<int>(b.line),
+                     cp437toutf8(badreason(b)).c_str());
+        lines += (n == 0 ? "" : n + 1 == on.skipped.size() ? " and " : ", ") + std::to_string(b.line);
+    }
+    i.where = on.where;
+    i.incomplete = false;
+    i.line = 0;
+    i.reason.clear();
+    i.word.clear();
+    s.keepread = true;
+    s.keepwhy = std::string("the file as it was, with the bad line") + (on.skipped.size() > 1 ? "s " : " ") + lines +
+                " that the save dropped";
+}
+
 } // namespace
 
 int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
@@ -217,8 +267,14 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     s.name = name;
     readsession(s);
     tellstop(s, err);
-    for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
+    for (const auto &[n, v] : listsettings()) {
+        // A value reading did not reach is no value of the file's: marked
+        // as a comment, which --set-from passes over.
+        if (!reached(s, n))
+            std::fprintf(out, "#%s: %s\n", cp437toutf8(n).c_str(), notread(s).c_str());
+        else
+            std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
+    }
     return outputdone(out, 0);
 }
 
@@ -235,6 +291,10 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
         tellunknown(setting, err);
         return EXIT_USAGE;
     }
+    if (!reached(s, cp437)) {
+        std::fprintf(err, "zavuzed: %s: %s\n", utf8forterminal(setting).c_str(), notread(s).c_str());
+        return EXIT_NOTREAD;
+    }
     if (!value)
         return 1;
     std::fprintf(out, "%s\n", cp437toutf8(*value).c_str());
@@ -246,6 +306,8 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
     session_t s;
     s.name = name;
     readsession(s);
+    if (run.skipbad)
+        readonpast(s, err);
     if (!maysave(s, run.force, err))
         return 1;
     if (int status = applyall(run.changes, err))
