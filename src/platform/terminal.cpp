@@ -171,11 +171,10 @@ void passevent()
 void dropsmall()
 {
     for (;;) {
-        const bool scancode = termstate.kd.afterzero;
         int k = keynext(termstate.kd);
         if (k < 0)
             return;
-        if (!scancode && k == 3)
+        if (k == 3)
             progexit(130);
     }
 }
