@@ -92,6 +92,25 @@ bool maysave(const session_t &s, bool force, std::FILE *err)
     return false;
 }
 
+// Whether `s` is well-formed UTF-8 throughout, as a value on the command line must be.
+bool wellformed(std::string_view s)
+{
+    std::string pend;
+    char32_t u;
+    for (char ch : s) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (!pend.empty()) {
+            if (utf8step(pend, b, u) == U8_BAD)
+                return false;
+        } else if (b >= 0x80) {
+            if (!utf8lead(b))
+                return false;
+            pend += ch;
+        }
+    }
+    return pend.empty();
+}
+
 // Every change in order, into `data`: the first refused or unknown one
 // stops them all. Returns 0, or the exit status.
 int applyall(const std::vector<change_t> &changes, std::FILE *err)
@@ -103,6 +122,10 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             std::string cp437;
             const bool control = std::any_of(c.value->begin(), c.value->end(),
                                              [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
+            if (!wellformed(*c.value)) {
+                std::fprintf(err, "zavuzed: %s: the value is not valid UTF-8; nothing is saved\n", asked(c).c_str());
+                return 1;
+            }
             if (!control && !utf8tocp437exact(*c.value, cp437)) {
                 std::fprintf(err,
                              "zavuzed: %s: the value has a character the file's character set, CP437, has no "

@@ -17,7 +17,7 @@ constexpr std::string_view JOIN = " | "; // between the lines of a command
 arc_t &arcat(int16_t a) { return data.arcdata[static_cast<std::size_t>(a)]; }
 
 // Whether `name` is setting `st`'s: its name, or its label (letter case aside).
-bool names(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
+bool namedby(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
 
 setvalue_t joined(const cmd_t &c)
 {
@@ -155,7 +155,7 @@ bool arcfieldnamed(const std::vector<std::string_view> &p, const setting_t *&fie
     if (p.size() == 2)
         return true;
     for (keyid_t k : PANELVIEW)
-        if (!field && names(settingof(k), p[2]))
+        if (!field && namedby(settingof(k), p[2]))
             field = &settingof(k);
     if (p.size() == 4 && field && field->command)
         line = numberof(p[3], MAX_LINES);
@@ -283,10 +283,10 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
 static const setting_t *onesetting(std::string_view name)
 {
     for (keyid_t k : MAINVIEW)
-        if (names(settingof(k), name))
+        if (namedby(settingof(k), name))
             return &settingof(k);
     for (keyid_t k : COLORVIEW)
-        if (names(settingof(k), name))
+        if (namedby(settingof(k), name))
             return &settingof(k);
     return nullptr;
 }
@@ -373,7 +373,7 @@ std::vector<std::string> nearnames(std::string_view name)
     for (const auto &[n, v] : listsettings())
         names.push_back(n);
     for (keyid_t k : PANELVIEW)
-        names.push_back("Arc.TAG." + std::string(settingof(k).name));
+        names.push_back(std::string(settingof(KW_DEFINEARC).name) + ".TAG." + std::string(settingof(k).name));
     for (const std::string &n : names) {
         std::size_t d = distance(name, n);
         if (d <= std::max<std::size_t>(2, name.size() / 4))

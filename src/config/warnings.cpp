@@ -480,9 +480,12 @@ void checkdrives(finder_t &f)
         const std::string &dir = *f.drives.dir[d];
         struct stat st;
         std::string why;
-        if (::stat(dir.c_str(), &st) != 0)
-            why = errno == ENOENT ? "which does not exist" : std::string("which cannot be reached: ") + std::strerror(errno);
-        else if (!S_ISDIR(st.st_mode))
+        // What cannot be reached for another reason (a permission, a loop)
+        // each path on it names, with the reason, as any other path.
+        const int looked = ::stat(dir.c_str(), &st);
+        if (looked != 0 && (errno == ENOENT || errno == ENOTDIR))
+            why = "which does not exist";
+        else if (looked == 0 && !S_ISDIR(st.st_mode))
             why = "which is no directory";
         if (why.empty())
             continue;
