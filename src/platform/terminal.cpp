@@ -155,7 +155,7 @@ void passevent()
         // The cell of the picture under the pointer, as the screen is mapped
         // to this terminal's rows; -1 for none.
         mouse_t m = termstate.kd.mouse;
-        m.row = m.col >= 0 && m.col < SCR_COLS ? videorow(m.row, termstate.out.rows) : -1;
+        m.row = m.col >= 0 && m.col < SCR_COLS ? termtovideorow(m.row, termstate.out.rows) : -1;
         if (m.row < 0)
             m.col = -1;
         postmouse(m);
