@@ -15,11 +15,9 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <exception>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
