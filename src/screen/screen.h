@@ -21,29 +21,7 @@ extern uint16_t vidseg;
 // 0xB000 when the video mode is 7 (monochrome), else 0xB800.
 uint16_t getvidseg();
 
-// Key codes of inkey. Ordinary keys give their character code.
-constexpr int16_t KEY_BS = 8;
-constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESC = 27;
-constexpr int16_t KEY_F10 = 128;
-constexpr int16_t KEY_UP = 129;
-constexpr int16_t KEY_LEFT = 130;
-constexpr int16_t KEY_RIGHT = 131;
-constexpr int16_t KEY_DOWN = 132;
-constexpr int16_t KEY_INS = 133;
-constexpr int16_t KEY_DEL = 134;
-constexpr int16_t KEY_F1 = 135;
-constexpr int16_t KEY_PGUP = 136;
-constexpr int16_t KEY_PGDN = 137;
-// A typed character whose code is 128..137 arrives as KEY_CHAR | code, so
-// that a typed é (0x82) is never taken for KEY_LEFT.
-constexpr int16_t KEY_CHAR = 0x100;
-// Keys and events beyond the ten, for the loops that want them; every
-// other loop ignores them as it ignores any key without a meaning.
-constexpr int16_t KEY_HOME = 0x200;
-constexpr int16_t KEY_END = 0x201;
-constexpr int16_t KEY_MOUSE = 0x202; // a left click or a step of the wheel: lastmouse() tells which
-constexpr int16_t KEY_PASTE = 0x203; // pasted text: lastpaste()
+// The keys inkey gives are those of platform/keys.h.
 
 // Attributes every screen uses.
 constexpr uint8_t AT_TITLE = 0x1F;
@@ -158,8 +136,9 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 // Waits for one key: its character code, a KEY_ code for the ten special
 // keys and for Home and End, or KEY_CHAR | code for a typed character
 // 128..137; KEY_MOUSE for a left click or a step of the wheel, KEY_PASTE
-// for a paste. Other extended keys, and releases, drags and the other
-// buttons, are discarded. Never returns 0.
+// for a paste. The keys no screen acts on (F2 ... F9, F11, F12, keys with
+// Ctrl or Alt ...), and releases, drags and the other buttons, are
+// passed over. Never returns 0.
 int16_t inkey();
 
 // Whether `m` is the press of the left button.

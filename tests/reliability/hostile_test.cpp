@@ -162,31 +162,31 @@ void pushtour()
 {
     auto scans = [](int16_t scan, int n) {
         for (int i = 0; i < n; ++i)
-            pushscan(scan);
+            pushkey(scan);
     };
-    scans(SCAN_UP, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 18);
-    scans(SCAN_PGDN, 1);
-    scans(SCAN_DOWN, 18);
-    scans(SCAN_PGUP, 1);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 18);
+    scans(KEY_PGDN, 1);
+    scans(KEY_DOWN, 18);
+    scans(KEY_PGUP, 1);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 8);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 8);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
     pushraw({13, 13}); // edit the first tag unchanged, then its definition
-    scans(SCAN_DOWN, 19);
-    scans(SCAN_F10, 1);
-    scans(SCAN_DOWN, 15);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 19);
+    scans(KEY_F10, 1);
+    scans(KEY_DOWN, 15);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 10);
-    scans(SCAN_F10, 1);
-    scans(SCAN_F10, 1);
+    scans(KEY_DOWN, 10);
+    scans(KEY_F10, 1);
+    scans(KEY_F10, 1);
 }
 
 // The main screen's text fields as the sysop sees them.

@@ -113,7 +113,7 @@ TEST_F(ArcScreen, ImageMatchesTheTableByteForByte)
 TEST_F(ArcScreen, EntryDrawsPanelOfSlotOneAndTheListHelp)
 {
     define(2);
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     arcscr();
     EXPECT_EQ(helptext(), padded(LISTHELP, 79));
     EXPECT_EQ(celltext(4, 18, 60), padded("descr T01", 60));
@@ -194,7 +194,7 @@ TEST_F(ArcScreen, OverlongValuesRunOnToColumn79AndNoFurther)
 struct ringcase_t {
     const char *name;
     int defs;
-    std::vector<int16_t> scans; // keys pressed, as scan codes (0: Esc)
+    std::vector<int16_t> keys; // keys pressed (0: Esc)
     int slot;                   // where the cursor then stands
 };
 
@@ -202,8 +202,8 @@ TEST_F(ArcScreen, FTenLeavesFromAnyRow)
 {
     for (int downs = 0; downs <= 3; ++downs) {
         restart(3);
-        pushscans(SCAN_DOWN, downs);
-        pushscan(SCAN_F10);
+        pushkeys(KEY_DOWN, downs);
+        pushkey(KEY_F10);
         arcscr();
         EXPECT_EQ(keysleft(), 0u) << downs;
         EXPECT_EQ(barrow(0, 24, 0), -1) << downs;
@@ -235,29 +235,29 @@ std::vector<std::string> join(std::vector<std::string> a, const std::vector<std:
 TEST_F(ArcScreen, InsAndDelMoveWholeDefinitions)
 {
     const inscase_t cases[] = {
-        {"Ins on the first of five", 5, 0, SCAN_INS, join({""}, tagsofrange(0, 5))},
-        {"Ins on the second of five", 5, 1, SCAN_INS, join(join({"T01", ""}, tagsofrange(1, 5)), {})},
-        {"Ins on the last of five", 5, 4, SCAN_INS, join(tagsofrange(0, 4), {"", "T05"})},
-        {"Ins on the free row does nothing", 5, 5, SCAN_INS, tagsofrange(0, 5)},
-        {"Ins on fourteen fills the table", 14, 0, SCAN_INS, join({""}, tagsofrange(0, 14))},
-        {"Ins on a full table does nothing (first)", 15, 0, SCAN_INS, tagsofrange(0, 15)},
-        {"Ins on a full table does nothing (last)", 15, 14, SCAN_INS, tagsofrange(0, 15)},
-        {"Ins with no definitions does nothing", 0, 0, SCAN_INS, {}},
-        {"Del on the first of five", 5, 0, SCAN_DEL, tagsofrange(1, 5)},
-        {"Del on the second of five", 5, 1, SCAN_DEL, join({"T01"}, tagsofrange(2, 5))},
-        {"Del on the last of five", 5, 4, SCAN_DEL, tagsofrange(0, 4)},
-        {"Del on the free row does nothing", 5, 5, SCAN_DEL, tagsofrange(0, 5)},
-        {"Del on the only definition", 1, 0, SCAN_DEL, {}},
-        {"Del on the first of a full table", 15, 0, SCAN_DEL, tagsofrange(1, 15)},
-        {"Del on the middle of a full table", 15, 7, SCAN_DEL, join(tagsofrange(0, 7), tagsofrange(8, 15))},
-        {"Del on the last of a full table", 15, 14, SCAN_DEL, tagsofrange(0, 14)},
-        {"Del with no definitions does nothing", 0, 0, SCAN_DEL, {}},
+        {"Ins on the first of five", 5, 0, KEY_INS, join({""}, tagsofrange(0, 5))},
+        {"Ins on the second of five", 5, 1, KEY_INS, join(join({"T01", ""}, tagsofrange(1, 5)), {})},
+        {"Ins on the last of five", 5, 4, KEY_INS, join(tagsofrange(0, 4), {"", "T05"})},
+        {"Ins on the free row does nothing", 5, 5, KEY_INS, tagsofrange(0, 5)},
+        {"Ins on fourteen fills the table", 14, 0, KEY_INS, join({""}, tagsofrange(0, 14))},
+        {"Ins on a full table does nothing (first)", 15, 0, KEY_INS, tagsofrange(0, 15)},
+        {"Ins on a full table does nothing (last)", 15, 14, KEY_INS, tagsofrange(0, 15)},
+        {"Ins with no definitions does nothing", 0, 0, KEY_INS, {}},
+        {"Del on the first of five", 5, 0, KEY_DEL, tagsofrange(1, 5)},
+        {"Del on the second of five", 5, 1, KEY_DEL, join({"T01"}, tagsofrange(2, 5))},
+        {"Del on the last of five", 5, 4, KEY_DEL, tagsofrange(0, 4)},
+        {"Del on the free row does nothing", 5, 5, KEY_DEL, tagsofrange(0, 5)},
+        {"Del on the only definition", 1, 0, KEY_DEL, {}},
+        {"Del on the first of a full table", 15, 0, KEY_DEL, tagsofrange(1, 15)},
+        {"Del on the middle of a full table", 15, 7, KEY_DEL, join(tagsofrange(0, 7), tagsofrange(8, 15))},
+        {"Del on the last of a full table", 15, 14, KEY_DEL, tagsofrange(0, 14)},
+        {"Del with no definitions does nothing", 0, 0, KEY_DEL, {}},
     };
     for (const inscase_t &c : cases) {
         SCOPED_TRACE(c.name);
         restart(c.defs);
-        pushscans(SCAN_DOWN, c.slot);
-        pushscan(c.scan);
+        pushkeys(KEY_DOWN, c.slot);
+        pushkey(c.scan);
         ASSERT_TRUE(rununtilkeysout(arcscr));
 
         ASSERT_EQ(data.archives, static_cast<int16_t>(c.tags.size()));
@@ -295,8 +295,8 @@ TEST_F(ArcScreen, InsAndDelMoveWholeDefinitions)
 TEST_F(ArcScreen, DelOnAFullTableLeavesSlotFifteenAsTheFreeRow)
 {
     define(15);
-    pushscan(SCAN_DEL);
-    pushscan(SCAN_UP);
+    pushkey(KEY_DEL);
+    pushkey(KEY_UP);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 14);
@@ -309,9 +309,9 @@ TEST_F(ArcScreen, DelOnAFullTableLeavesSlotFifteenAsTheFreeRow)
 TEST_F(ArcScreen, InsThenDownReachesTheMovedFreeRow)
 {
     define(2);
-    pushscan(SCAN_INS);
+    pushkey(KEY_INS);
     for (int i = 0; i < 3; ++i)
-        pushscan(SCAN_DOWN);
+        pushkey(KEY_DOWN);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 3);
@@ -322,8 +322,8 @@ TEST_F(ArcScreen, EnterOnTheFreeRowStartsADefinition)
 {
     pushraw({13});
     pushtext("zip\r");
-    pushscan(SCAN_F10); // leaves the definition editor
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_F10); // leaves the definition editor
+    pushkey(KEY_DOWN);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 1);
@@ -338,7 +338,7 @@ TEST_F(ArcScreen, EnterOnTheFreeRowStartsADefinition)
 TEST_F(ArcScreen, TagEditShowsItsHelpAndAThreeCellField)
 {
     define(3);
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_DOWN);
     pushraw({13});
     pushtext("a");
     ASSERT_TRUE(rununtilkeysout(arcscr));
@@ -373,7 +373,7 @@ TEST_F(ArcScreen, EnterEditsTheTagThenOpensTheEditor)
     for (const tagcase_t &c : cases) {
         SCOPED_TRACE(c.name);
         restart(c.defs);
-        pushscans(SCAN_DOWN, c.slot);
+        pushkeys(KEY_DOWN, c.slot);
         pushraw({13});
         pushtext(c.keys);
         pushtext("x"); // a key the editor ignores: the editor is up
@@ -391,8 +391,8 @@ TEST_F(ArcScreen, EmptiedTagStaysEmptyWhenTheEditorLeavesAtOnce)
     define(2);
     pushraw({13});
     pushtext("\b\b\b\r");
-    pushscan(SCAN_F10);
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
+    pushkey(KEY_F10);
     arcscr();
     ASSERT_TRUE(data.arcdata[0].arctag.has_value());
     EXPECT_EQ(*data.arcdata[0].arctag, "");
@@ -404,7 +404,7 @@ TEST_F(ArcScreen, ListHelpReturnsAfterTheEditor)
 {
     define(1);
     pushraw({13, 13});
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(helptext(), padded(LISTHELP, 79));
