@@ -1,8 +1,9 @@
 // The key decoder on arbitrary terminal input with arbitrary pauses: it
 // must never crash, every result must be a valid getch result (an
-// extended key is always 0 and a scan code), a 27 may only come from a
-// lone Esc whose delay passed or from an Esc a mouse report follows at
-// once (never from inside a paste), every mouse
+// extended key is always 0 and a scan code), a 27 may only come from an
+// Esc begun that no sequence follows (its delay passed, or a byte came
+// that goes on with no key), one at a time, never from inside a paste or
+// a control sequence; every mouse
 // report and paste comes with its details, a paste holds no control
 // character, and nothing begun may grow without bound.
 //
@@ -52,6 +53,15 @@ void check(keydecoder_t &kd, bool mayesc)
         std::abort();
 }
 
+// Whether an Esc is begun that the next byte or the delay may make a
+// lone Esc: an Esc alone, or one with the start of a key no control
+// sequence begins.
+bool escbegun(const keydecoder_t &kd)
+{
+    const std::string &p = kd.pend;
+    return !kd.pasting && !kd.x10 && !p.empty() && p[0] == '\033' && (p.size() == 1 || (p[1] != '[' && p[1] != 'O'));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,19 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (i < size) {
         uint8_t ctl = data[i++];
         for (size_t n = ctl & 0x0F; n > 0 && i < size; --n) {
+            bool esc = escbegun(kd);
             keyfeed(kd, data[i++]);
-            bool click = kd.pend == "\033[<" || (kd.x10 && kd.pend == "\033[M");
-            check(kd, click);
+            check(kd, esc);
         }
         if (ctl & 0x10) {
-            bool lone = kd.pend == "\033";
+            bool lone = escbegun(kd);
             keytimeout(kd);
             if (keywaiting(kd))
                 std::abort();
             check(kd, lone);
         }
     }
-    bool lone = kd.pend == "\033";
+    bool lone = escbegun(kd);
     keytimeout(kd);
     check(kd, lone);
     return 0;

@@ -316,8 +316,11 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
                      shownglyphs(badreason(b)).c_str());
     std::vector<warning_t> warnings = configwarnings(i, drives);
-    for (const warning_t &w : warnings)
-        std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
+    for (const warning_t &w : warnings) {
+        // A finding of no line (a drive given on the command line) names the file alone.
+        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
+        std::fprintf(out, "%s: warning: %s\n", at.c_str(), shownglyphs(w.text).c_str());
+    }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
 
@@ -369,10 +372,10 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     // in the record, or is tried again at once, or left as Esc on the main
     // screen leaves.
     bool leave = false;
-    for (int16_t r = SAVE_BACK; r != SAVE_DONE && !leave;) {
-        if (r == SAVE_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
+    for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
+        if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
             leave = true;
-        else if ((r = savesession(s)) == SAVE_LEAVE)
+        else if ((r = savesession(s)) == AFTER_LEAVE)
             leave = true;
     }
 

@@ -21,12 +21,11 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// A save that meets another program's change at every try gives up after this many.
-constexpr int SAVE_TRIES = 3;
 
 // What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
 std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + printable(c.name); }
@@ -163,23 +162,11 @@ struct fences_t {
     }
 };
 
-// The plan of a save of `s` over what `to` (named `shown` in messages)
-// holds now. "" when it may be made; else why not, and what that means.
-std::string planset(const session_t &s, const std::string &to, const std::string &shown, bool force, keepplan_t &plan)
+// Says each of `told` on `err`, a line each, made safe for a terminal.
+void tellall(const std::vector<std::string> &told, std::FILE *err)
 {
-    fileid_t now;
-    if (int e = lookid(to, now); e != 0)
-        return shown + ": " + (e == ELOOP ? LINKLOOP : std::strerror(e)) + "; nothing is saved";
-    if (now.exists && !S_ISREG(now.mode))
-        return shown + ": is " + notfilekind(now.mode) + ", not a file; nothing is saved";
-    plan = saveplan(s, now);
-    if (sameversion(now, s.base))
-        return "";
-    if (!force)
-        return std::string("another program has ") + (!s.base.exists ? "created " : !now.exists ? "removed " : "changed ") +
-               shown + " since it was read; nothing is saved (--force saves anyway, keeping what it holds now beside it)";
-    plan.keepexpect = now.exists;
-    return "";
+    for (const std::string &t : told)
+        std::fprintf(err, "zavuzed: %s\n", printable(t).c_str());
 }
 
 // The editor's save of `data` for `s`, its messages on `err`. Where the
@@ -187,37 +174,62 @@ std::string planset(const session_t &s, const std::string &to, const std::string
 // version as F10 "save anyway" does. Returns the exit status.
 int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
 {
-    const std::string to = savetarget(s);
-    const std::string shown = printable(fullpath(to));
     fences_t fences;
-    for (int tries = 0; tries < SAVE_TRIES; ++tries) {
-        keepplan_t plan;
-        if (std::string why = planset(s, to, shown, force, plan); !why.empty()) {
-            std::fprintf(err, "zavuzed: %s\n", why.c_str());
-            if (!s.kept.empty()) // an earlier try kept the version read
-                tellend(err, s, drives);
-            return 1;
-        }
-        const saveresult_t r = writeconfig(to, plan);
-        savedas(s, r);
-        if (r.changed) // changed again between the look and the save
-            continue;
-        if (!r.replaced) {
-            std::fprintf(err, "zavuzed: saving %s failed: %s\n", shown.c_str(), printable(r.error).c_str());
-            tellend(err, s, drives);
-            return 1;
-        }
-        if (!r.confirmed)
-            std::fprintf(err, "zavuzed: %s holds the new settings, but the save could not be confirmed: %s\n",
-                         shown.c_str(), printable(r.error).c_str());
-        else if (r.raced)
-            std::fprintf(err, "zavuzed: another program changed %s while it was being saved\n", shown.c_str());
+    const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; });
+    tellall(savetold(s, r), err);
+    switch (r.end) {
+    case SAVE_DONE:
+    case SAVE_RACED:
         tellend(err, s, drives);
-        return r.confirmed ? 0 : 1;
+        return 0;
+    case SAVE_DECLINED:
+        std::fputs("zavuzed: --force saves anyway, keeping what it holds now beside it\n", err);
+        if (!s.kept.empty()) // an earlier try kept the version read
+            tellend(err, s, drives);
+        return 1;
+    case SAVE_UNCONFIRMED:
+    case SAVE_NOTMADE:
+    case SAVE_CHANGED:
+    case SAVE_FAILED:
+        break;
     }
-    std::fprintf(err, "zavuzed: %s kept changing under the save; nothing is saved\n", shown.c_str());
     tellend(err, s, drives);
     return 1;
+}
+
+// The bytes `path` holds now, "" where it holds none that can be read.
+std::string bytesnow(const std::string &path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        !readchunks(fd, [&](std::string_view b) { bytes += b; }))
+        bytes.clear();
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+// --dry-run: the save without its last step. The diff from the file's
+// bytes as they stand to the text a save would write, on `out`, then the
+// copies it would keep; the refusal it would give on `err`.
+int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
+{
+    const std::string to = savetarget(s);
+    const std::string before = bytesnow(to);
+    // All of it CP437, as --print gives the text, the name too.
+    std::fputs(textfor(out, unifieddiff(before, configtext(), utf8tocp437(printable(savepath(s))))).c_str(), out);
+    const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; }, true);
+    if (r.end != SAVE_DONE) {
+        tellall(savetold(s, r), err);
+        if (r.end == SAVE_DECLINED)
+            std::fputs("zavuzed: --force saves anyway, keeping what it holds now beside it\n", err);
+        return outputdone(out, 1);
+    }
+    for (const kept_t &k : r.kept)
+        std::fprintf(out, "%s would be kept (%s)\n", printable(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
+    return outputdone(out, 0);
 }
 
 } // namespace
@@ -261,13 +273,18 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
         return 1;
     if (int status = applyall(run.changes, err))
         return status;
-    const std::string after = configtext();
-    if (run.dryrun) {
-        // All of it CP437, as --print gives the text, the name too.
-        std::fputs(textfor(out, unifieddiff(s.readtext, after, utf8tocp437(printable(savepath(s))))).c_str(), out);
-        return outputdone(out, 0);
+    if (configtext() == s.readtext && run.dryrun)
+        return 0; // nothing changed: nothing would be written
+    if (run.dryrun)
+        return dryset(s, run.force, out, err);
+    if (configtext() == s.readtext) {
+        // Nothing to write; but an earlier run's save may not be on disk yet.
+        const std::string why = syncsaved(savetarget(s));
+        if (why.empty())
+            return 0;
+        std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
+                     printable(savepath(s)).c_str(), printable(why).c_str());
+        return 1;
     }
-    if (after == s.readtext)
-        return 0; // nothing changed: nothing to write
     return saveset(s, run.force, err, drives);
 }

@@ -508,7 +508,7 @@ int16_t readconfig(const char *file, readinfo_t *info)
         }
     } else if (errno == ELOOP) {
         ri.path = first;
-        ri.notfile = LINKLOOP;
+        ri.notfile = linkwords(first);
         return RD_OK;
     } else {
         ri.path = findconfig(file);

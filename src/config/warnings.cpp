@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +41,34 @@ struct finder_t {
     const readinfo_t &info;
     const drives_t &drives;
     std::vector<warning_t> out;
+    // Each directory of a drive is read once per check, whatever the
+    // number of paths on it: the names in it, sorted.
+    std::map<std::string, std::vector<std::string>> names;
+    int32_t dirreads = 0;
+    std::array<bool, 26> missing{}; // a drive whose directory is not there, warned of once
     void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
 };
+
+// The names in `dir` that are `part` without regard to letter case, as
+// DOS finds them, sorted; the directory read at its first use only.
+std::vector<std::string> casefound(finder_t &f, const std::string &dir, const std::string &part)
+{
+    auto [at, fresh] = f.names.try_emplace(dir);
+    if (fresh) {
+        ++f.dirreads;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (const dirent *e = ::readdir(d))
+                at->second.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(at->second.begin(), at->second.end());
+    }
+    std::vector<std::string> found;
+    for (const std::string &name : at->second)
+        if (sameword(name, part))
+            found.push_back(name);
+    return found;
+}
 
 // What makes character `c` of a DOS path refused there, or "".
 std::string charproblem(char c)
@@ -99,10 +127,12 @@ std::string dosproblem(std::string_view path)
 // The Linux path that DOS path `path` is on its drive, matching each part
 // without regard to letter case as DOS does; `known` false where the drive
 // is not known (or the path names none).
-std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
+std::string onlinux(finder_t &f, std::string_view path, bool &known)
 {
+    const drives_t &drives = f.drives;
     known = path.size() >= 2 && path[1] == ':' && isletter(path[0]) &&
-            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value();
+            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value() &&
+            !f.missing[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
     if (!known)
         return "";
     std::string dir = *drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
@@ -113,7 +143,7 @@ std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (part.empty())
             continue;
-        std::vector<std::string> found = casematches(dir, part);
+        std::vector<std::string> found = casefound(f, dir, part);
         dir = joinpath(dir, found.empty() ? part : found.front());
     }
     return dir;
@@ -121,10 +151,10 @@ std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
 
 // What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
 // its drive: "" where nothing is, or the drive is not known.
-std::string fsproblem(const drives_t &drives, std::string_view path, bool isdir)
+std::string fsproblem(finder_t &f, std::string_view path, bool isdir)
 {
     bool known = false;
-    const std::string at = onlinux(drives, path, known);
+    const std::string at = onlinux(f, path, known);
     if (!known)
         return "";
     struct stat st;
@@ -168,7 +198,7 @@ void checkpath(finder_t &f, const setting_t &st)
         if (last.find('.') == std::string_view::npos)
             f.add(line, shown + " has no extension, as a menu file has");
     }
-    if (std::string why = fsproblem(f.drives, *value, isdir); !why.empty())
+    if (std::string why = fsproblem(f, *value, isdir); !why.empty())
         f.add(line, shown + ": " + why);
 }
 
@@ -188,7 +218,7 @@ void checkprogram(finder_t &f, int32_t line, const std::string &who, const cmd_t
     std::string_view first = std::string_view(*c.cmd[0]).substr(0, c.cmd[0]->find(' '));
     if (first.size() < 3 || first[1] != ':')
         return; // a bare name: DOS looks for it on a PATH we do not know
-    if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+    if (std::string why = fsproblem(f, first, false); !why.empty())
         f.add(line, who + ": its program " + std::string(first) + ": " + why);
 }
 
@@ -273,7 +303,7 @@ void checkprotocols(finder_t &f)
                 break;
             }
         if (std::string_view first = std::string_view(*t).substr(0, t->find(' ')); first.size() >= 3 && first[1] == ':')
-            if (std::string why = fsproblem(f.drives, first, false); !why.empty())
+            if (std::string why = fsproblem(f, first, false); !why.empty())
                 f.add(line, who + ": its program " + std::string(first) + ": " + why);
     }
 }
@@ -436,9 +466,31 @@ bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &e
     return true;
 }
 
-std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives)
+// A drive given whose directory is not there is one warning, not one for
+// every path on it.
+void checkdrives(finder_t &f)
 {
-    finder_t f{info, drives, {}};
+    for (std::size_t d = 0; d < f.drives.dir.size(); ++d) {
+        if (!f.drives.dir[d])
+            continue;
+        const std::string &dir = *f.drives.dir[d];
+        struct stat st;
+        std::string why;
+        if (::stat(dir.c_str(), &st) != 0)
+            why = errno == ENOENT ? "which does not exist" : std::string("which cannot be reached: ") + std::strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = "which is no directory";
+        if (why.empty())
+            continue;
+        f.missing[d] = true;
+        f.add(0, std::string("drive ") + static_cast<char>('A' + d) + ": is " + dir + ", " + why);
+    }
+}
+
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives, int32_t *dirreads)
+{
+    finder_t f{info, drives, {}, {}, 0, {}};
+    checkdrives(f);
     for (keyid_t key : MAINVIEW)
         if (settingof(key).kind == VK_PATH || settingof(key).kind == VK_MENU)
             checkpath(f, settingof(key));
@@ -459,5 +511,7 @@ std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &dr
     checkcomments(f);
     checkcutvalues(f);
     std::stable_sort(f.out.begin(), f.out.end(), [](const warning_t &a, const warning_t &b) { return a.line < b.line; });
+    if (dirreads)
+        *dirreads = f.dirreads;
     return f.out;
 }

@@ -37,8 +37,9 @@ bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &e
 // The warnings for the settings now in `data`, read as `info` says (the
 // lines of `info.where`; the comments of `info.bytes`, where it holds the
 // file), in the order of the file. File-system checks are made only for
-// the drives in `drives`.
-std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives);
+// the drives in `drives`, each directory on them read at most once; how
+// many were read goes to `dirreads`, where given.
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives, int32_t *dirreads = nullptr);
 
 // How long a caller waits at the method menu at most, in seconds, before a
 // time-out longer is taken for a mistake.

@@ -228,8 +228,3 @@ std::string configtext()
     }
     return out;
 }
-
-saveresult_t writeconfig(const std::string &path, const keepplan_t &plan)
-{
-    return savefile(path, configtext(), plan);
-}

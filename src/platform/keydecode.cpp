@@ -116,48 +116,31 @@ constexpr std::size_t MAXSEQ = 32; // longer than any key: a runaway is dropped
 
 enum seqstate_t { SEQ_MORE, SEQ_DONE, SEQ_BAD };
 
-// Where an escape sequence ends, by the shape of control sequences, so
-// that one no table knows is dropped whole rather than typed.
-seqstate_t seqstate(std::string_view s, int charset)
+// Where a control sequence (CSI or SS3) ends, by the shape of control
+// sequences, so that one no table knows is dropped whole rather than typed.
+seqstate_t seqstate(std::string_view s)
 {
-    if (s.size() < 2)
+    if (s.size() < 3)
         return SEQ_MORE;
-    auto c = static_cast<uint8_t>(s[1]);
-    if (c == ESC) // Alt with a key that itself sends Esc
-        return seqstate(s.substr(1), charset);
-    if (c == '[' || c == 'O') {
-        if (s.size() == 2)
+    const char c = s[1];
+    if (c == '[' && s[2] == '[') { // Linux console F1-F5
+        if (s.size() == 3)
             return SEQ_MORE;
-        std::size_t i = 2;
-        if (c == '[' && s[2] == '[') { // Linux console F1-F5
-            if (s.size() == 3)
-                return SEQ_MORE;
-            auto f = static_cast<uint8_t>(s[3]);
-            return f >= 0x40 && f <= 0x7E ? SEQ_DONE : SEQ_BAD;
-        }
-        for (; i < s.size(); ++i) {
-            auto b = static_cast<uint8_t>(s[i]);
-            bool last = i + 1 == s.size();
-            if (b >= 0x30 && b <= 0x3F) // parameters
-                continue;
-            if (c == '[' && b >= 0x20 && b <= 0x2F && b != '$') // intermediates
-                continue;
-            if ((b >= 0x40 && b <= 0x7E) || (c == '[' && b == '$')) // rxvt ends Shift keys with $
-                return last ? SEQ_DONE : SEQ_BAD;
-            return SEQ_BAD;
-        }
-        return SEQ_MORE;
+        auto f = static_cast<uint8_t>(s[3]);
+        return f >= 0x40 && f <= 0x7E ? SEQ_DONE : SEQ_BAD;
     }
-    if (charset == CS_UTF8 && utf8lead(c)) { // Alt with a non-ASCII character
-        std::size_t need = 1 + utf8len(c);
-        if (s.size() >= 3 && !utf8second(c, static_cast<uint8_t>(s[2])))
-            return SEQ_BAD;
-        for (std::size_t i = 3; i < s.size(); ++i)
-            if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80)
-                return SEQ_BAD;
-        return s.size() < need ? SEQ_MORE : SEQ_DONE;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+        auto b = static_cast<uint8_t>(s[i]);
+        bool last = i + 1 == s.size();
+        if (b >= 0x30 && b <= 0x3F) // parameters
+            continue;
+        if (c == '[' && b >= 0x20 && b <= 0x2F && b != '$') // intermediates
+            continue;
+        if ((b >= 0x40 && b <= 0x7E) || (c == '[' && b == '$')) // rxvt ends Shift keys with $
+            return last ? SEQ_DONE : SEQ_BAD;
+        return SEQ_BAD;
     }
-    return SEQ_DONE; // Alt with an ordinary key
+    return SEQ_MORE;
 }
 
 void emit(keydecoder_t &kd, keyval_t v)
@@ -178,6 +161,20 @@ bool haslonger(const keydecoder_t &kd, std::string_view s)
 {
     auto it = kd.keys.upper_bound(s);
     return it != kd.keys.end() && it->first.starts_with(s);
+}
+
+// Whether `s` (Esc and more) is a control sequence begun: CSI or SS3.
+bool controlseq(std::string_view s) { return s.size() >= 2 && (s[1] == '[' || s[1] == 'O'); }
+
+// What is begun is no key: the Esc is a lone Esc, and what came after it is
+// read afresh, in order. There is no Alt key: Esc and a letter are the two.
+void loneesc(keydecoder_t &kd)
+{
+    std::string rest = kd.pend.substr(1);
+    kd.pend.clear();
+    kd.out.push_back(27);
+    for (char c : rest)
+        keyfeed(kd, static_cast<uint8_t>(c));
 }
 
 int16_t modscan(int16_t base, int mod)
@@ -502,14 +499,6 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
         return;
     }
     kd.pend += static_cast<char>(b);
-    // Esc, and a mouse report right behind it in the same read: the two of
-    // them, not an Alt with a key no table knows.
-    if (kd.pend.size() == 4 && kd.pend.starts_with("\033\033[") && (b == '<' || b == 'M')) {
-        kd.out.push_back(27);
-        kd.pend.erase(0, 1);
-        kd.x10 = b == 'M';
-        return;
-    }
     if (kd.pend.size() == 2 && b >= '0' && b <= '9') { // Esc 1 ... Esc 0: F1 ... F10
         emit(kd, {static_cast<int16_t>(b == '0' ? SCAN_F10 : SCAN_F1 + (b - '1')), true});
         kd.pend.clear();
@@ -524,7 +513,11 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
     }
     if (longer)
         return;
-    seqstate_t st = seqstate(kd.pend, kd.charset);
+    if (!controlseq(kd.pend)) { // Esc and a byte no known key goes on with
+        loneesc(kd);
+        return;
+    }
+    seqstate_t st = seqstate(kd.pend);
     if (st == SEQ_MORE && kd.pend.size() < MAXSEQ)
         return;
     if (st == SEQ_MORE) { // longer than any key can be: drop it and what follows of it
@@ -537,7 +530,7 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
         keyfeed(kd, b);
         return;
     }
-    if (kd.pend.ends_with(PASTESTART) && kd.pend.size() <= PASTESTART.size() + 1) { // also after a lone Esc
+    if (kd.pend == PASTESTART) {
         kd.pend.clear();
         kd.pasting = true;
         return;
@@ -561,6 +554,8 @@ void keytimeout(keydecoder_t &kd)
         kd.out.push_back(27);
     else if (const keyval_t *v = findkey(kd, kd.pend); v && kd.pend[0] == '\033')
         emit(kd, *v);
+    else if (kd.pend[0] == '\033' && !controlseq(kd.pend)) // the start of a key some table knows, cut short
+        loneesc(kd);
     kd.pend.clear();
     kd.skipping = false;
     kd.aftercr = false;

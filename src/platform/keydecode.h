@@ -9,6 +9,9 @@
 // Esc followed by a digit, together (Alt and the digit) or within the Esc
 // delay, is the function key of that number: Esc 1 ... Esc 9 are F1 ... F9
 // and Esc 0 is F10, for terminals that keep a function key for themselves.
+// Esc beginning a control sequence (CSI, SS3) or a key a table knows is
+// that; Esc followed by anything else (a letter, Enter, another Esc) is a
+// lone Esc and then that key, in order: there are no Alt keys.
 //
 // Pure: bytes go in, the passing of the Esc delay is reported by the
 // caller, getch results come out.

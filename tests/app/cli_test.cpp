@@ -143,6 +143,15 @@ TEST_F(Cli, DrivesAreParsedStrictlyAndNamedWhenRefused)
     }
 }
 
+TEST_F(Cli, ADriveThatIsNotThereIsNamedOnceWithoutALine)
+{
+    spit(cwd() / "KOLP.CFG", "Workpath = F:\\WORK\r\nTemppath = F:\\TEMP\r\n");
+    ran_t r = run({"--check", "--drive", "F=" + (dir / "nowhere").string()});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": warning: drive F: is " + (dir / "nowhere").string() +
+                         ", which does not exist\n");
+}
+
 TEST_F(Cli, ARelativeDriveIsTakenFromWhereTheCommandWasGiven)
 {
     // The drive's directory is beside the program's working directory, not

@@ -418,7 +418,7 @@ TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
 {
     spit(cwd() / "KOLP.CFG", BADFIFTH);
     for (int n = 0; n < KEPT_NAMES; ++n)
-        spit(cwd() / keptname(n), "copy " + std::to_string(n) + "\r\n");
+        spit(cwd() / keptname("KOLP.CFG", n), "copy " + std::to_string(n) + "\r\n");
     std::string startmessage;
     then([&] { startmessage = joined(screentext()); });
     keys(ENTER + F10);
@@ -430,7 +430,8 @@ TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
     keys(ENTER + F10);
     EXPECT_EQ(run(), 0);
     EXPECT_NE(startmessage.find("KOLP.B01 to KOLP.B99 are all taken"), std::string::npos) << startmessage;
-    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need"),
+    EXPECT_NE(message.find("cannot keep a copy"), std::string::npos) << message;
+    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with ls -lt"),
               std::string::npos)
         << message;
     EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;

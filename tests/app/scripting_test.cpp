@@ -266,14 +266,16 @@ TEST_F(Scripting, ChangesLandInOneSaveThatKeepsTheFileAsItWas)
     EXPECT_EQ(readfile(dir / "KOLP.BAK"), sample);
 }
 
+// On a file as the writer writes it, the dry run is the change alone.
 TEST_F(Scripting, DryRunShowsTheChangeAsADiffAndWritesNothing)
 {
+    const std::string canonical = run({"--print"}).out;
+    spit(cfg(), canonical);
     ran_t r = run({"--dry-run", "--set", "Bbs=Caf\u00e9", "--unset", "Arc.Arj"});
     ASSERT_EQ(r.status, 0) << lines(r);
     EXPECT_EQ(r.err, "");
     const std::string path = cfg().string();
-    const std::string before = run({"--print"}).out;
-    ASSERT_NE(before.find("DefineArc = Arj"), std::string::npos);
+    ASSERT_NE(canonical.find("DefineArc = Arj"), std::string::npos);
     const std::vector<std::string> out = split(r.out);
     ASSERT_GE(out.size(), 9u) << r.out;
     EXPECT_EQ(out[0], "--- " + path);
@@ -285,12 +287,51 @@ TEST_F(Scripting, DryRunShowsTheChangeAsADiffAndWritesNothing)
     EXPECT_EQ(out[8].substr(0, 4), "@@ -");
     EXPECT_NE(r.out.find("\n-DefineArc = Arj\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\n+DefineArc"), std::string::npos) << r.out;
-    untouched(sample);
+    EXPECT_EQ(r.out.find("kept"), std::string::npos) << "nothing of the sysop's would be lost: " << r.out;
+    untouched(canonical);
 
     r = run({"--dry-run", "--set", "Bbs=The Dusty Modem BBS"});
     EXPECT_EQ(r.status, 0) << lines(r);
     EXPECT_EQ(r.out + r.err, "") << "no change, no diff";
-    untouched(sample);
+    untouched(canonical);
+}
+
+// The dry run is the save without its last step: the diff runs from the
+// file's bytes as they stand, the comment the save drops included, and
+// names the copy the save then keeps, under the same name and reason.
+TEST_F(Scripting, DryRunShowsWhatTheSaveDropsAndKeeps)
+{
+    const std::string edited = run({"--print"}).out + "; hand edit\r\n";
+    spit(cfg(), edited);
+    ran_t dry = run({"--dry-run", "--set", "Detectwait=25"});
+    ASSERT_EQ(dry.status, 0) << lines(dry);
+    EXPECT_NE(dry.out.find("\n-; hand edit\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\n+DetectWait = 25\n"), std::string::npos) << dry.out;
+    const std::string keptline = (dir / "KOLP.BAK").string() + " would be kept (the file as it was, with its comments "
+                                                               "and layout)";
+    EXPECT_EQ(split(dry.out).back(), keptline) << dry.out;
+    untouched(edited);
+
+    ran_t real = run({"--set", "Detectwait=25"});
+    ASSERT_EQ(real.status, 0) << lines(real);
+    EXPECT_EQ(split(real.err).back(), (dir / "KOLP.BAK").string() + " kept (the file as it was, with its comments "
+                                                                     "and layout)");
+    EXPECT_EQ(readfile(dir / "KOLP.BAK"), edited);
+    EXPECT_EQ(readfile(cfg())->find("; hand edit"), std::string::npos);
+
+    // A full series: the dry run gives the refusal the save gives.
+    for (int n = 1; n < 100; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "KOLP.B%02d", n);
+        spit(dir / name, "old copy\r\n");
+    }
+    dry = run({"--dry-run", "--set", "Detectwait=26"});
+    real = run({"--set", "Detectwait=26"});
+    EXPECT_EQ(dry.status, 1) << lines(dry);
+    EXPECT_EQ(real.status, 1) << lines(real);
+    const std::string refusal = "every save passes through one free name of KOLP.BAK and KOLP.B01 to KOLP.B99";
+    EXPECT_NE(dry.err.find(refusal), std::string::npos) << dry.err;
+    EXPECT_EQ(split(dry.err)[0], split(real.err)[0]);
 }
 
 // A set writes the whole file from what was read: where reading stopped,

@@ -206,15 +206,19 @@ TEST_F(Drives, DirectoriesAndFilesAreLookedForWithoutRegardToLetterCase)
 TEST_F(Drives, WhatCannotBeReachedIsNamedForWhy)
 {
     std::filesystem::create_symlink("LOOP", tmp / "e/LOOP");
+    // A drive whose directory is there, with a name so long that no path on it can be looked at.
     std::string deep = tmp / "f";
-    while (deep.size() < 5000)
+    while (deep.size() < 4080)
         deep += "/abcdefgh";
+    deep += "/" + std::string(4093 - deep.size(), 'x'); // 4094 bytes: a name the system takes, but no longer
+    std::filesystem::create_directories(deep);
+    drives_t far;
     std::string err, pair;
-    ASSERT_TRUE(adddrives("F=" + deep, 0, drives, err, pair)) << err;
+    ASSERT_TRUE(adddrives("F=" + deep, 0, far, err, pair)) << err;
     EXPECT_EQ(warningsof("TempPath = E:\\LOOP\\TEMP\r\n", drives, false),
               std::vector<std::string>{"1: Temporary Holding Directory (Temppath) \"E:\\LOOP\\TEMP\": cannot be reached: "
                                        "too many levels of symbolic links (looked at " + (tmp / "e/LOOP/TEMP") + ")"});
-    EXPECT_EQ(warningsof("WorkPath = F:\\WORK\r\n", drives, false),
+    EXPECT_EQ(warningsof("WorkPath = F:\\WORK\r\n", far, false),
               std::vector<std::string>{"1: Reachiving Work Directory (Workpath) \"F:\\WORK\": cannot be reached: "
                                        "the path is too long (looked at " + deep + "/WORK)"});
     if (::geteuid() != 0)
@@ -229,6 +233,54 @@ TEST_F(Drives, WhatCannotBeReachedIsNamedForWhy)
     });
     EXPECT_EQ(got, "1: Temporary Holding Directory (Temppath) \"E:\\LOCKED\\TEMP\": cannot be reached: permission "
                    "denied on the way (looked at " + (tmp / "e/LOCKED/TEMP") + ")");
+}
+
+TEST_F(Drives, ADriveThatIsNotThereIsOneWarningNamingIt)
+{
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("F=" + (tmp / "nowhere") + ":G=" + (tmp / "e/Busy"), ':', drives, err, pair)) << err;
+    EXPECT_EQ(warningsof("TempPath = F:\\TEMP\r\nWorkPath = F:\\WORK\r\nTxtMenu = G:\\MENU.TXT\r\n", drives, false),
+              (std::vector<std::string>{
+                  "0: drive F: is " + (tmp / "nowhere") + ", which does not exist",
+                  "0: drive G: is " + (tmp / "e/Busy") + ", which is no directory",
+              }));
+}
+
+// However many paths name one drive, each directory on it is read once:
+// the cost of a check grows with the paths plus the entries, not with
+// their product.
+TEST_F(Drives, EachDirectoryIsReadOnce)
+{
+    for (int i = 0; i < 2000; ++i)
+        spit(tmp / ("e/F" + std::to_string(i) + ".DAT"), "");
+    struct {
+        const char *what;
+        std::string text;
+        int32_t reads;
+    } cases[] = {
+        {"nothing on a drive", "BBS = Board\r\n", 0},
+        {"one path", "TempPath = E:\\DSZTEMP\r\n", 1},
+        {"two paths in one directory", "TempPath = E:\\DSZTEMP\r\nWorkPath = E:\\KOLPWORK\r\n", 1},
+        {"paths in two levels", "TempPath = E:\\DSZTEMP\r\nWorkPath = E:\\KOLPWORK\\SUB\r\n"
+                                "AnsiMenu = E:\\KOLPWORK\\MENU.ANS\r\nTxtMenu = E:\\F7.DAT\r\n", 2},
+        {"two drives", "TempPath = E:\\DSZTEMP\r\nAnsiMenu = D:\\BBS\\KOLP\\KOLP.ANS\r\n", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        readinfo_t info;
+        readfresh(c.text, &info);
+        int32_t reads = -1;
+        configwarnings(info, drives, &reads);
+        EXPECT_EQ(reads, c.reads);
+    }
+    std::string protos;
+    for (int i = 0; i < 36; ++i)
+        protos += "DefineProtocol = E:\\P" + std::to_string(i) + ".EXE port [PORT]\r\n";
+    readinfo_t info;
+    readfresh(protos, &info);
+    int32_t reads = -1;
+    configwarnings(info, drives, &reads);
+    EXPECT_EQ(reads, 1) << "36 programs in one directory of 2000 entries";
 }
 
 TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)

@@ -188,15 +188,15 @@ const timedcase_t timedcases[] = {
     {"Esc, then a key later", {"\033", "x"}, {27, 'x'}},
     {"Esc, then an arrow later", {"\033", "\033[A"}, {27, 0, SCAN_UP}},
     {"two lone Escs", {"\033", "\033"}, {27, 27}},
-    {"Alt+x", {"\033x"}, {}},
-    {"Alt+x, then y", {"\033xy"}, {'y'}},
-    {"Alt+Enter", {"\033\r"}, {}},
-    {"Alt+Backspace", {"\033\x7f"}, {}},
-    {"Alt+Esc", {"\033\033"}, {}},
-    {"Alt+Up as rxvt sends it", {"\033\033[A"}, {}},
-    {"Alt+[", {"\033["}, {}},
-    {"Alt+O", {"\033O"}, {}},
-    {"Alt+é", {"\033\xC3\xA9", "a"}, {'a'}},
+    {"Esc and a letter", {"\033x"}, {27, 'x'}},
+    {"Esc and two letters", {"\033xy"}, {27, 'x', 'y'}},
+    {"Esc and Enter", {"\033\r"}, {27, 13}},
+    {"Esc and Backspace", {"\033\x7f"}, {27, 8}},
+    {"Esc Esc", {"\033\033"}, {27, 27}},
+    {"Esc and an arrow", {"\033\033[A"}, {27, 0, SCAN_UP}},
+    {"Esc [ cut short: a sequence begun", {"\033["}, {}},
+    {"Esc O cut short: a sequence begun", {"\033O"}, {}},
+    {"Esc and a letter beyond ASCII", {"\033\xC3\xA9", "a"}, {27, 0x82, 'a'}},
     {"a sequence cut short", {"\033[1;5"}, {}},
     {"an unknown tilde key", {"\033[99~"}, {}},
     {"an unknown key, then a known one", {"\033[99~\033[A"}, {0, SCAN_UP}},
@@ -215,7 +215,7 @@ const timedcase_t timedcases[] = {
     {"a runaway sequence cut short", {runaway, "z"}, {'z'}},
 };
 
-TEST(KeyDecode, EscTimingUnknownSequencesAndAlt)
+TEST(KeyDecode, EscTimingUnknownSequencesAndEscWithAKey)
 {
     for (const timedcase_t &t : timedcases) {
         keydecoder_t kd;
@@ -239,6 +239,34 @@ TEST(KeyDecode, LoneEscWaitsForTheDelay)
     keytimeout(kd);
     EXPECT_EQ(keynext(kd), 27);
     EXPECT_FALSE(keywaiting(kd));
+}
+
+// Esc and a key that begins no sequence, typed within any Esc wait: the
+// Esc and then the key at once, in order, with nothing left waiting but a
+// second Esc, which may begin a sequence of its own.
+TEST(KeyDecode, EscAndAKeyThatBeginsNoSequenceAreTwoKeysAtOnce)
+{
+    struct burstcase_t {
+        const char *what;
+        std::string_view bytes;
+        codes_t codes;
+        bool waiting;
+    } const cases[] = {
+        {"Esc and a letter", "\033a", {27, 'a'}, false},
+        {"Esc and Enter", "\033\r", {27, 13}, false},
+        {"Esc and Down", "\033\033[B", {27, 0, SCAN_DOWN}, false},
+        {"Esc and a click", "\033\033[<0;5;6M", {27, 0, SCAN_MOUSE}, false},
+        {"Esc Esc", "\033\033", {27}, true},
+        {"Esc and Tab, the Linux console's Shift-Tab", "\033\t", {0, SCAN_BACKTAB}, false},
+        {"Esc and a digit", "\0333", {0, SCAN_F3}, false},
+        {"Esc and a paste", "\033\033[200~x\033[201~", {27, 0, SCAN_PASTE}, false},
+    };
+    for (const burstcase_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool waiting = false;
+        EXPECT_EQ(burst(c.bytes, waiting), c.codes);
+        EXPECT_EQ(waiting, c.waiting);
+    }
 }
 
 struct plaincase_t {
@@ -281,7 +309,7 @@ TEST(KeyDecode, OrdinaryBytesAndUtf8)
 TEST(KeyDecode, Cp437AndOther8BitTerminals)
 {
     EXPECT_EQ(decode({"\x82\x9B\xFF\xC4"}, CS_CP437), (codes_t{0x82, 0x9B, 0xFF, 0xC4}));
-    EXPECT_EQ(decode({"\033\x82", "a"}, CS_CP437), codes_t{'a'}) << "Alt+é";
+    EXPECT_EQ(decode({"\033\x82", "a"}, CS_CP437), (codes_t{27, 0x82, 'a'})) << "Esc and é";
     EXPECT_EQ(decode({"\033[A\x7f"}, CS_CP437), (codes_t{0, SCAN_UP, 8}));
 
     keydecoder_t kd;
@@ -458,7 +486,6 @@ const pastecase_t pastecases[] = {
     {"half a closing bracket", "\033[200~a\033[201x\033[20\033[201~", "a[201x[20"},
     {"an opening bracket inside", "\033[200~a\033[200~b\033[201~", "a[200~b"},
     {"nothing", "\033[200~\033[201~", ""},
-    {"after a lone Esc", "\033\033[200~x\033[201~", "x"},
     {"broken UTF-8", "\033[200~\xC3x\xE2\x94\033[201~", "x"},
     {"CP437 bytes", "\033[200~\x82\x0d\xC4\033[201~", "\x82\xC4", CS_CP437},
 };

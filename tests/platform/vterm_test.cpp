@@ -572,7 +572,7 @@ TEST_F(ProbeOnPty, RawKeysReachGetch)
         {"Up", "\033[A", {0, 0x48}},
         {"F1", "\033OP", {0, 0x3B}},
         {"F10", "\033[21~", {0, 0x44}},
-        {"Alt+x is swallowed", "\033xy", {'y'}},
+        {"Esc and letters are Esc and the letters", "\033yz", {27, 'y', 'z'}},
     };
     for (const keycase_t &k : cases)
         EXPECT_EQ(typed(k.bytes, k.codes.size()), k.codes) << k.what;

@@ -22,6 +22,14 @@ const std::string DOWN = "\x1b[B", F10 = "\x1b[21~";
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+std::string ptyrun_times(const std::string &key, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += key;
+    return s;
+}
+
 struct Link : testing::Test {
     cfgtest::tempdir_t tmp;
     void SetUp() override
@@ -142,6 +150,52 @@ TEST_F(Link, TheTitleNamesTheFileAndIsGivenBack)
     ASSERT_EQ(status(vt), 0);
     EXPECT_EQ(vt.out.find("\x1b]0;"), std::string::npos);
     EXPECT_EQ(vt.out.find("\x1b[22;0t"), std::string::npos);
+}
+
+// Esc and a key that begins no sequence, typed together (well within any
+// Esc wait): the Esc acts as Esc does where it is typed, then the key acts
+// where that Esc left the program. No pair is taken for an Alt key.
+struct escpair_t {
+    const char *what;
+    std::string before; // keys to get where the pair is typed
+    std::string pair;
+    std::string after; // keys after it
+    std::string shows; // what the program shows after the pair, "" for none
+    int status;        // -1: it still runs after `after`, on a screen F10 leaves
+    std::string file;  // the file at the end
+};
+
+TEST_F(Link, EscAndAKeyTypedTogetherAreEscThenTheKey)
+{
+    const std::string tocolours = ptyrun_times(DOWN, 10) + "\r";
+    const escpair_t cases[] = {
+        // Esc means nothing on the colour screen: Down moves the bar from
+        // Banner Color to Line Color, Enter steps the colour under it.
+        {"the colour screen, Esc and Down", tocolours, "\x1b" + DOWN, "\r", "", -1,
+         defaultswith({{1, "BBS = Slow Board"}, {20, "LineColor = Magenta"}})},
+        {"the colour screen, Esc and Enter", tocolours, "\x1b\r", "", "", -1,
+         defaultswith({{1, "BBS = Slow Board"}, {17, "BannerColor = LtMagenta"}})},
+        {"the main screen after an edit, Esc and Down", "\r Edited\r", "\x1b" + DOWN, "", "Not saved", 0, CFG},
+        {"the main screen, Esc Esc", "", "\x1b\x1b", "", "Not saved", 0, CFG},
+        {"a field, Esc and a", "\r", "\x1b" "a", "\r" + F10, "Saved", 0, defaultswith({{1, "BBS = Slow Boarda"}})},
+    };
+    for (const escpair_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        cfgtest::spit(tmp / "KOLP.CFG", CFG);
+        ptyrun::pty_t p;
+        ASSERT_TRUE(startmain(p));
+        ptyrun::send(p, c.before);
+        const std::size_t from = p.out.size();
+        ptyrun::write(p, c.pair);
+        ptyrun::send(p, c.after);
+        EXPECT_TRUE(ptyrun::waitout(p, c.shows, from, 3000)) << "not shown: " << c.shows;
+        if (c.status < 0) { // still on a screen: F10 to the main screen, F10 to save
+            EXPECT_FALSE(p.ended);
+            ptyrun::write(p, F10 + F10);
+        }
+        EXPECT_EQ(status(p), c.status < 0 ? 0 : c.status);
+        EXPECT_EQ(saved(), c.file);
+    }
 }
 
 } // namespace
