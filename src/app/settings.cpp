@@ -245,10 +245,26 @@ std::size_t editdistance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
-// A colour by its name.
-std::string colourname(int16_t slot) { return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]); }
+// The name of colour slot `slot`'s colour now.
+std::string colourname(int16_t slot)
+{
+    return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]);
+}
 
+// The name of entry `n` (0-based) of a list setting: Arc.1, Ignore.3, Protocol.36.
 std::string entryname(int16_t key, int16_t n) { return std::string(settingof(key).name) + "." + std::to_string(n + 1); }
+
+// The setting of the main or the colour screen that `name` names; null for none.
+const setting_t *onesetting(std::string_view name)
+{
+    for (keyid_t k : MAINVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    for (keyid_t k : COLORVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    return nullptr;
+}
 
 } // namespace
 
@@ -277,18 +293,6 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
     for (int16_t i = 0; i < MAX_PROTOS; ++i)
         out.emplace_back(entryname(KW_DEFINEPROTOCOL, i), data.protocol[static_cast<std::size_t>(i)].protocol);
     return out;
-}
-
-// The setting of the main or the colour screen that `name` names; null for none.
-static const setting_t *onesetting(std::string_view name)
-{
-    for (keyid_t k : MAINVIEW)
-        if (namedby(settingof(k), name))
-            return &settingof(k);
-    for (keyid_t k : COLORVIEW)
-        if (namedby(settingof(k), name))
-            return &settingof(k);
-    return nullptr;
 }
 
 int16_t getsetting(std::string_view name, setvalue_t &value)
