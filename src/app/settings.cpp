@@ -344,6 +344,32 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
     return SET_UNKNOWN;
 }
 
+bool settingread(std::string_view name, const cfgwhere_t &where)
+{
+    const std::vector<std::string_view> p = parts(name);
+    if (p.size() == 1) {
+        const setting_t *st = onesetting(name);
+        return st && where.key[static_cast<std::size_t>(st->key)] != 0;
+    }
+    if (sameword(p[0], settingof(KW_DEFINEARC).name)) {
+        const setting_t *field;
+        int16_t line;
+        const int16_t a = arcfieldnamed(p, field, line) ? findarc(p[1]) : -1;
+        if (a < 0)
+            return false;
+        // A field the block did not set may have stood after the stop,
+        // unless another definition was read after this one.
+        return !field || where.arckey[static_cast<std::size_t>(a)][static_cast<std::size_t>(field->key)] != 0 ||
+               a + 1 < data.archives;
+    }
+    const int16_t n = p.size() == 2 ? numberof(p[1], MAX_PROTOS) : 0;
+    if (n && sameword(p[0], settingof(KW_IGNOREFILE).name) && n <= MAX_IGNORES)
+        return where.ignore[static_cast<std::size_t>(n - 1)] != 0;
+    if (n && sameword(p[0], settingof(KW_DEFINEPROTOCOL).name))
+        return where.protocol[static_cast<std::size_t>(n - 1)] != 0;
+    return false;
+}
+
 std::vector<std::string> nearnames(std::string_view name)
 {
     std::vector<std::pair<std::size_t, std::string>> scored;

@@ -25,7 +25,7 @@ std::vector<std::string> warningsof(const std::string &text, const drives_t &dri
         info.bytes = text;
     std::vector<std::string> out;
     for (const warning_t &w : configwarnings(info, drives))
-        out.push_back(std::to_string(w.line) + ": " + w.text);
+        out.push_back(std::to_string(w.line) + ": " + w.text + w.onsystem);
     return out;
 }
 
@@ -201,40 +201,6 @@ TEST_F(Drives, DirectoriesAndFilesAreLookedForWithoutRegardToLetterCase)
     }
 }
 
-// A directory that may be there but cannot be reached is not called
-// missing: the message says what stands in the way.
-TEST_F(Drives, WhatCannotBeReachedIsNamedForWhy)
-{
-    std::filesystem::create_symlink("LOOP", tmp / "e/LOOP");
-    // A drive whose directory is there, with a name so long that no path on it can be looked at.
-    std::string deep = tmp / "f";
-    while (deep.size() < 4080)
-        deep += "/abcdefgh";
-    deep += "/" + std::string(4093 - deep.size(), 'x'); // 4094 bytes: a name the system takes, but no longer
-    std::filesystem::create_directories(deep);
-    drives_t far;
-    std::string err, pair;
-    ASSERT_TRUE(adddrives("F=" + deep, 0, far, err, pair)) << err;
-    EXPECT_EQ(warningsof("TempPath = E:\\LOOP\\TEMP\r\n", drives, false),
-              std::vector<std::string>{"1: Temporary Holding Directory (Temppath) \"E:\\LOOP\\TEMP\": cannot be reached: "
-                                       "too many levels of symbolic links (looked at " + (tmp / "e/LOOP/TEMP") + ")"});
-    EXPECT_EQ(warningsof("WorkPath = F:\\WORK\r\n", far, false),
-              std::vector<std::string>{"1: Reachiving Work Directory (Workpath) \"F:\\WORK\": cannot be reached: "
-                                       "the path is too long (looked at " + deep + "/WORK)"});
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to play another user";
-    std::filesystem::create_directories(tmp / "e/LOCKED/TEMP");
-    ::chmod((tmp / "e/LOCKED").c_str(), 0700);
-    std::string got = inchild([&]() -> std::string {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return "cannot drop privileges";
-        std::vector<std::string> w = warningsof("TempPath = E:\\LOCKED\\TEMP\r\n", drives, false);
-        return w.empty() ? "none" : w[0];
-    });
-    EXPECT_EQ(got, "1: Temporary Holding Directory (Temppath) \"E:\\LOCKED\\TEMP\": cannot be reached: permission "
-                   "denied on the way (looked at " + (tmp / "e/LOCKED/TEMP") + ")");
-}
-
 TEST_F(Drives, ADriveThatIsNotThereIsOneWarningNamingIt)
 {
     std::string err, pair;
@@ -281,6 +247,36 @@ TEST_F(Drives, EachDirectoryIsReadOnce)
     int32_t reads = -1;
     configwarnings(info, drives, &reads);
     EXPECT_EQ(reads, 1) << "36 programs in one directory of 2000 entries";
+}
+
+// A directory that may be there but cannot be reached is not called
+// missing: the message says what stands in the way.
+TEST_F(Drives, WhatCannotBeReachedIsNamedForWhy)
+{
+    std::filesystem::create_symlink("LOOP", tmp / "e/LOOP");
+    std::string deep = tmp / "f";
+    while (deep.size() < 5000)
+        deep += "/abcdefgh";
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("F=" + deep, 0, drives, err, pair)) << err;
+    EXPECT_EQ(warningsof("TempPath = E:\\LOOP\\TEMP\r\n", drives, false),
+              std::vector<std::string>{"1: Temporary Holding Directory (Temppath) \"E:\\LOOP\\TEMP\": cannot be reached: "
+                                       "too many levels of symbolic links (looked at " + (tmp / "e/LOOP/TEMP") + ")"});
+    EXPECT_EQ(warningsof("WorkPath = F:\\WORK\r\n", drives, false),
+              std::vector<std::string>{"1: Reachiving Work Directory (Workpath) \"F:\\WORK\": cannot be reached: "
+                                       "the path is too long (looked at " + deep + "/WORK)"});
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    std::filesystem::create_directories(tmp / "e/LOCKED/TEMP");
+    ::chmod((tmp / "e/LOCKED").c_str(), 0700);
+    std::string got = inchild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "cannot drop privileges";
+        std::vector<std::string> w = warningsof("TempPath = E:\\LOCKED\\TEMP\r\n", drives, false);
+        return w.empty() ? "none" : w[0];
+    });
+    EXPECT_EQ(got, "1: Temporary Holding Directory (Temppath) \"E:\\LOCKED\\TEMP\": cannot be reached: permission "
+                   "denied on the way (looked at " + (tmp / "e/LOCKED/TEMP") + ")");
 }
 
 TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
