@@ -115,10 +115,10 @@ constexpr image_t mainpicture = makeimage(
         {22, 43, 1, ARROW},
     });
 
-// The labels of the settings, right-aligned to end before the connectors.
-// The door to the ignore list is labelled as its setting is.
+// The door to the ignore list, labelled as its setting is.
 constexpr int16_t IGNOREDOOR = 21;
 
+// A label right-aligned to end before the connectors.
 constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
 {
     const int col = LABELRUN - static_cast<int>(label.size());
@@ -126,6 +126,7 @@ constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
         img[static_cast<std::size_t>((row * 80 + col + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(label[i]);
 }
 
+// The picture with the labels of the settings on it.
 constexpr image_t withlabels(image_t img)
 {
     for (keyid_t k : MAINVIEW)
