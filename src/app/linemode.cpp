@@ -62,7 +62,7 @@ std::string shown(const std::string &cp437)
 {
     const int cs = usercharset();
     if (cs == CS_UTF8)
-        return shownglyphs(cp437);
+        return cp437toutf8(cp437);
     std::string out;
     for (char c : cp437) {
         const auto b = static_cast<uint8_t>(c);
@@ -93,7 +93,7 @@ bool answer(linerun_t &r, std::string &line)
     if (line.ends_with('\r'))
         line.pop_back();
     if (r.echo)
-        say(r, printable(line));
+        say(r, utf8forterminal(line));
     return true;
 }
 
@@ -393,7 +393,7 @@ struct holdsignals_t {
 
 void save(linerun_t &r)
 {
-    const std::string path = printable(savepath(r.s));
+    const std::string path = utf8forterminal(savepath(r.s));
     saveresult_t res;
     {
         holdsignals_t hold;
@@ -404,7 +404,7 @@ void save(linerun_t &r)
         });
     }
     for (const std::string &t : savetold(r.s, res))
-        say(r, printable(t));
+        say(r, utf8forterminal(t));
     switch (res.end) {
     case SAVE_DONE:
     case SAVE_RACED:
@@ -579,7 +579,7 @@ int linemode(const std::string &name, std::FILE *in, std::FILE *out, const drive
     r.echo = !::isatty(::fileno(in));
     r.drives = &drives;
     readsession(r.s);
-    say(r, "ZAVUZED - KOLP Installation, one question at a time: " + printable(savepath(r.s)));
+    say(r, "ZAVUZED - KOLP Installation, one question at a time: " + utf8forterminal(savepath(r.s)));
     tellstart(r);
     say(r, "Enter keeps a value, ? helps, < goes back, w saves, q leaves.");
 
