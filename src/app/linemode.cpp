@@ -486,59 +486,71 @@ std::optional<ask_t> setvalue(linerun_t &r, const ask_t &q, const std::string &a
     return following(q);
 }
 
+// "+" at the archivers' question: an empty definition at the end of the
+// list, as the free row gives, and its tag asked for.
+std::optional<ask_t> addarc(linerun_t &r)
+{
+    std::string why;
+    const int16_t n = data.archives;
+    if (applysetting(std::string(settingof(KW_DEFINEARC).name) + "." + std::to_string(n + 1), "", why) != SET_OK) {
+        say(r, "Not added: " + shown(why) + ".");
+        return std::nullopt;
+    }
+    changed(r, "Archiver " + std::to_string(n + 1) + " added");
+    return ask_t{ASK_VALUE, KW_DEFINEARC, n};
+}
+
+// "-" at an archiver's question: the whole definition, as Del takes it.
+ask_t removearc(linerun_t &r, int16_t a)
+{
+    const text_t tag = arcat(a).arctag;
+    std::string why;
+    applysetting(nameof({ASK_VALUE, KW_DEFINEARC, a}), std::nullopt, why);
+    changed(r, "Archiver " + std::to_string(a + 1) + (isset(tag) ? ", " + shown(*tag) : "") + ", removed");
+    return afterarcs(a);
+}
+
+// "+" at the protocols' question: the first line that holds no command.
+std::optional<ask_t> addprotocol(linerun_t &r)
+{
+    for (int16_t p = 0; p < MAX_PROTOS; ++p)
+        if (!isset(data.protocol[static_cast<std::size_t>(p)].protocol))
+            return ask_t{ASK_VALUE, KW_DEFINEPROTOCOL, p};
+    say(r, "Not added: 36 protocols are defined already, as many as the list holds.");
+    return std::nullopt;
+}
+
+// The answer `a` to a question that asks for no value: the question to
+// go to, or none to ask it again.
 std::optional<ask_t> otheranswer(linerun_t &r, const ask_t &q, const std::string &a)
 {
-    const bool through = a.empty(), past = a == ">", add = a == "+";
+    const bool through = a.empty(), past = a == ">";
+    if (through && q.kind != ASK_COLORS)
+        return following(q);
     switch (q.kind) {
     case ASK_COLORS:
         if (through)
-            return ask_t{ASK_ARCS};
+            return following(q);
         if (sameword(a, "y") || sameword(a, "yes"))
             return ask_t{ASK_VALUE, COLORVIEW[0]};
         break;
     case ASK_ARCS:
-        if (through || past)
-            return past ? afterarcs(MAX_ARCS) : following(q);
-        if (add) {
-            std::string why;
-            const int16_t n = data.archives;
-            if (applysetting(std::string(settingof(KW_DEFINEARC).name) + "." + std::to_string(n + 1), "", why) !=
-                SET_OK) {
-                say(r, "Not added: " + shown(why) + ".");
-                return std::nullopt;
-            }
-            changed(r, "Archiver " + std::to_string(n + 1) + " added");
-            return ask_t{ASK_VALUE, KW_DEFINEARC, n};
-        }
+        if (past)
+            return afterarcs(MAX_ARCS);
+        if (a == "+")
+            return addarc(r);
         break;
     case ASK_ARC:
-        if (through)
-            return following(q);
         if (past)
             return afterarcs(static_cast<int16_t>(q.index + 1));
-        if (a == "-") {
-            const text_t tag = arcat(q.index).arctag;
-            std::string why;
-            applysetting(nameof({ASK_VALUE, KW_DEFINEARC, q.index}), std::nullopt, why);
-            changed(r, "Archiver " + std::to_string(q.index + 1) + (isset(tag) ? ", " + shown(*tag) : "") +
-                           ", removed");
-            return afterarcs(q.index);
-        }
+        if (a == "-")
+            return removearc(r, q.index);
         break;
     case ASK_PROTOCOLS:
-        if (through || past)
-            return past ? ask_t{ASK_END} : following(q);
-        if (add) {
-            for (int16_t p = 0; p < MAX_PROTOS; ++p)
-                if (!isset(data.protocol[static_cast<std::size_t>(p)].protocol))
-                    return ask_t{ASK_VALUE, KW_DEFINEPROTOCOL, p};
-            say(r, "Not added: 36 protocols are defined already, as many as the list holds.");
-            return std::nullopt;
-        }
-        break;
-    case ASK_END:
-        if (through)
-            return following(q);
+        if (past)
+            return ask_t{ASK_END};
+        if (a == "+")
+            return addprotocol(r);
         break;
     default:
         break;
@@ -551,6 +563,38 @@ std::optional<ask_t> otheranswer(linerun_t &r, const ask_t &q, const std::string
 bool leave(linerun_t &r)
 {
     return !edited(r.s) || yes(r, "Your changes are not saved. Leave without saving them? y leaves, Enter stays:");
+}
+
+// Acts on the answer `a` to `q`, moving `q` on where it leads elsewhere.
+// False where the answer leaves.
+bool respond(linerun_t &r, ask_t &q, const std::string &a)
+{
+    std::optional<ask_t> next;
+    if (a == "?") {
+        help(r, q);
+    } else if (a == "<") {
+        while (!r.back.empty() && !stillasks(r.back.back()))
+            r.back.pop_back();
+        if (r.back.empty()) {
+            say(r, "This is the first question.");
+        } else {
+            q = r.back.back();
+            r.back.pop_back();
+        }
+    } else if (a == "=") {
+        showchanges(r);
+    } else if (a == "w") {
+        save(r);
+    } else if (a == "q") {
+        return !leave(r);
+    } else {
+        next = q.kind == ASK_VALUE ? setvalue(r, q, a) : otheranswer(r, q, a);
+    }
+    if (next) {
+        r.back.push_back(q);
+        q = *next;
+    }
+    return true;
 }
 
 void tellstart(linerun_t &r)
@@ -585,37 +629,10 @@ int linemode(const std::string &name, std::FILE *in, std::FILE *out, const drive
 
     ask_t q = FIRST;
     std::string a;
-    while (true) {
+    // The end of the answers leaves, as q would, without asking.
+    do {
         std::fprintf(out, "%s ", question(q).c_str());
-        if (!answer(r, a))
-            break; // the end of the answers leaves, as q would without asking
-        std::optional<ask_t> next;
-        if (a == "?") {
-            help(r, q);
-        } else if (a == "<") {
-            while (!r.back.empty() && !stillasks(r.back.back()))
-                r.back.pop_back();
-            if (r.back.empty()) {
-                say(r, "This is the first question.");
-            } else {
-                q = r.back.back();
-                r.back.pop_back();
-            }
-        } else if (a == "=") {
-            showchanges(r);
-        } else if (a == "w") {
-            save(r);
-        } else if (a == "q") {
-            if (leave(r))
-                break;
-        } else {
-            next = q.kind == ASK_VALUE ? setvalue(r, q, a) : otheranswer(r, q, a);
-        }
-        if (next) {
-            r.back.push_back(q);
-            q = *next;
-        }
-    }
+    } while (answer(r, a) && respond(r, q, a));
     if (r.s.saved.empty())
         say(r, "Not saved");
     else if (edited(r.s))
