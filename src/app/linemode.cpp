@@ -377,18 +377,26 @@ bool yes(linerun_t &r, const std::string &what)
 }
 
 // The signals that end the program are held off while a save is under
-// way, so that none leaves its temporary file behind.
+// way, so that none leaves its temporary file behind; they act again while
+// the save asks a question, before it has written anything.
 struct holdsignals_t {
-    sigset_t old;
+    sigset_t old, held;
     holdsignals_t()
     {
-        sigset_t set;
-        sigemptyset(&set);
+        sigemptyset(&held);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old);
+            sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &old);
     }
     ~holdsignals_t() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+    template <typename F> auto letthrough(F ask)
+    {
+        sigset_t now;
+        sigprocmask(SIG_SETMASK, &old, &now);
+        auto answer = ask();
+        sigprocmask(SIG_SETMASK, &now, nullptr);
+        return answer;
+    }
 };
 
 void save(linerun_t &r)
@@ -398,9 +406,13 @@ void save(linerun_t &r)
     {
         holdsignals_t hold;
         res = saveconfig(r.s, [&](const fileid_t &now, const keepplan_t &) {
-            return yes(r, path + (now.exists ? " was changed" : " was removed") +
-                              " by another program since it was read. Save all the same, keeping what it holds "
-                              "now beside it? y saves, Enter does not:");
+            return hold.letthrough([&] {
+                const std::string what = !r.s.base.exists ? " was made by another program since ZAVUZED started"
+                                         : now.exists     ? " was changed by another program since it was read"
+                                                          : " was removed by another program since it was read";
+                return yes(r, path + what + ". Save all the same, keeping what it holds now beside it? y saves, "
+                                            "Enter does not:");
+            });
         });
     }
     for (const std::string &t : savetold(r.s, res))
@@ -416,8 +428,7 @@ void save(linerun_t &r)
         tellend(r.out, r.s, *r.drives);
         say(r, "w saves again to finish it.");
         break;
-    case SAVE_DECLINED:
-        say(r, "Not saved: " + path + " is as the other program left it.");
+    case SAVE_DECLINED: // the save's own words say it
         break;
     case SAVE_NOTMADE:
     case SAVE_CHANGED:

@@ -305,4 +305,39 @@ TEST_F(LineMode, WritesPlainTextOnlyWhateverTheFileHolds)
     }
 }
 
+TEST_F(LineMode, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheSysopSaysSo)
+{
+    struct race_t {
+        const char *what;
+        const char *answer; // to the question whether to save all the same
+        bool saved;
+    };
+    for (const race_t &c : {race_t{"y saves, keeping the other program's version", "y", true},
+                            race_t{"Enter leaves that version alone", "", false}}) {
+        SCOPED_TRACE(c.what);
+        spit(cfg(), sample);
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().filename() != "KOLP.CFG")
+                fs::remove(e.path());
+        const fs::path out = dir / "transcript";
+        // The other program writes once the change has been taken, before w.
+        const std::string script = std::string("{ printf 'Night Owl\\n'; until grep -q 'SysOp Name' '") + out.string() +
+                                   "'; do sleep 0.01; done; echo 'Sysop = Someone Else' >> KOLP.CFG; printf 'w\\n" +
+                                   c.answer + "\\nq\\ny\\n'; } | '" + ZAVUZED_BIN + "' --line";
+        ran_t r = testcommon::runprog({{"/bin/sh", "-c", script}, dir, "/usr/bin:/bin", out.string(), {"LANG=C"}});
+        const std::string said = readfile(out).value_or("");
+        EXPECT_NE(said.find(cfg().string() + " was changed by another program since it was read."), std::string::npos)
+            << said << r.err;
+        const std::string now = readfile(cfg()).value_or("");
+        EXPECT_EQ(now.find("BBS = Night Owl") != std::string::npos, c.saved) << now;
+        EXPECT_EQ(now.find("Someone Else") == std::string::npos, c.saved) << now;
+        // Saved over, the other program's version is kept beside it.
+        bool kept = false;
+        for (const auto &e : fs::directory_iterator(dir))
+            kept = kept || readfile(e.path()).value_or("").ends_with("Sysop = Someone Else\n");
+        EXPECT_TRUE(kept || !c.saved) << said;
+        EXPECT_EQ(said.find("Saved ") != std::string::npos, c.saved) << said;
+    }
+}
+
 } // namespace
