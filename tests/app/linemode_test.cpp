@@ -340,4 +340,17 @@ TEST_F(LineMode, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheSysopSaysSo)
     }
 }
 
+TEST_F(LineMode, AFailedSaveSaysWhyKeepsTheChangesAndEndsInOne)
+{
+    fs::remove(cfg());
+    fs::create_directory(cfg()); // no file to replace
+    ran_t r = run("Night Owl\nw\n=\nq\ny\n");
+    EXPECT_EQ(r.status, 1) << lines(r);
+    EXPECT_NE(r.out.find("is a directory"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Not saved: your changes are still here.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  BBS Name: (empty) -> Night Owl\n"), std::string::npos) << "= still shows the change";
+    EXPECT_TRUE(r.out.ends_with("Not saved\n")) << r.out;
+    EXPECT_TRUE(fs::is_directory(cfg()));
+}
+
 } // namespace
