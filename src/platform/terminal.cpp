@@ -318,6 +318,8 @@ bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err
     return ok;
 }
 
+bool terminal_lineonly() { return noaddressing(nullptr); }
+
 void terminal_setmouse(bool on) { termstate.wantmouse = on; }
 
 void terminal_settitle(const std::string &t) { termstate.title = t; }

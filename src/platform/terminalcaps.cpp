@@ -309,6 +309,26 @@ bool loadterm(const char *term, int fd, std::string &err)
     return true;
 }
 
+bool noaddressing(const char *term)
+{
+    const char *name = term ? term : std::getenv("TERM");
+    if (!name || !*name)
+        return false;
+    if (std::string_view(name) == "dumb")
+        return true;
+    TERMINAL *prev = set_curterm(nullptr);
+    int e = 0;
+    bool none = false;
+    if (setupterm(const_cast<char *>(name), -1, &e) == 0) {
+        none = capstr("cup").empty();
+        del_curterm(cur_term);
+    } else {
+        none = e == 1; // a hardcopy terminal
+    }
+    set_curterm(prev);
+    return none;
+}
+
 // The mode strings that switch the mouse and paste on, and off.
 void inputmodes(bool wantmouse, std::string &on, std::string &off)
 {
