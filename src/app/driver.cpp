@@ -16,13 +16,14 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char *USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
+constexpr const char *USAGE = "Usage: zavuzed [OPTION]... [PLACE]...\n";
 constexpr const char *HELP =
     "Edit KOLP.CFG, the configuration of the KOLP download door, on five\n"
     "full-screen forms; F10 saves, Esc leaves without saving.\n"
@@ -31,6 +32,9 @@ constexpr const char *HELP =
     "the current one, or the path of the configuration file itself.\n"
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
+    "--check, --list, --get and --set take several PLACEs, one file each: the\n"
+    "output of several files names each file first, PATH:NAME=VALUE, and\n"
+    "--set saves none of them unless every one takes every change.\n"
     "\n"
     "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
     "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
@@ -250,10 +254,13 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
-    if (optind < argc)
-        cl.place = argv[optind++];
-    if (optind < argc)
-        return usage("only one PLACE may be given");
+    cl.places.assign(argv + optind, argv + argc);
+    if (!cl.places.empty())
+        cl.place = cl.places.front();
+    const bool several = cl.run == RUN_CHECK || cl.run == RUN_LIST || cl.run == RUN_GET || cl.run == RUN_SET;
+    if (cl.places.size() > 1 && !several)
+        return usage(cl.run == RUN_EDIT ? "only one PLACE may be given"
+                                        : (std::string("only one PLACE may be given to ") + RUNNAMES[cl.run]).c_str());
     return -1;
 }
 
@@ -264,6 +271,40 @@ int outputdone(std::FILE *out, int status)
         return status;
     std::fprintf(stderr, "zavuzed: cannot write the output: %s\n", errno ? std::strerror(errno) : "write error");
     return status > 0 ? status : 1;
+}
+
+int eachplace(const std::vector<std::string> &places,
+              const std::function<int(const std::string &name, bool named)> &run)
+{
+    if (places.empty())
+        return run("KOLP.CFG", false);
+    // Each PLACE is taken from where the run started, as the sysop wrote it.
+    const int start = places.size() > 1 ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (places.size() > 1 && start < 0) {
+        std::fprintf(stderr, "zavuzed: cannot open the current directory: %s\n", std::strerror(errno));
+        return 1;
+    }
+    int status = 0;
+    for (const std::string &place : places) {
+        std::string name = "KOLP.CFG", err;
+        if (start >= 0 && ::fchdir(start) != 0) {
+            std::fprintf(stderr, "zavuzed: cannot go back to the current directory: %s\n", std::strerror(errno));
+            status = worst(status, 1);
+            break;
+        }
+        if (!useplace(place, name, err)) {
+            std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
+            status = worst(status, EXIT_USAGE);
+            continue;
+        }
+        status = worst(status, run(name, places.size() > 1));
+    }
+    if (start >= 0) {
+        if (::fchdir(start) != 0)
+            status = worst(status, 1);
+        ::close(start);
+    }
+    return status;
 }
 
 bool useplace(const std::string &place, std::string &name, std::string &err)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ struct cmdline_t {
     drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
     std::string get;                  // --get's NAME
     setrun_t set;                     // every --set and --unset
-    std::optional<std::string> place; // the directory or file given, if any
+    std::optional<std::string> place; // the first directory or file given, if any
+    std::vector<std::string> places;  // every one given, in order (several: --check, --list, --get, --set)
 };
 
 // Reads the options and PLACE from argv. Returns -1 when the run goes on
@@ -67,6 +69,19 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl);
 // printed could not all be written (a full disk, a closed pipe), the reason
 // on stderr and at least 1, as GNU tools do.
 int outputdone(std::FILE *out, int status);
+
+// The worse of two exit statuses, for a run over several files: the
+// higher, so that a usage error outweighs a refusal, and a refusal a success.
+inline int worst(int a, int b) { return a > b ? a : b; }
+
+// Each of `places` (none: the current directory) made the run's
+// configuration in turn by useplace, from the directory the run started
+// in, and `run` called with the name to read; `named` when there are
+// several, so that what it prints names its file. A PLACE useplace
+// refuses is said on stderr and counts as EXIT_USAGE; the others still
+// run. Returns the worst status, in the directory the run started in.
+int eachplace(const std::vector<std::string> &places,
+              const std::function<int(const std::string &name, bool named)> &run);
 
 // Makes PLACE the run's configuration. A directory becomes the current
 // one, so the file is looked for there (then on PATH) and saved there; for

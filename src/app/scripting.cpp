@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -56,10 +57,10 @@ std::string notread(const session_t &s)
     return "not read: reading stopped at line " + std::to_string(s.info.line) + ", before this setting";
 }
 
-// "--unknown name" and the names near it.
-void tellunknown(const std::string &name, std::FILE *err)
+// "--unknown name" and the names near it, after `where`.
+void tellunknown(const std::string &name, std::FILE *err, const std::string &where = "")
 {
-    std::fprintf(err, "zavuzed: no setting is named '%s'", utf8forterminal(name).c_str());
+    std::fprintf(err, "zavuzed: %sno setting is named '%s'", where.c_str(), utf8forterminal(name).c_str());
     const std::vector<std::string> near = nearnames(name);
     for (std::size_t i = 0; i < near.size(); ++i)
         std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
@@ -112,8 +113,9 @@ bool wellformed(std::string_view s)
 }
 
 // Every change in order, into `data`: the first refused or unknown one
-// stops them all. Returns 0, or the exit status.
-int applyall(const std::vector<change_t> &changes, std::FILE *err)
+// stops them all, said on `err` after `where` (the file's "PATH: " when
+// there are several). Returns 0, or the exit status.
+int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::string &where)
 {
     for (const change_t &c : changes) {
         setvalue_t value;
@@ -123,14 +125,15 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             const bool control = std::any_of(c.value->begin(), c.value->end(),
                                              [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
             if (!wellformed(*c.value)) {
-                std::fprintf(err, "zavuzed: %s: the value is not valid UTF-8; nothing is saved\n", asked(c).c_str());
+                std::fprintf(err, "zavuzed: %s%s: the value is not valid UTF-8; nothing is saved\n", where.c_str(),
+                             asked(c).c_str());
                 return 1;
             }
             if (!control && !utf8tocp437exact(*c.value, cp437)) {
                 std::fprintf(err,
-                             "zavuzed: %s: the value has a character the file's character set, CP437, has no "
+                             "zavuzed: %s%s: the value has a character the file's character set, CP437, has no "
                              "byte for; nothing is saved\n",
-                             asked(c).c_str());
+                             where.c_str(), asked(c).c_str());
                 return 1;
             }
             value = control ? *c.value : std::move(cp437);
@@ -139,11 +142,12 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
         std::string name, why;
         const int16_t r = utf8tocp437exact(c.name, name) ? applysetting(name, value, why) : SET_UNKNOWN;
         if (r == SET_UNKNOWN) {
-            tellunknown(c.name, err);
+            tellunknown(c.name, err, where);
             return EXIT_USAGE;
         }
         if (r == SET_REFUSED) {
-            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), cp437toutf8(why).c_str());
+            std::fprintf(err, "zavuzed: %s%s: %s; nothing is saved\n", where.c_str(), asked(c).c_str(),
+                         cp437toutf8(why).c_str());
             return 1;
         }
     }
@@ -282,26 +286,79 @@ void readonpast(session_t &s, std::FILE *err)
                 " that the save dropped";
 }
 
+// "PATH:" of the file `s` read (or would save, where none was read), as
+// grep names the file of a line; "" unless `named`.
+std::string fileprefix(const session_t &s, bool named)
+{
+    if (!named)
+        return "";
+    return utf8forterminal(s.info.path.empty() ? savepath(s) : fullpath(s.info.path)) + ":";
+}
+
+// Reads `s`, and applies every change of `run` to what was read, as a set
+// does before its save; what it refuses is said on `err`, naming the file
+// where `named`. Returns 0, or the exit status.
+int readandapply(session_t &s, const setrun_t &run, std::FILE *err, bool named)
+{
+    readsession(s);
+    if (run.skipbad)
+        readonpast(s, err);
+    if (!maysave(s, run.force, err))
+        return 1;
+    const std::string where = fileprefix(s, named);
+    return applyall(run.changes, err, where.empty() ? "" : where + " ");
+}
+
+// What a set does once every change is in `data`: the dry run's diff, or
+// the save, or nothing where the text would not change.
+int finishset(session_t &s, const setrun_t &run, std::FILE *out, std::FILE *err, const drives_t &drives)
+{
+    if (configtext() == s.readtext && run.dryrun)
+        return 0; // nothing changed: nothing would be written
+    if (run.dryrun)
+        return dryset(s, run.force, out, err);
+    if (configtext() == s.readtext) {
+        // Nothing to write; but an earlier run's save may not be on disk yet.
+        const std::string why = syncsaved(savetarget(s));
+        if (why.empty())
+            return 0;
+        std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
+                     utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
+        return 1;
+    }
+    return saveset(s, run.force, err, drives);
+}
+
+// One file of a set over several: what was read and the record changed,
+// and its directory, to save it from.
+struct setfile_t {
+    session_t s;
+    data_t record;
+    int dir = -1;
+    std::string path; // the full path a save writes, to find a file given twice
+};
+
 } // namespace
 
-int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
+int listconfig(const std::string &name, std::FILE *out, std::FILE *err, bool named)
 {
     session_t s;
     s.name = name;
     readsession(s);
     tellstop(s, err);
+    const std::string prefix = fileprefix(s, named);
     for (const auto &[n, v] : listsettings()) {
         // A value reading did not reach is no value of the file's: marked
         // as a comment, which --set-from passes over.
         if (!reached(s, n))
-            std::fprintf(out, "#%s: %s\n", cp437toutf8(n).c_str(), notread(s).c_str());
+            std::fprintf(out, "%s#%s: %s\n", prefix.c_str(), cp437toutf8(n).c_str(), notread(s).c_str());
         else
-            std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
+            std::fprintf(out, "%s%s=%s\n", prefix.c_str(), cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
     }
     return outputdone(out, 0);
 }
 
-int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err)
+int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err, bool named)
 {
     session_t s;
     s.name = name;
@@ -320,7 +377,7 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
     }
     if (!value)
         return 1;
-    std::fprintf(out, "%s\n", cp437toutf8(*value).c_str());
+    std::fprintf(out, "%s%s\n", fileprefix(s, named).c_str(), cp437toutf8(*value).c_str());
     return outputdone(out, 0);
 }
 
@@ -328,25 +385,57 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
 {
     session_t s;
     s.name = name;
-    readsession(s);
-    if (run.skipbad)
-        readonpast(s, err);
-    if (!maysave(s, run.force, err))
-        return 1;
-    if (int status = applyall(run.changes, err))
+    if (int status = readandapply(s, run, err, false))
         return status;
-    if (configtext() == s.readtext && run.dryrun)
-        return 0; // nothing changed: nothing would be written
-    if (run.dryrun)
-        return dryset(s, run.force, out, err);
-    if (configtext() == s.readtext) {
-        // Nothing to write; but an earlier run's save may not be on disk yet.
-        const std::string why = syncsaved(savetarget(s));
-        if (why.empty())
-            return 0;
-        std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
-                     utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
-        return 1;
+    return finishset(s, run, out, err, drives);
+}
+
+int setplaces(const std::vector<std::string> &places, const setrun_t &run, std::FILE *out, std::FILE *err,
+              const drives_t &drives)
+{
+    if (places.size() < 2)
+        return eachplace(places, [&](const std::string &name, bool) { return setconfig(name, run, out, err, drives); });
+    // Every file read and changed first: one that refuses saves none.
+    std::vector<setfile_t> files;
+    int status = eachplace(places, [&](const std::string &name, bool named) {
+        setfile_t &f = files.emplace_back();
+        f.s.name = name;
+        const int r = readandapply(f.s, run, err, named);
+        f.record = data;
+        f.path = savepath(f.s);
+        f.dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (f.dir < 0) {
+            std::fprintf(err, "zavuzed: %s: cannot open its directory: %s\n", utf8forterminal(f.path).c_str(),
+                         std::strerror(errno));
+            return worst(r, 1);
+        }
+        for (std::size_t i = 0; i + 1 < files.size(); ++i)
+            if (files[i].path == f.path) {
+                std::fprintf(err, "zavuzed: %s: given twice\n", utf8forterminal(f.path).c_str());
+                return worst(r, EXIT_USAGE);
+            }
+        return r;
+    });
+    if (status != 0)
+        std::fprintf(err, "zavuzed: nothing is saved in any of the %zu files\n", places.size());
+    // Then each saved from its own directory, with its own messages.
+    const bool save = status == 0;
+    const int start = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (setfile_t &f : files) {
+        if (save && ::fchdir(f.dir) != 0) {
+            std::fprintf(err, "zavuzed: %s: cannot enter its directory: %s; not saved\n",
+                         utf8forterminal(f.path).c_str(), std::strerror(errno));
+            status = worst(status, 1);
+        } else if (save) {
+            data = f.record;
+            status = worst(status, finishset(f.s, run, out, err, drives));
+        }
+        ::close(f.dir);
     }
-    return saveset(s, run.force, err, drives);
+    if (start >= 0) {
+        if (::fchdir(start) != 0)
+            status = worst(status, 1);
+        ::close(start);
+    }
+    return status;
 }

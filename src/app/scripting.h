@@ -6,16 +6,20 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // --list: every setting the screens show, "NAME=VALUE" a line in their
 // order, to `out`; where the file was not read whole, why on `err`.
 // Returns 0, or 1 when the output cannot be written.
-int listconfig(const std::string &name, std::FILE *out, std::FILE *err);
+// With `named`, each line begins with the file's full path and ":".
+int listconfig(const std::string &name, std::FILE *out, std::FILE *err, bool named = false);
 
 // --get: the value of `setting` alone on a line. Returns 0; 1, printing
 // nothing, when the setting holds nothing; EXIT_USAGE, with the names
 // near it on `err`, when no setting has that name.
-int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err);
+// With `named`, the value follows the file's full path and ":".
+int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err,
+              bool named = false);
 
 // --set and --unset: reads `name` as the editor does, applies every
 // change in order under the field editor's rules and saves once through
@@ -25,4 +29,12 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
 // the text would not change, nothing is written. With `run.dryrun` the
 // change goes to `out` as a unified diff of the file's text instead.
 int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std::FILE *err,
+              const drives_t &drives = {});
+
+// --set and --unset over several PLACEs (eachplace): every file read and
+// every change applied to each before any is saved; where one file refuses
+// a change (or cannot be saved from what was read, or is given twice),
+// each refusal is said naming its file and none is saved. Then each file
+// as setconfig saves it, with its own lines. Returns the worst status.
+int setplaces(const std::vector<std::string> &places, const setrun_t &run, std::FILE *out, std::FILE *err,
               const drives_t &drives = {});

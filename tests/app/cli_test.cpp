@@ -29,7 +29,7 @@ using testcommon::runzavuzed;
 
 namespace {
 
-const std::string USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
+const std::string USAGE = "Usage: zavuzed [OPTION]... [PLACE]...\n";
 
 // A scratch directory as the program's working directory, and another
 // beside it for the files a test names as PLACE.

@@ -1,0 +1,168 @@
+// A sysop with many nodes: the runs for scripts over several PLACEs at
+// once, through the real program, in a scratch tree of four nodes that
+// each hold the sample file. The PLACEs are given relative to the tree, so
+// that each is taken from where the command was given, not from the node
+// before it.
+#include "app/runprog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testcommon::lines;
+using testcommon::ran_t;
+using testcommon::readfile;
+using testcommon::runzavuzed;
+using testcommon::spit;
+
+namespace {
+
+const char *const NODES[] = {"node1", "node2", "node3", "node4"};
+
+class Nodes : public ::testing::Test {
+protected:
+    fs::path root;
+    std::string sample;
+
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "zavuzed-nodes.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        sample = readfile(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG").value_or("");
+        ASSERT_FALSE(sample.empty());
+        for (const char *n : NODES) {
+            fs::create_directory(root / n);
+            spit(root / n / "KOLP.CFG", sample);
+        }
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // The program in the tree's top, `args` then every node.
+    ran_t run(std::vector<std::string> args, bool all = true)
+    {
+        if (all)
+            args.insert(args.end(), std::begin(NODES), std::end(NODES));
+        return runzavuzed(std::move(args), root);
+    }
+    std::string cfg(const char *node) const { return (root / node / "KOLP.CFG").string(); }
+    std::string text(const char *node) const { return readfile(root / node / "KOLP.CFG").value_or(""); }
+};
+
+// The lines of `out` that begin with `prefix`.
+std::vector<std::string> linesof(const std::string &out, const std::string &prefix)
+{
+    std::vector<std::string> got;
+    for (std::size_t at = 0, nl; at < out.size(); at = nl + 1) {
+        nl = out.find('\n', at);
+        if (nl == std::string::npos)
+            nl = out.size();
+        if (out.compare(at, prefix.size(), prefix) == 0)
+            got.push_back(out.substr(at + prefix.size(), nl - at - prefix.size()));
+    }
+    return got;
+}
+
+TEST_F(Nodes, ListAndGetNameEachFileAsGrepDoesAndOneFileAlone)
+{
+    const ran_t one = run({"--list", "node1"}, false);
+    ASSERT_EQ(one.status, 0) << lines(one);
+    const ran_t all = run({"--list"});
+    ASSERT_EQ(all.status, 0) << lines(all);
+    // Each file's lines are the one file's list, in the order given.
+    std::string expect;
+    for (const char *n : NODES)
+        for (const std::string &l : linesof(one.out, ""))
+            if (!l.empty())
+                expect += cfg(n) + ":" + l + "\n";
+    EXPECT_EQ(all.out, expect);
+
+    const ran_t get = run({"--get", "Bbs"});
+    EXPECT_EQ(get.status, 0) << lines(get);
+    std::string bbs;
+    for (const char *n : NODES)
+        bbs += cfg(n) + ":The Dusty Modem BBS\n";
+    EXPECT_EQ(get.out, bbs);
+    EXPECT_EQ(run({"--get", "Bbs", "node2"}, false).out, "The Dusty Modem BBS\n");
+
+    // A PLACE that is not there is said, the others still answer, and the
+    // status is the worst.
+    const ran_t gap = run({"--get", "Bbs", "node1", "node9", "node2"}, false);
+    EXPECT_EQ(gap.status, 2) << lines(gap);
+    EXPECT_EQ(gap.out, cfg("node1") + ":The Dusty Modem BBS\n" + cfg("node2") + ":The Dusty Modem BBS\n");
+    EXPECT_EQ(gap.err, "zavuzed: node9: No such file or directory\n");
+}
+
+TEST_F(Nodes, CheckReadsEveryFileAndEndsWithTheWorstStatus)
+{
+    const ran_t clean = run({"--check"});
+    EXPECT_EQ(clean.status, 0) << lines(clean);
+    spit(root / "node3" / "KOLP.CFG", "Sysopp = Dave\n" + sample);
+    const ran_t r = run({"--check"});
+    EXPECT_EQ(r.status, 1) << lines(r);
+    EXPECT_EQ(linesof(r.out, cfg("node3") + ":1: error: ").size(), 1u) << r.out;
+    for (const char *n : {"node1", "node2", "node4"})
+        EXPECT_EQ(linesof(r.out, cfg(n) + ":1: error: ").size(), 0u) << r.out;
+}
+
+TEST_F(Nodes, SetSavesEachFileWithItsOwnLines)
+{
+    const ran_t r = run({"--set", "Detectwait=45"});
+    ASSERT_EQ(r.status, 0) << lines(r);
+    for (const char *n : NODES) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(r.err.find("Saved " + cfg(n) + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(text(n).find("DetectWait = 45"), std::string::npos) << text(n);
+        EXPECT_TRUE(fs::exists(root / n / "KOLP.BAK"));
+    }
+    // The dry run shows each file's diff and writes none.
+    const ran_t dry = run({"--dry-run", "--set", "Bbs=The Quiet Modem", "node1", "node2"}, false);
+    EXPECT_EQ(dry.status, 0) << lines(dry);
+    for (const char *n : {"node1", "node2"}) {
+        EXPECT_NE(dry.out.find("--- " + cfg(n) + "\n"), std::string::npos) << dry.out;
+        EXPECT_EQ(text(n).find("The Quiet Modem"), std::string::npos);
+    }
+}
+
+TEST_F(Nodes, ARefusalInOneFileSavesNoneAndNamesThatFile)
+{
+    // node3 stops reading at a bad line, so a set would lose what follows it.
+    spit(root / "node3" / "KOLP.CFG", "Sysopp = Dave\n" + sample);
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says; // a line of stderr
+    } cases[] = {
+        {{"--set", "Bbs=The Quiet Modem"}, 1, "zavuzed: " + cfg("node3") + ":1: unknown keyword \"Sysopp\""},
+        {{"--set", "Bbs=The Quiet Modem", "node1", "node2", "node9"}, 2, "zavuzed: node9: No such file or directory"},
+        {{"--set", "Bbs=The Quiet Modem", "node1", "node2", "node1"}, 2, "zavuzed: " + cfg("node1") + ": given twice"},
+        {{"--set", "Detectwait=1000", "node1", "node2"},
+         1,
+         "zavuzed: " + cfg("node2") + ": --set Detectwait: the value is longer than the field's 3 characters; "
+                                      "nothing is saved"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const bool all = c.args.size() == 2;
+        const std::size_t files = all ? 4 : c.args.size() - 2;
+        const ran_t r = run(c.args, all);
+        EXPECT_EQ(r.status, c.status) << lines(r);
+        EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("zavuzed: nothing is saved in any of the " + std::to_string(files) + " files\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Saved"), std::string::npos) << r.err;
+        for (const char *n : NODES) {
+            EXPECT_EQ(text(n).find("The Quiet Modem"), std::string::npos) << n;
+            EXPECT_FALSE(fs::exists(root / n / "KOLP.BAK")) << n;
+        }
+    }
+}
+
+} // namespace
