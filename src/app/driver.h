@@ -32,6 +32,7 @@ constexpr int16_t RUN_PRINT = 2; // -p, --print
 constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
+constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {

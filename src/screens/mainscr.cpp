@@ -187,7 +187,8 @@ void act(const mainentry_t &e)
         editwait(*st);
     } else {
         helpbar(std::string(st->edithelp).c_str());
-        editfield(data.*st->text, st->row, st->col, st->rule.len, st->rule.type);
+        editfield(data.*st->text, st->row, st->col, st->rule.len, st->rule.type,
+                  fieldroom(mainimage, st->row, st->col, st->rule.len));
         helpbar(MAINHELP);
         return; // the field shows what the editor left there
     }
@@ -207,7 +208,7 @@ void drawmain()
         else if (st.kind == VK_WAIT)
             printf_at(st.row, st.col, "%d", data.*st.number);
         else
-            printf_at(st.row, st.col, "%-*s", st.rule.len, fitfield(data.*st.text, st.rule.len));
+            drawvalue(mainimage, st.row, st.col, st.rule.len, data.*st.text);
     }
 }
 
