@@ -508,9 +508,8 @@ TEST_F(MainScreen, TheEditQuestionIsAskedOnlyAfterAnEntryActed)
     headless_onkey(nullptr);
     EXPECT_EQ(key, KEY_ESC);
     EXPECT_EQ(asked, 2) << "at the start and after the switch, not for the 13 moves";
-    // An arrow is two reads (0 and its scan code): 11 arrows and the Enter
-    // before the switch, 2 arrows and the Esc after it.
-    ASSERT_EQ(waits.size(), 28u);
+    // 11 arrows and the Enter before the switch, 2 arrows and the Esc after it.
+    ASSERT_EQ(waits.size(), 15u);
     for (std::size_t i = 0; i < waits.size(); ++i)
-        EXPECT_EQ(waits[i], i <= 22 ? ESC_QUICK : ESC_SURE) << "read " << i;
+        EXPECT_EQ(waits[i], i <= 11 ? ESC_QUICK : ESC_SURE) << "key " << i;
 }
