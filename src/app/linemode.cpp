@@ -617,8 +617,8 @@ void tellstart(linerun_t &r)
     if (!r.s.info.notfile.empty())
         say(r, "It is no file to replace: w will not save over it.");
     else if (r.s.info.incomplete)
-        say(r, "Reading stopped at that line: the settings after it are the defaults, and the file as it was is "
-               "kept beside it when you save.");
+        say(r, std::string("Reading stopped at that line: the settings after it are the defaults.") +
+                   (r.s.keepread ? " w keeps the file as it was beside it before it saves." : ""));
     else
         say(r, "The settings are the defaults.");
 }
