@@ -201,7 +201,8 @@ TEST_F(LineMode, ARefusedValueSaysWhyAndTheQuestionComesAgain)
         std::vector<std::string> out;
         for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
             out.push_back(r.out.substr(at, nl - at));
-        auto no = std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.starts_with("Not changed: "); });
+        auto no =
+            std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.starts_with("Not changed: "); });
         ASSERT_TRUE(no != out.begin() && no + 1 < out.end()) << r.out;
         EXPECT_NE(no->find(c.why), std::string::npos) << *no;
         // The question with the refused answer, then the same question again.
@@ -328,7 +329,8 @@ TEST_F(LineMode, WritesPlainTextOnlyWhateverTheFileHolds)
     spit(cfg(), "Bbs = \x1b[2J\x1b]0;owned\x07 BBS\nSysop = Dave \x9b" "31m\x84\xE1\nDefineArc = Z\x01p\n");
     for (const char *lang : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(lang);
-        ran_t r = run(times(40, "") + "=\nq\n", {"--line"}, {std::string("LANG=") + lang, std::string("LC_ALL=") + lang});
+        ran_t r = run(times(40, "") + "=\nq\n", {"--line"},
+                      {std::string("LANG=") + lang, std::string("LC_ALL=") + lang});
         EXPECT_EQ(r.status, 0) << lines(r);
         for (std::size_t i = 0; i < r.out.size(); ++i) {
             const auto b = static_cast<unsigned char>(r.out[i]);
