@@ -8,7 +8,9 @@
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screenout.h"
+#include "platform/spoken.h"
 #include "platform/terminalcaps.h"
+#include "platform/theme.h"
 #include "platform/wraptext.h"
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <exception>
 #include <utility>
@@ -43,6 +46,7 @@ keydecoder_t kd;
 int escdelay = 50;
 bool mono = false;
 bool wantmouse = true;
+int theme = THEME_NORMAL;
 std::string title; // the window's title while we run, "" for none
 bool started = false;
 bool toosmall = false;
@@ -458,9 +462,26 @@ void present()
     checksize();
     if (toosmall)
         return;
-    std::string o = outpresent(out, caps, vidmem, getcursor());
-    if (!o.empty())
-        send(o);
+    static uint8_t themed[VIDSIZE];
+    const uint8_t *vid = vidmem;
+    if (theme != THEME_NORMAL) {
+        themevid(theme, vidmem, themed);
+        vid = themed;
+    }
+    spokenout_t o = outspoken(out, caps, vid, getcursor(), takespan());
+    bool sent = false;
+    for (const std::string *part : {&o.blank, &o.rest, &o.span}) {
+        if (part->empty())
+            continue;
+        if (sent) { // updates the terminal reads apart
+            tcdrain(STDOUT_FILENO);
+            struct timespec gap = {0, SPOKEN_GAPMS * 1000000L};
+            nanosleep(&gap, nullptr);
+        }
+        send(*part);
+        sent = true;
+    }
+    parklater(o.park);
 }
 
 // Waits for input, a resize or a continue, or for the decoder's delay to
@@ -468,10 +489,10 @@ void present()
 void waitinput()
 {
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sg.wakepipe[0], POLLIN, 0}};
-    int n = poll(fds, 2, keydelay(kd, std::max<int>(escdelay, escwait())));
+    int n = poll(fds, 2, parkwait(keydelay(kd, std::max<int>(escdelay, escwait()))));
     if (n < 0 && errno != EINTR)
         gone();
-    if (n == 0)
+    if (n == 0 && !parkdue())
         keytimeout(kd);
     // Keys are read before a resize is looked at, so that keys typed at
     // the size message are dropped even when they come with the resize.
@@ -594,6 +615,8 @@ void terminal_setmouse(bool on) { wantmouse = on; }
 
 void terminal_settitle(const std::string &t) { title = t; }
 
+void terminal_settheme(int t) { theme = t; }
+
 namespace {
 
 // The terminal's settings for raw keys and unprocessed output, from those it had.
@@ -618,6 +641,7 @@ void learnterminal()
     caps = outcaps_t{};
     fillcaps(caps, charset);
     mono = caps.colours == CL_MONO;
+    themecaps(theme, caps);
     keyinit(kd, charset);
     addterminfokeys(kd);
     if (charset == CS_OTHER && loc)
