@@ -7,6 +7,7 @@
 #include "config/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/theme.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -47,6 +48,10 @@ constexpr const char *HELP =
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
     "      --no-mouse  leave the mouse to the terminal\n"
+    "      --theme NAME  mono: no colours, the bar in reverse (also NO_COLOR);\n"
+    "                  contrast: bright text on black; normal (also ZAVUZED_THEME)\n"
+    "      --reader    write each change so that a screen reader speaks it\n"
+    "                  (also ZAVUZED_READER)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -65,6 +70,8 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
+constexpr int OPT_THEME = 265;
+constexpr int OPT_READER = 266;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set"};
@@ -154,6 +161,12 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_STRICT:
         cl.strict = true;
         return "";
+    case OPT_THEME:
+        cl.theme = a;
+        return themenamed(a) >= 0 ? "" : "--theme " + printable(a) + ": give mono, contrast or normal";
+    case OPT_READER:
+        cl.reader = true;
+        return "";
     case OPT_DRIVE:
         return adddrives(arg, 0, cl.drives, err) ? "" : "--drive " + printable(a) + ": " + err;
     default:
@@ -178,6 +191,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"check", no_argument, nullptr, 'c'},
         {"print", no_argument, nullptr, 'p'},
         {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
+        {"theme", required_argument, nullptr, OPT_THEME},
+        {"reader", no_argument, nullptr, OPT_READER},
         {"strict", no_argument, nullptr, OPT_STRICT},
         {"drive", required_argument, nullptr, OPT_DRIVE},
         {"list", no_argument, nullptr, OPT_LIST},
@@ -239,6 +254,10 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
+    if (cl.theme.empty() && themefor(nullptr, std::getenv("ZAVUZED_THEME"), nullptr) < 0)
+        return usage("ZAVUZED_THEME: give mono, contrast or normal");
+    if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
+        cl.reader = true;
     if (optind < argc)
         cl.place = argv[optind++];
     if (optind < argc)

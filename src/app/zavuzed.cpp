@@ -2,9 +2,12 @@
 // on the real terminal, or a run without one: a check or print of the
 // file, or a script's list, get or set.
 #include "app/driver.h"
+#include "platform/spoken.h"
 #include "platform/terminal.h"
+#include "platform/theme.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char **argv)
@@ -29,5 +32,7 @@ int main(int argc, char **argv)
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
     terminal_setmouse(cl.mouse);
+    terminal_settheme(themefor(cl.theme.c_str(), std::getenv("ZAVUZED_THEME"), std::getenv("NO_COLOR")));
+    setspoken(cl.reader);
     return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout, cl.drives);
 }
