@@ -10,6 +10,7 @@
 
 #include "config/data.h"
 #include "config/readcfg.h"
+#include "config/save.h"
 #include "config/writecfg.h"
 
 #include <benchmark/benchmark.h>
@@ -183,7 +184,7 @@ void BM_readconfig(benchmark::State &state, void (*fill)())
 {
     scratch_t scratch;
     fill();
-    if (!writeconfig("KOLP.CFG", plannow("KOLP.CFG")).confirmed)
+    if (!confirmed(savefile("KOLP.CFG", configtext(), plannow("KOLP.CFG"))))
         state.SkipWithError("cannot write the file to read");
     timeread(state, [] { return readconfig("KOLP.CFG"); });
 }
@@ -212,8 +213,8 @@ void BM_writeconfig(benchmark::State &state, void (*fill)(), const char *parent)
     scratch_t scratch(parent);
     fill();
     for (auto _ : state) {
-        saveresult_t r = writeconfig("KOLP.CFG", plannow("KOLP.CFG"));
-        if (!r.confirmed) {
+        saveresult_t r = savefile("KOLP.CFG", configtext(), plannow("KOLP.CFG"));
+        if (!confirmed(r)) {
             state.SkipWithError(r.error.c_str());
             break;
         }

@@ -33,20 +33,26 @@ constexpr const char *HELP =
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
     "\n"
-    "  -c, --check     report the line where reading stops, as PATH:LINE: reason,\n"
+    "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
     "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
     "      --strict    with --check: a warning fails the check too\n"
-    "      --drive X=DIR  the Linux directory DOS drive X: is, for --check to look\n"
+    "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for --check to look\n"
     "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
     "      --list      write every setting as NAME=VALUE, in the screens' order\n"
-    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing)\n"
+    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
+    "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
+    "      --skip-bad-lines  read on past the lines the reader cannot use, drop only\n"
+    "                  them and save (alone, or with --set or --unset), keeping the\n"
+    "                  file as it was beside it\n"
+    "      --line      ask for the settings one line at a time, in plain text (also\n"
+    "                  where the terminal cannot place the cursor, as TERM=dumb)\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "      --theme NAME  mono: no colours, the bar in reverse (also NO_COLOR);\n"
     "                  contrast: bright text on black; normal (also ZAVUZED_THEME)\n"
@@ -59,7 +65,8 @@ constexpr const char *HELP =
     "terminal, the check found a stop (or, with --strict, a warning), --print's\n"
     "text lacks part of the file, --get's setting holds nothing, a value or a\n"
     "save was refused, or the output could not be written; 2 a usage error or\n"
-    "an unknown setting; 130 Ctrl-C at the size wait.\n";
+    "an unknown setting; 3 --get's setting was not read; 130 Ctrl-C at the size\n"
+    "wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
 constexpr int OPT_STRICT = 257;
@@ -70,26 +77,13 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
-constexpr int OPT_THEME = 265;
-constexpr int OPT_READER = 266;
+constexpr int OPT_SKIPBAD = 280;
+constexpr int OPT_LINE = 265;
+constexpr int OPT_THEME = 281;
+constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
-constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set"};
-
-// Where the end line goes while the terminal is ours. Every way out
-// through progexit ends in std::exit, whose handlers run in the reverse
-// order of their registration: this one is registered before the
-// terminal backend's, so it prints after the terminal is given back.
-std::FILE *tellto = nullptr;
-const session_t *telling = nullptr;
-drives_t tellingdrives;
-
-void tellnotsaved()
-{
-    if (tellto && telling)
-        tellend(tellto, *telling, tellingdrives);
-    tellto = nullptr;
-}
+constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line"};
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -103,9 +97,9 @@ std::string badoption(std::string_view arg, const option *longopts)
                 return "option '--" + std::string(name) + "' doesn't allow an argument";
     }
     if (optopt == 0) // a long option no table has
-        return "unrecognized option '" + printable(arg) + "'";
+        return "unrecognized option '" + utf8forterminal(arg) + "'";
     // A short one, named by its letter, also in a group such as -xc.
-    return "invalid option -- '" + printable(std::string(1, static_cast<char>(optopt))) + "'";
+    return "invalid option -- '" + utf8forterminal(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
 // The run each of these options asks for.
@@ -115,6 +109,8 @@ struct runopt_t {
 };
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
+    {OPT_SKIPBAD, RUN_SET},
+    {OPT_LINE, RUN_LINE},
 };
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
@@ -137,6 +133,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case 'c':
     case 'p':
     case OPT_LIST:
+    case OPT_LINE:
         return "";
     case OPT_GET:
         cl.get = a;
@@ -146,7 +143,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
-            return "--set " + printable(a) + ": give it as NAME=VALUE";
+            return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
         cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
         return "";
     case OPT_DRYRUN:
@@ -154,6 +151,9 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_FORCE:
         cl.set.force = true;
+        return "";
+    case OPT_SKIPBAD:
+        cl.set.skipbad = true;
         return "";
     case OPT_NOMOUSE:
         cl.mouse = false;
@@ -163,12 +163,14 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_THEME:
         cl.theme = a;
-        return themenamed(a) >= 0 ? "" : "--theme " + printable(a) + ": give mono, contrast or normal";
+        return themenamed(a) >= 0 ? "" : "--theme \"" + utf8forterminal(a) + "\": give mono, contrast or normal";
     case OPT_READER:
         cl.reader = true;
         return "";
-    case OPT_DRIVE:
-        return adddrives(arg, 0, cl.drives, err) ? "" : "--drive " + printable(a) + ": " + err;
+    case OPT_DRIVE: {
+        std::string pair;
+        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + utf8forterminal(a) + "\" " + err;
+    }
     default:
         return "?";
     }
@@ -201,6 +203,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"unset", required_argument, nullptr, OPT_UNSET},
         {"dry-run", no_argument, nullptr, OPT_DRYRUN},
         {"force", no_argument, nullptr, OPT_FORCE},
+        {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
+        {"line", no_argument, nullptr, OPT_LINE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -209,7 +213,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
     opterr = 0; // getopt would print the option as it came, control codes and all
     for (int c; (c = getopt_long(argc, argv, ":cphV", longopts, nullptr)) != -1;) {
         if (c == ':')
-            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
+            return usage(("option '" + utf8forterminal(argv[optind - 1]) + "' needs an argument").c_str());
         if (c == 'h' || c == 'V') {
             // Answered once every option is known to be sound, as GNU tools do.
             wants = wants ? wants : c;
@@ -219,7 +223,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset or --skip-bad-lines"
+                                   : "--force goes with --set, --unset or --skip-bad-lines");
     return -1;
 }
 
@@ -229,8 +234,11 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
 {
     cl = cmdline_t{};
     std::string err;
-    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', cl.drives, err))
-        return usage(("ZAVUZED_DRIVES: " + err).c_str());
+    // The drives of ZAVUZED_DRIVES stand where no --drive names the letter.
+    drives_t envdrives;
+    std::string pair;
+    if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', envdrives, err, pair))
+        return usage(("ZAVUZED_DRIVES: \"" + utf8forterminal(pair) + "\" " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -245,6 +253,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     int wants = 0; // 'h' or 'V', the first asked for
     if (int status = scanoptions(argc, argv, cl, wants); status >= 0)
         return status;
+    for (std::size_t d = 0; d < cl.drives.dir.size(); ++d)
+        if (!cl.drives.dir[d])
+            cl.drives.dir[d] = envdrives.dir[d];
     if (wants == 'h') {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
@@ -278,18 +289,18 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
 {
     struct stat st;
     if (::stat(place.c_str(), &st) != 0) {
-        err = printable(place) + ": " + std::strerror(errno);
+        err = utf8forterminal(place) + ": " + std::strerror(errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         if (::chdir(place.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = printable(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
+        err = utf8forterminal(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
         return false;
     }
     // The file's directory becomes the current one, so that everything a
@@ -299,7 +310,7 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     if (slash != std::string::npos) {
         std::string dir = slash == 0 ? "/" : place.substr(0, slash);
         if (::chdir(dir.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -307,21 +318,47 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     return true;
 }
 
+namespace {
+
+// The bad lines after the one where reading stopped, found by reading the
+// same bytes on past every bad line; what the editor reads is left as it was.
+std::vector<badline_t> badlinesafter(const readinfo_t &i)
+{
+    if (!i.incomplete || !i.bytes)
+        return {};
+    const data_t read = data;
+    cleardata();
+    readinfo_t all;
+    readconfigtext(*i.bytes, &all, true);
+    data = read;
+    std::erase_if(all.skipped, [&](const badline_t &b) { return b.line <= i.line; });
+    return all.skipped;
+}
+
+} // namespace
+
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
     s.name = name;
     readsession(s);
-    std::string line = stopline(s);
+    std::string line = stopline(s, "error: ");
     if (!line.empty())
         std::fprintf(out, "%s\n", line.c_str());
     const readinfo_t &i = s.info;
     if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
         return 1; // nothing was read to look at
+    const std::string path = utf8forterminal(fullpath(i.path));
+    for (const badline_t &b : badlinesafter(i))
+        std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
+                     cp437toutf8(badreason(b)).c_str());
     std::vector<warning_t> warnings = configwarnings(i, drives);
-    const std::string path = printable(fullpath(i.path));
-    for (const warning_t &w : warnings)
-        std::fprintf(out, "%s:%d: warning: %s\n", path.c_str(), static_cast<int>(w.line), shownglyphs(w.text).c_str());
+    for (const warning_t &w : warnings) {
+        // A finding of no line (a drive given on the command line) names the file alone.
+        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
+    }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
 
@@ -330,7 +367,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     session_t s;
     s.name = name;
     readsession(s);
-    const std::string text = textfor(out, configtext());
+    const std::string text = cp437foroutput(out, configtext());
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
         return 1;
@@ -347,28 +384,19 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
 
 int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, const drives_t &drives)
 {
-    tellingdrives = drives;
     session_t s;
     s.name = name;
     readsession(s);
 
-    static bool registered = false;
-    if (tell && !registered) {
-        std::atexit(tellnotsaved);
-        registered = true;
-    }
     if (term.title) {
         const char *dash = usercharset() == CS_UTF8 ? " \u2014 " : " - ";
-        term.title("ZAVUZED" + std::string(dash) + printable(savepath(s)));
+        term.title("ZAVUZED" + std::string(dash) + utf8forterminal(savepath(s)));
     }
     std::string err;
     if (!term.start(err)) {
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
         return 1;
     }
-    tellto = tell;
-    telling = &s;
-    mainedited = [] { return telling && configtext() != telling->readtext; };
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
 
@@ -377,26 +405,26 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         tellread(s);
     }
 
-    // Until a save goes through: a failed one comes back to the main
-    // screen, first entry selected, with every edit still in the record,
-    // or is tried again at once, or left as Esc on the main screen leaves.
-    for (int16_t r = SAVE_BACK; r != SAVE_DONE;) {
-        if (r == SAVE_BACK)
-            mainscr();
-        r = savesession(s);
-        if (r == SAVE_LEAVE) {
-            clrscr();
-            setcursortype(CURSOR_NORMAL);
-            progexit(0);
-        }
+    // Until a save goes through or the sysop leaves: a failed save comes
+    // back to the main screen, first entry selected, with every edit still
+    // in the record, or is tried again at once, or left as Esc on the main
+    // screen leaves.
+    bool leave = false;
+    for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
+        if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
+            leave = true;
+        else if ((r = savesession(s)) == AFTER_LEAVE)
+            leave = true;
     }
 
-    setcursortype(CURSOR_NORMAL);
-    clrscr();
+    if (leave) {
+        clrscr();
+        setcursortype(CURSOR_NORMAL);
+    } else {
+        setcursortype(CURSOR_NORMAL);
+        clrscr();
+    }
     term.stop();
-    tellto = nullptr;
-    telling = nullptr;
-    mainedited = nullptr;
     if (tell)
         tellend(tell, s, drives);
     return 0;

@@ -1,6 +1,6 @@
 // The program's run from start to end: the command line, reading KOLP.CFG,
 // the main screen and the save, and the runs without a terminal (--check,
-// --print, and those for scripts: --list, --get, --set and --unset).
+// --print; those for scripts are in scripting.h).
 #pragma once
 
 #include "config/warnings.h"
@@ -22,6 +22,8 @@ struct termops_t {
 // Exit statuses besides 0 (saved, Esc, a clean check) and 1 (cannot
 // start, or the check found a stop).
 constexpr int EXIT_USAGE = 2;
+// --get: reading stopped before the setting, so the record holds only its default.
+constexpr int EXIT_NOTREAD = 3;
 
 // What the command line asks for.
 constexpr int16_t RUN_EDIT = 0;  // the editor
@@ -30,6 +32,7 @@ constexpr int16_t RUN_PRINT = 2; // -p, --print
 constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
+constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {
@@ -41,6 +44,7 @@ struct setrun_t {
     std::vector<change_t> changes; // in the order given
     bool dryrun = false;           // --dry-run: print the difference, write nothing
     bool force = false;            // --force: save what was read even where it is not the whole file
+    bool skipbad = false;          // --skip-bad-lines: read on past bad lines and drop only them
 };
 
 struct cmdline_t {
@@ -87,36 +91,17 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives 
 // (the line --check would print then goes to `err`) or cannot be written.
 int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
 
-// --list: every setting the screens show, "NAME=VALUE" a line in their
-// order, to `out`; where the file was not read whole, why on `err`.
-// Returns 0, or 1 when the output cannot be written.
-int listconfig(const std::string &name, std::FILE *out, std::FILE *err);
-
-// --get: the value of `setting` alone on a line. Returns 0; 1, printing
-// nothing, when the setting holds nothing; EXIT_USAGE, with the names
-// near it on `err`, when no setting has that name.
-int getconfig(const std::string &name, const std::string &setting, std::FILE *out, std::FILE *err);
-
-// --set and --unset: reads `name` as the editor does, applies every
-// change in order under the field editor's rules and saves once through
-// the editor's save, its lines on `err`. A refused value (exit 1) or an
-// unknown name (EXIT_USAGE) changes nothing; so does a file not read whole
-// or changed by another program since the read, unless `run.force`. When
-// the text would not change, nothing is written. With `run.dryrun` the
-// change goes to `out` as a unified diff of the file's text instead.
-int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std::FILE *err,
-              const drives_t &drives = {});
-
 // Defaults, then `name` as the reader takes it (a bare name in the
 // current directory, else on PATH), then the main screen until a save
-// succeeds. A file that stopped reading at a bad line is named in a
-// message first, and is kept as KOLP.BAK before it is saved over. A failed
-// save shows a message and goes back to the screen with every edit kept.
-// Returns the exit status: 0 after the save, 1 when the terminal cannot be
-// used (the reason on stderr). Esc on the main screen ends the program
-// from inside. With `tell`, once the terminal is given back, the outcome
-// goes there: "Saved PATH" (then "N warnings: zavuzed --check PATH" when
-// the saved settings have any, with `drives`, and "PATH kept (why)" for
-// each copy kept), or "Not saved" on any way out through progexit.
+// succeeds or the sysop leaves with Esc. A file that stopped reading at a
+// bad line is named in a message first, and is kept as KOLP.BAK before it
+// is saved over. A failed save shows a message and goes back to the screen
+// with every edit kept. Returns the exit status: 0 after the save or Esc,
+// 1 when the terminal cannot be used (the reason on stderr). With `tell`,
+// once the terminal is given back, the outcome goes there: "Saved PATH"
+// (then "N warnings: zavuzed --check PATH" when the saved settings have
+// any, with `drives`, and "PATH kept (why)" for each copy kept), or "Not
+// saved". A signal, a hang-up or Ctrl-C at the size wait ends the program
+// from inside (progexit), without that line.
 int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr,
             const drives_t &drives = {});

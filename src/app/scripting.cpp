@@ -3,13 +3,16 @@
 // change under the field editor's rules, and saves through the editor's
 // own save, or writes nothing at all.
 
-#include "app/driver.h"
+#include "app/scripting.h"
 
+#include "app/driver.h"
+#include "app/linediff.h"
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/tell.h"
 #include "config/data.h"
 #include "config/paths.h"
+#include "config/readcfg.h"
 #include "config/save.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
@@ -19,15 +22,14 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// A save that meets another program's change at every try gives up after this many.
-constexpr int SAVE_TRIES = 3;
-
 // What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
-std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + printable(c.name); }
+std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name); }
 
 // Says on `err` why the settings read are not all the file's, if they are not.
 void tellstop(const session_t &s, std::FILE *err)
@@ -41,13 +43,26 @@ void tellstop(const session_t &s, std::FILE *err)
                err);
 }
 
+// Whether the value of `name` is the file's: a file read whole (or none
+// at all, whose values are the defaults by right) has every value.
+bool reached(const session_t &s, const std::string &name)
+{
+    return !s.info.incomplete || s.info.line == 0 || settingread(name, s.info.where);
+}
+
+// Why a value is not the file's.
+std::string notread(const session_t &s)
+{
+    return "not read: reading stopped at line " + std::to_string(s.info.line) + ", before this setting";
+}
+
 // "--unknown name" and the names near it.
 void tellunknown(const std::string &name, std::FILE *err)
 {
-    std::fprintf(err, "zavuzed: no setting is named '%s'", printable(name).c_str());
+    std::fprintf(err, "zavuzed: no setting is named '%s'", utf8forterminal(name).c_str());
     const std::vector<std::string> near = nearnames(name);
     for (std::size_t i = 0; i < near.size(); ++i)
-        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", shownglyphs(near[i]).c_str());
+        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
     std::fputs(near.empty() ? "; zavuzed --list shows them all\n" : "?\n", err);
 }
 
@@ -77,6 +92,25 @@ bool maysave(const session_t &s, bool force, std::FILE *err)
     return false;
 }
 
+// Whether `s` is well-formed UTF-8 throughout, as a value on the command line must be.
+bool wellformed(std::string_view s)
+{
+    std::string pend;
+    char32_t u;
+    for (char ch : s) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (!pend.empty()) {
+            if (utf8step(pend, b, u) == U8_BAD)
+                return false;
+        } else if (b >= 0x80) {
+            if (!utf8lead(b))
+                return false;
+            pend += ch;
+        }
+    }
+    return pend.empty();
+}
+
 // Every change in order, into `data`: the first refused or unknown one
 // stops them all. Returns 0, or the exit status.
 int applyall(const std::vector<change_t> &changes, std::FILE *err)
@@ -88,6 +122,10 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             std::string cp437;
             const bool control = std::any_of(c.value->begin(), c.value->end(),
                                              [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
+            if (!wellformed(*c.value)) {
+                std::fprintf(err, "zavuzed: %s: the value is not valid UTF-8; nothing is saved\n", asked(c).c_str());
+                return 1;
+            }
             if (!control && !utf8tocp437exact(*c.value, cp437)) {
                 std::fprintf(err,
                              "zavuzed: %s: the value has a character the file's character set, CP437, has no "
@@ -105,7 +143,7 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             return EXIT_USAGE;
         }
         if (r == SET_REFUSED) {
-            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), shownglyphs(why).c_str());
+            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), cp437toutf8(why).c_str());
             return 1;
         }
     }
@@ -138,23 +176,11 @@ struct fences_t {
     }
 };
 
-// The plan of a save of `s` over what `to` (named `shown` in messages)
-// holds now. "" when it may be made; else why not, and what that means.
-std::string planset(const session_t &s, const std::string &to, const std::string &shown, bool force, keepplan_t &plan)
+// Says each of `told` on `err`, a line each, made safe for a terminal.
+void tellall(const std::vector<std::string> &told, std::FILE *err)
 {
-    fileid_t now;
-    if (int e = lookid(to, now); e != 0)
-        return shown + ": " + (e == ELOOP ? LINKLOOP : std::strerror(e)) + "; nothing is saved";
-    if (now.exists && !S_ISREG(now.mode))
-        return shown + ": is " + notfilekind(now.mode) + ", not a file; nothing is saved";
-    plan = saveplan(s, now);
-    if (sameversion(now, s.base))
-        return "";
-    if (!force)
-        return std::string("another program has ") + (!s.base.exists ? "created " : !now.exists ? "removed " : "changed ") +
-               shown + " since it was read; nothing is saved (--force saves anyway, keeping what it holds now beside it)";
-    plan.keepexpect = now.exists;
-    return "";
+    for (const std::string &t : told)
+        std::fprintf(err, "zavuzed: %s\n", utf8forterminal(t).c_str());
 }
 
 // The editor's save of `data` for `s`, its messages on `err`. Where the
@@ -162,37 +188,98 @@ std::string planset(const session_t &s, const std::string &to, const std::string
 // version as F10 "save anyway" does. Returns the exit status.
 int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
 {
-    const std::string to = savetarget(s);
-    const std::string shown = printable(fullpath(to));
     fences_t fences;
-    for (int tries = 0; tries < SAVE_TRIES; ++tries) {
-        keepplan_t plan;
-        if (std::string why = planset(s, to, shown, force, plan); !why.empty()) {
-            std::fprintf(err, "zavuzed: %s\n", why.c_str());
-            if (!s.kept.empty()) // an earlier try kept the version read
-                tellend(err, s, drives);
-            return 1;
-        }
-        const saveresult_t r = writeconfig(to, plan);
-        savedas(s, r);
-        if (r.changed) // changed again between the look and the save
-            continue;
-        if (!r.replaced) {
-            std::fprintf(err, "zavuzed: saving %s failed: %s\n", shown.c_str(), printable(r.error).c_str());
-            tellend(err, s, drives);
-            return 1;
-        }
-        if (!r.confirmed)
-            std::fprintf(err, "zavuzed: %s holds the new settings, but the save could not be confirmed: %s\n",
-                         shown.c_str(), printable(r.error).c_str());
-        else if (r.raced)
-            std::fprintf(err, "zavuzed: another program changed %s while it was being saved\n", shown.c_str());
+    const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; });
+    tellall(savetold(s, r), err);
+    switch (r.end) {
+    case SAVE_DONE:
+    case SAVE_RACED:
         tellend(err, s, drives);
-        return r.confirmed ? 0 : 1;
+        return 0;
+    case SAVE_DECLINED:
+        std::fputs("zavuzed: --force saves anyway, keeping what it holds now beside it\n", err);
+        if (!s.kept.empty()) // an earlier try kept the version read
+            tellend(err, s, drives);
+        return 1;
+    case SAVE_UNCONFIRMED:
+    case SAVE_NOTMADE:
+    case SAVE_CHANGED:
+    case SAVE_FAILED:
+        break;
     }
-    std::fprintf(err, "zavuzed: %s kept changing under the save; nothing is saved\n", shown.c_str());
     tellend(err, s, drives);
     return 1;
+}
+
+// The bytes `path` holds now, "" where it holds none that can be read.
+std::string bytesnow(const std::string &path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        !readchunks(fd, [&](std::string_view b) { bytes += b; }))
+        bytes.clear();
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+// --dry-run: the save without its last step. The diff from the file's
+// bytes as they stand to the text a save would write, on `out`, then the
+// copies it would keep; the refusal it would give on `err`.
+int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
+{
+    const std::string to = savetarget(s);
+    const std::string before = bytesnow(to);
+    // All of it CP437, as --print gives the text, the name too.
+    std::fputs(cp437foroutput(out, unifieddiff(before, configtext(), utf8tocp437(utf8forterminal(savepath(s))))).c_str(), out);
+    const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; }, true);
+    if (r.end != SAVE_DONE) {
+        tellall(savetold(s, r), err);
+        if (r.end == SAVE_DECLINED)
+            std::fputs("zavuzed: --force saves anyway, keeping what it holds now beside it\n", err);
+        return outputdone(out, 1);
+    }
+    for (const kept_t &k : r.kept)
+        std::fprintf(out, "%s would be kept (%s)\n", utf8forterminal(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
+    return outputdone(out, 0);
+}
+
+// --skip-bad-lines: where reading stopped at a bad line, the file read
+// again on past every bad line, which alone are dropped, each named on
+// `err`; the copy the save keeps of the file names them too. What stopped
+// reading for another reason (an end-of-file mark, a file too large) is
+// left as it was, for maysave to refuse.
+void readonpast(session_t &s, std::FILE *err)
+{
+    readinfo_t &i = s.info;
+    if (!i.incomplete || !i.bytes)
+        return;
+    const data_t stopped = data;
+    cleardata();
+    readinfo_t on;
+    readconfigtext(*i.bytes, &on, true);
+    if (on.skipped.empty()) {
+        data = stopped;
+        return;
+    }
+    const std::string path = utf8forterminal(fullpath(i.path));
+    std::string lines;
+    for (std::size_t n = 0; n < on.skipped.size(); ++n) {
+        const badline_t &b = on.skipped[n];
+        std::fprintf(err, "zavuzed: %s:%d: dropped: %s\n", path.c_str(), static_cast<int>(b.line),
+                     cp437toutf8(badreason(b)).c_str());
+        lines += (n == 0 ? "" : n + 1 == on.skipped.size() ? " and " : ", ") + std::to_string(b.line);
+    }
+    i.where = on.where;
+    i.incomplete = false;
+    i.line = 0;
+    i.reason.clear();
+    i.word.clear();
+    s.keepread = true;
+    s.keepwhy = std::string("the file as it was, with the bad line") + (on.skipped.size() > 1 ? "s " : " ") + lines +
+                " that the save dropped";
 }
 
 } // namespace
@@ -203,8 +290,14 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     s.name = name;
     readsession(s);
     tellstop(s, err);
-    for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
+    for (const auto &[n, v] : listsettings()) {
+        // A value reading did not reach is no value of the file's: marked
+        // as a comment, which --set-from passes over.
+        if (!reached(s, n))
+            std::fprintf(out, "#%s: %s\n", cp437toutf8(n).c_str(), notread(s).c_str());
+        else
+            std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
+    }
     return outputdone(out, 0);
 }
 
@@ -221,9 +314,13 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
         tellunknown(setting, err);
         return EXIT_USAGE;
     }
+    if (!reached(s, cp437)) {
+        std::fprintf(err, "zavuzed: %s: %s\n", utf8forterminal(setting).c_str(), notread(s).c_str());
+        return EXIT_NOTREAD;
+    }
     if (!value)
         return 1;
-    std::fprintf(out, "%s\n", shownglyphs(*value).c_str());
+    std::fprintf(out, "%s\n", cp437toutf8(*value).c_str());
     return outputdone(out, 0);
 }
 
@@ -232,17 +329,24 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
     session_t s;
     s.name = name;
     readsession(s);
+    if (run.skipbad)
+        readonpast(s, err);
     if (!maysave(s, run.force, err))
         return 1;
     if (int status = applyall(run.changes, err))
         return status;
-    const std::string after = configtext();
-    if (run.dryrun) {
-        // All of it CP437, as --print gives the text, the name too.
-        std::fputs(textfor(out, unifieddiff(s.readtext, after, utf8tocp437(printable(savepath(s))))).c_str(), out);
-        return outputdone(out, 0);
+    if (configtext() == s.readtext && run.dryrun)
+        return 0; // nothing changed: nothing would be written
+    if (run.dryrun)
+        return dryset(s, run.force, out, err);
+    if (configtext() == s.readtext) {
+        // Nothing to write; but an earlier run's save may not be on disk yet.
+        const std::string why = syncsaved(savetarget(s));
+        if (why.empty())
+            return 0;
+        std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
+                     utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
+        return 1;
     }
-    if (after == s.readtext)
-        return 0; // nothing changed: nothing to write
     return saveset(s, run.force, err, drives);
 }

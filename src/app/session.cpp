@@ -98,7 +98,8 @@ std::string unwritable(const std::string &path)
     return "";
 }
 
-const std::string SERIESFULL = std::string(KEPT_FULL) + " beside it";
+// What a message says of a full series beside `to`.
+std::string seriesfull(const std::string &to) { return keptseries(baseof(to)) + " are all taken beside it"; }
 
 // The name the n-th next kept copy beside `to` gets, without its
 // directory, for a message; "" when the series is full.
@@ -113,8 +114,8 @@ std::string whensaving(const std::string &to, const std::string &what)
 {
     std::string name = announced(to, 0);
     if (name.empty())
-        return "A save must first keep " + what + ", but " + SERIESFULL +
-               ": delete the ones you no longer need, or the save is refused.";
+        return "A save must first keep " + what + ", but " + seriesfull(to) + ": " + KEPT_PRUNE +
+               ", or the save is refused.";
     return "When you save, " + what + " is first kept as " + name + " beside it.";
 }
 
@@ -129,8 +130,8 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
     std::string keep;
     const bool readowed = plan.keepread && plan.readbytes;
     if ((readowed || now.exists) && announced(to, readowed && now.exists ? 1 : 0).empty())
-        keep = ", which must first keep what it replaces; but " + SERIESFULL +
-               ", so the save is refused until you delete the ones you no longer need.";
+        keep = ", which must first keep what it replaces; but " + seriesfull(to) + ", so the save is refused: " +
+               KEPT_PRUNE + ".";
     else if (readowed && now.exists)
         keep = ": the file as it was read is first kept as " + announced(to, 0) + ", and the file as it is now as " +
                announced(to, 1) + ", both beside it.";
@@ -155,7 +156,31 @@ std::string keptnames(const std::vector<kept_t> &kept)
 }
 
 // What the key that closed a window after a failed save asks for.
-int16_t failed(int16_t key) { return key == KEY_F10 ? SAVE_RETRY : key == KEY_ESC ? SAVE_LEAVE : SAVE_BACK; }
+int16_t failed(int16_t key) { return key == KEY_F10 ? AFTER_RETRY : key == KEY_ESC ? AFTER_LEAVE : AFTER_BACK; }
+
+// A save that meets another program's change at every try gives up after this many.
+constexpr int SAVE_TRIES = 3;
+
+// Why `to`, as it is now (`now`, looked at with result `err`), cannot be
+// saved at all; "" when it can.
+std::string unsaveable(const std::string &to, int err, const fileid_t &now)
+{
+    if (err == ELOOP)
+        return "it is " + linkwords(to) + ", not a file: ZAVUZED neither reads nor replaces it";
+    if (err != 0)
+        return std::string("cannot look at it: ") + std::strerror(err);
+    if (now.exists && !S_ISREG(now.mode))
+        return "it is " + notfilekind(now.mode) + ", not a file: ZAVUZED neither reads nor replaces it";
+    return "";
+}
+
+// The copies of `kept` kept for `why`.
+std::vector<kept_t> keptfor(const std::vector<kept_t> &kept, int16_t why)
+{
+    std::vector<kept_t> out;
+    std::copy_if(kept.begin(), kept.end(), std::back_inserter(out), [why](const kept_t &k) { return k.why == why; });
+    return out;
+}
 
 } // namespace
 
@@ -165,7 +190,16 @@ std::string savepath(const session_t &s) { return fullpath(savetarget(s)); }
 
 std::string keptwords(const session_t &s, const kept_t &k)
 {
-    return k.why == KEEP_READ ? s.keepwhy : "the file as another program left it";
+    switch (k.why) {
+    case KEEP_READ:
+        return s.keepwhy;
+    case KEEP_UNREAD:
+        return "the file as it was, which could not be read";
+    case KEEP_REPLACED:
+        return "the file as it was before the save";
+    default:
+        return "the file as another program left it";
+    }
 }
 
 void readsession(session_t &s)
@@ -173,17 +207,21 @@ void readsession(session_t &s)
     cleardata();
     readconfig(s.name.c_str(), &s.info);
     s.readtext = configtext();
+    s.readdata = data;
     readinfo_t &info = s.info;
     const std::string to = savetarget(s);
     s.keepread = false;
     bool readthere = !info.path.empty() && (info.path == to || samefile(info.path, to));
     if (readthere && info.id.exists && info.error.empty() && info.notfile.empty()) {
         // The version read itself, hashed as read: what the name holds
-        // now may already be another. A file whose text is just what the
-        // writer writes for it loses nothing when it is saved over.
+        // now may already be another. A file whose text is what the
+        // writer writes for it loses nothing when it is saved over. The
+        // letter case aside: the only such differences between the two
+        // come from what the reader proper-cases and from the spelling of
+        // keywords, both of which the reader (and KOLP) takes alike.
         s.base = info.id;
         s.readid = info.id;
-        s.keepread = info.incomplete || !info.bytes || *info.bytes != s.readtext;
+        s.keepread = info.incomplete || !info.bytes || !sameword(*info.bytes, s.readtext);
         s.keepwhy = info.incomplete ? "the file as it was, with the lines that were not read"
                                     : "the file as it was, with its comments and layout";
         return;
@@ -250,81 +288,120 @@ keepplan_t saveplan(const session_t &s, const fileid_t &now)
 
 void savedas(session_t &s, const saveresult_t &r)
 {
-    for (const kept_t &k : r.kept)
+    for (const kept_t &k : r.kept) {
         s.kept.push_back({fullpath(k.path), k.why});
-    if (r.readkept)
-        s.keepread = false;
-    if (r.replaced) {
+        if (k.why == KEEP_READ)
+            s.keepread = false;
+    }
+    if (replaced(r)) {
         s.saved = savepath(s);
         s.base = r.written;
         s.readtext = configtext(); // what was written, as `data` still holds it
+        s.readdata = data;
     }
-    s.confirmed = r.confirmed;
+    s.confirmed = r.end == SAVE_DONE || r.end == SAVE_RACED;
 }
+
+saveresult_t saveconfig(session_t &s, const askchange_t &ask, bool dry)
+{
+    const std::string to = savetarget(s);
+    saveresult_t r;
+    for (int tries = 0; tries < SAVE_TRIES; ++tries) {
+        fileid_t now;
+        const int err = lookid(to, now);
+        if (!(r.error = unsaveable(to, err, now)).empty())
+            return r;
+        keepplan_t plan = saveplan(s, now);
+        // A file gone with its directory leaves nothing to choose: the save
+        // fails and says why.
+        if (!sameversion(now, s.base) && !dirgone(to)) {
+            if (!ask(now, plan)) {
+                r.end = SAVE_DECLINED;
+                r.found = now;
+                return r;
+            }
+            plan.keepexpect = now.exists;
+        }
+        if (dry)
+            return dryrun(to, plan);
+        r = savefile(to, configtext(), plan);
+        savedas(s, r);
+        if (r.end != SAVE_CHANGED) // changed again since the look above, where it could not be exchanged
+            return r;
+    }
+    r.end = SAVE_FAILED;
+    r.error = "it kept changing while it was being saved";
+    return r;
+}
+
+std::vector<std::string> savetold(const session_t &s, const saveresult_t &r)
+{
+    const std::string to = fullpath(savetarget(s));
+    const std::string alsokept = r.kept.empty() ? "" : " Kept beside it: " + keptnames(r.kept) + ".";
+    switch (r.end) {
+    case SAVE_DONE:
+        return {};
+    case SAVE_RACED: {
+        const std::vector<kept_t> theirs = keptfor(r.kept, KEEP_OTHER);
+        if (!r.found.exists || theirs.empty())
+            return {"Another program removed " + to +
+                    " while it was being saved, so nothing of it was left to keep."};
+        return {"Another program changed " + to + " while it was being saved. What it held is kept as " +
+                keptnames(theirs) + " beside it."};
+    }
+    case SAVE_UNCONFIRMED:
+        return {to + " was replaced with your settings, but ZAVUZED could not confirm the save: " + r.error + "." +
+                alsokept};
+    case SAVE_NOTMADE:
+        return {"Your settings were not saved: another program wrote into their new file before it took the place "
+                "of " + to + ", which now holds what that program wrote." + alsokept};
+    case SAVE_DECLINED:
+        return {"Another program has " +
+                std::string(!s.base.exists ? "created " : !r.found.exists ? "removed " : "changed ") + to +
+                " since it was read; nothing is saved."};
+    case SAVE_CHANGED:
+    case SAVE_FAILED:
+        break;
+    }
+    return {"Saving " + to + " failed: " + r.error + "." + alsokept};
+}
+
+bool edited(const session_t &s) { return !(data == s.readdata); }
 
 int16_t savesession(session_t &s)
 {
     setsighook(droptemp);
     const std::string to = savetarget(s);
-    fileid_t now;
-    int err = lookid(to, now);
-    if (err == ELOOP) {
-        return failed(msgwin("Save failed", {named(to) + " is " + LINKLOOP +
-                                                 ", not a file: ZAVUZED neither reads nor replaces it.",
-                                             "", KEPT},
-                             FAILKEYS));
-    }
-    if (err != 0) {
-        return failed(msgwin("Save failed",
-                             {"Saving " + named(to) + " failed: cannot look at it: " + std::strerror(err) + ".", "",
-                              KEPT},
-                             FAILKEYS));
-    }
-    if (now.exists && !S_ISREG(now.mode)) {
-        return failed(msgwin("Save failed",
-                             {named(to) + " is " + notfilekind(now.mode) +
-                                  ", not a file: ZAVUZED neither reads nor replaces it.",
-                              "", KEPT},
-                             FAILKEYS));
-    }
-
-    keepplan_t plan = saveplan(s, now);
-    // A file gone with its directory leaves nothing to choose: the save
-    // fails and says why.
-    if (!sameversion(now, s.base) && !dirgone(to)) {
-        if (!askchanged(s, to, now, plan))
-            return SAVE_BACK;
-        plan.keepexpect = now.exists;
-    }
-
-    saveresult_t r = writeconfig(to, plan);
-    savedas(s, r);
-    if (r.changed) // changed again since the look above, where it could not be exchanged
-        return savesession(s);
-
-    std::vector<std::string> paths = {to};
+    const saveresult_t r =
+        saveconfig(s, [&](const fileid_t &now, const keepplan_t &plan) { return askchanged(s, to, now, plan); });
+    std::vector<std::string> paths = {to, fullpath(to)};
     for (const kept_t &k : r.kept)
         paths.push_back(k.path);
-    const std::string alsokept = r.kept.empty() ? "" : " Kept beside it: " + keptnames(r.kept) + ".";
-    if (!r.replaced) {
-        return failed(
-            msgwin("Save failed", {"Saving " + named(to) + " failed: " + mention(r.error, paths) + ".", "", KEPT},
-                   FAILKEYS));
-    }
-    if (!r.confirmed) {
+    std::vector<std::string> told;
+    for (const std::string &t : savetold(s, r))
+        told.push_back(mention(t, paths));
+    switch (r.end) {
+    case SAVE_DONE:
+        return AFTER_DONE;
+    case SAVE_RACED:
+        msgwin("Saved", told);
+        return AFTER_DONE;
+    case SAVE_DECLINED:
+        return AFTER_BACK;
+    case SAVE_UNCONFIRMED:
         // The file holds the new text, but a step after that failed: one
         // message for all such, and F10 again finishes what is owed.
-        return failed(msgwin("Save not confirmed",
-                             {named(to) + " was replaced with your settings, but ZAVUZED could not confirm the save: " +
-                                  mention(r.error, paths) + "." + alsokept,
-                              "",
-                              "Your changes are still here: press F10 to save them again, Esc to leave, or Enter to "
-                              "go back to them."},
+        told.insert(told.end(), {"", "Your changes are still here: press F10 to save them again, Esc to leave, or "
+                                     "Enter to go back to them."});
+        return failed(msgwin("Save not confirmed", told,
                              {{KEY_ENTER, "Back to your edits"}, {KEY_F10, "Save again"}, {KEY_ESC, "Leave"}}));
+    case SAVE_NOTMADE:
+        told.insert(told.end(), {"", KEPT});
+        return failed(msgwin("Save not made", told, FAILKEYS));
+    case SAVE_CHANGED:
+    case SAVE_FAILED:
+        break;
     }
-    if (r.raced)
-        msgwin("Saved", {"Another program changed " + named(to) + " while it was being saved." +
-                         (r.kept.empty() ? std::string(" It had removed the file, so nothing of it was left to keep.")
-                                         : " What it held is kept as " + keptnames(r.kept) + " beside it.")});
-    return SAVE_DONE;
+    told.insert(told.end(), {"", KEPT});
+    return failed(msgwin("Save failed", told, FAILKEYS));
 }

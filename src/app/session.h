@@ -3,10 +3,12 @@
 // program wrote.
 #pragma once
 
+#include "config/data.h"
 #include "config/fileid.h"
 #include "config/readcfg.h"
 #include "config/save.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct session_t {
     // The writer's text of the settings as read, or as last saved: what
     // Esc on the main screen throws away is whatever differs from it.
     std::string readtext;
+    // The record as read, or as last saved, for edited().
+    data_t readdata;
     std::string saved;        // after a save: the full path of the file written
     bool confirmed = false;   // that save is done and on disk
     std::vector<kept_t> kept; // every copy kept in this run, as full paths
@@ -40,29 +44,52 @@ struct session_t {
 // holds at start.
 void readsession(session_t &s);
 
+// Whether a setting was changed since the read or the last save, compared
+// setting by setting without writing the text (an edit undone by hand
+// counts as none).
+bool edited(const session_t &s);
+
 // Whether the reading left something to tell (a bad line, a file that
 // could not be read, no regular file); tellread then shows it in a
 // message window.
 bool readnews(const session_t &s);
 void tellread(const session_t &s);
 
-// What a save comes to.
-constexpr int16_t SAVE_DONE = 0;  // saved and confirmed on disk
-constexpr int16_t SAVE_BACK = 1;  // not (yet): back to the main screen, every edit still in `data`
-constexpr int16_t SAVE_RETRY = 2; // not: the sysop asks to try again at once
-constexpr int16_t SAVE_LEAVE = 3; // not: the sysop leaves without saving
+// What another program's change to the file since it was read asks of a
+// save: whether to save anyway (keeping that version, where there is one).
+// `now` is the file as it is, `plan` what the save would keep.
+using askchange_t = std::function<bool(const fileid_t &now, const keepplan_t &plan)>;
 
-// One F10 on the main screen. When another program changed the file since
-// it was read, the sysop chooses first: Enter goes back, F10 saves and
-// keeps that file. After a save that did not go through, a message window
-// says why and its key decides: Enter back, F10 again, Esc leave. A later
-// call keeps what this one owed.
+// The one save of `data` for `s`, for the editor, for --set and --unset,
+// and for anything else that saves: look at the file, plan what is kept,
+// ask where another program changed it, save, and try again where it
+// changed once more under the save. SAVE_DECLINED where `ask` said no;
+// SAVE_FAILED with the reason in `error` where the file cannot be saved
+// (no file, a link loop, the series full, kept changing); else how
+// savefile ended. With `dry`, everything but the save itself: SAVE_DONE
+// with the copies it would keep, or the refusal it would give.
+saveresult_t saveconfig(session_t &s, const askchange_t &ask, bool dry = false);
+
+// The sentences that tell the sysop how `r`, a save of `s`, ended (none
+// for SAVE_DONE), with the system's paths: the editor's windows and
+// --set's lines say them alike.
+std::vector<std::string> savetold(const session_t &s, const saveresult_t &r);
+
+// What F10 on the main screen comes to.
+constexpr int16_t AFTER_DONE = 0;  // saved and confirmed on disk
+constexpr int16_t AFTER_BACK = 1;  // not (yet): back to the main screen, every edit still in `data`
+constexpr int16_t AFTER_RETRY = 2; // not: the sysop asks to try again at once
+constexpr int16_t AFTER_LEAVE = 3; // not: the sysop leaves without saving
+
+// One F10 on the main screen: saveconfig, asking in a window when another
+// program changed the file since it was read (Enter goes back, F10 saves
+// and keeps that file). After a save that did not go through, a message
+// window says why and its key decides: Enter back, F10 again, Esc leave.
+// A later call keeps what this one owed.
 int16_t savesession(session_t &s);
 
 // The steps a save of `s` owes when the save's name holds `now`: replace
 // only `now`, and keep the version read where `s` says it is to be kept.
-// The caller adds keepexpect when the sysop agreed to replace another
-// program's change.
 keepplan_t saveplan(const session_t &s, const fileid_t &now);
 
 // Takes into `s` what a save did: the copies kept, and, where the file was

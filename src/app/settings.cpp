@@ -2,8 +2,8 @@
 
 #include "config/cfgchar.h"
 #include "config/data.h"
-#include "screen/screen.h"
-#include "screens/fields.h"
+#include "config/fieldrule.h"
+#include "config/table.h"
 
 #include <algorithm>
 #include <array>
@@ -12,87 +12,12 @@
 
 namespace {
 
-constexpr int16_t SK_TEXT = 0, SK_FLAG = 1, SK_WAIT = 2;
-
-// The main screen's settings, in its order, by the file's keywords.
-struct mainsetting_t {
-    std::string_view name;
-    int16_t kind;
-    fieldrule_t rule;
-    text_t data_t::*text = nullptr;
-    int16_t data_t::*flag = nullptr;
-};
-const mainsetting_t mains[] = {
-    {keyword[KW_BBS], SK_TEXT, RULE_NAME, &data_t::bbs},
-    {keyword[KW_SYSOP], SK_TEXT, RULE_NAME, &data_t::sysop},
-    {keyword[KW_TEMPPATH], SK_TEXT, RULE_PATH, &data_t::temppath},
-    {keyword[KW_WORKPATH], SK_TEXT, RULE_PATH, &data_t::workpath},
-    {keyword[KW_USEANSI], SK_FLAG, {}, nullptr, &data_t::ansi},
-    {keyword[KW_ANSIMENU], SK_TEXT, RULE_PATH, &data_t::ansimenu},
-    {keyword[KW_TXTMENU], SK_TEXT, RULE_PATH, &data_t::txtmenu},
-    {keyword[KW_CLEARSCREEN], SK_FLAG, {}, nullptr, &data_t::clearscreen},
-    {keyword[KW_DETECTWAIT], SK_WAIT, RULE_WAIT},
-    {keyword[KW_RECURSE], SK_FLAG, {}, nullptr, &data_t::recurse},
-};
-
-// An archiver's fields in the order of its panel, by the file's keywords.
-struct arcfield_t {
-    std::string_view name;
-    fieldrule_t rule;
-    text_t arc_t::*text = nullptr;
-    cmd_t arc_t::*cmd = nullptr;
-};
-const arcfield_t arcfields[] = {
-    {keyword[KW_ARCCOMMENT], RULE_ARCTEXT, &arc_t::descr},
-    {keyword[KW_IDENT], RULE_ARCTEXT, &arc_t::ident},
-    {keyword[KW_ARCCMD], RULE_ARCCMD, nullptr, &arc_t::arccmd},
-    {keyword[KW_UNARCCMD], RULE_ARCCMD, nullptr, &arc_t::unarccmd},
-    {keyword[KW_TESTCMD], RULE_ARCCMD, nullptr, &arc_t::testcmd},
-    {keyword[KW_COMMENTCMD], RULE_ARCCMD, nullptr, &arc_t::commentcmd},
-    {keyword[KW_CREATES], RULE_TAG, &arc_t::createsext},
-};
-
 constexpr std::string_view JOIN = " | "; // between the lines of a command
 
 arc_t &arcat(int16_t a) { return data.arcdata[static_cast<std::size_t>(a)]; }
 
-// The number 1..most that `s` is, or 0.
-int16_t numberof(std::string_view s, int16_t most)
-{
-    int n = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), n);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && n >= 1 && n <= most ? static_cast<int16_t>(n) : 0;
-}
-
-// The archiver `t` names, by number or by tag (letter case aside); -1 for none.
-int16_t findarc(std::string_view t)
-{
-    if (int16_t n = numberof(t, data.archives))
-        return static_cast<int16_t>(n - 1);
-    for (int16_t a = 0; a < data.archives; ++a)
-        if (isset(arcat(a).arctag) && sameword(*arcat(a).arctag, t))
-            return a;
-    return -1;
-}
-
-// Whether `tag` can stand in a name: no blank, dot or "=" that would
-// split it, nor a control code, and not all digits, which are a number.
-bool keyword(std::string_view tag)
-{
-    auto splits = [](char c) { return static_cast<uint8_t>(c) <= ' ' || c == '.' || c == '=' || c == 0x7F; };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return std::none_of(tag.begin(), tag.end(), splits) && !std::all_of(tag.begin(), tag.end(), digit);
-}
-
-// How an archiver is named in a setting's name: its tag where that names
-// it alone, else its number.
-std::string arckey(int16_t a)
-{
-    const text_t &tag = arcat(a).arctag;
-    if (isset(tag) && keyword(*tag) && findarc(*tag) == a)
-        return "Arc." + *tag;
-    return "Arc." + std::to_string(a + 1);
-}
+// Whether `name` is setting `st`'s: its name, or its label (letter case aside).
+bool namedby(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
 
 setvalue_t joined(const cmd_t &c)
 {
@@ -138,32 +63,33 @@ int16_t typed(const setvalue_t &value, const fieldrule_t &rule, text_t &out, std
         return SET_OK;
     }
     std::string text;
-    if (!typedinto(*value, rule.len, rule.type, text, why))
+    if (!fieldtext(rule, *value, text, why))
         return refuse(why, std::string(what) + " " + why);
     out = text.empty() ? text_t{} : text_t{std::move(text)}; // an emptied field holds nothing
     return SET_OK;
 }
 
-int16_t setmain(const mainsetting_t &m, const setvalue_t &value, std::string &why)
+// One of the main screen's settings.
+int16_t setmain(const setting_t &st, const setvalue_t &value, std::string &why)
 {
-    switch (m.kind) {
-    case SK_TEXT:
-        return typed(value, m.rule, data.*m.text, why);
-    case SK_FLAG:
+    switch (st.kind) {
+    case VK_FLAG:
         if (!value || sameword(*value, "no"))
-            data.*m.flag = 0;
+            data.*st.number = 0;
         else if (sameword(*value, "yes"))
-            data.*m.flag = 1;
+            data.*st.number = 1;
         else
             return refuse(why, "the value is neither yes nor no");
         return SET_OK;
-    default: { // the time-out
+    case VK_WAIT: {
         text_t t;
-        if (typed(value, m.rule, t, why) != SET_OK)
+        if (typed(value, st.rule, t, why) != SET_OK)
             return SET_REFUSED;
-        data.detectwait = static_cast<int16_t>(t ? std::strtol(t->c_str(), nullptr, 10) : 0);
+        data.*st.number = static_cast<int16_t>(t ? std::strtol(t->c_str(), nullptr, 10) : 0);
         return SET_OK;
     }
+    default:
+        return typed(value, st.rule, data.*st.text, why);
     }
 }
 
@@ -185,10 +111,10 @@ int16_t setcolour(int16_t slot, const setvalue_t &value, std::string &why)
 }
 
 // A command whole, its lines split at " | ", or line `line` (1..4) alone.
-int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string &why)
+int16_t setcommand(cmd_t &c, const fieldrule_t &rule, int16_t line, const setvalue_t &value, std::string &why)
 {
     if (line > 0) {
-        if (typed(value, RULE_ARCCMD, c.cmd[static_cast<std::size_t>(line - 1)], why) != SET_OK)
+        if (typed(value, rule, c.cmd[static_cast<std::size_t>(line - 1)], why) != SET_OK)
             return SET_REFUSED;
         c.lines = std::max<int16_t>(c.lines, line); // the tidying closes up any gap
         return SET_OK;
@@ -200,7 +126,7 @@ int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string 
             std::size_t at = rest.find(JOIN);
             text_t t;
             const std::string what = "line " + std::to_string(lines.size() + 1) + " of the value";
-            if (typed(std::string(rest.substr(0, at)), RULE_ARCCMD, t, why, what) != SET_OK)
+            if (typed(std::string(rest.substr(0, at)), rule, t, why, what) != SET_OK)
                 return SET_REFUSED;
             lines.push_back(std::move(t));
             if (at == std::string_view::npos)
@@ -219,8 +145,8 @@ int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string 
 
 // The field (null for the tag) and the command line (0 for all) of a name
 // Arc.T, Arc.T.Field or Arc.T.Field.L, split at its dots; false when it
-// names none.
-bool arcname(const std::vector<std::string_view> &p, const arcfield_t *&field, int16_t &line)
+// names none. A field goes by its name or by its label on the panel.
+bool arcfieldnamed(const std::vector<std::string_view> &p, const setting_t *&field, int16_t &line)
 {
     field = nullptr;
     line = 0;
@@ -228,10 +154,10 @@ bool arcname(const std::vector<std::string_view> &p, const arcfield_t *&field, i
         return false;
     if (p.size() == 2)
         return true;
-    for (const arcfield_t &f : arcfields)
-        if (sameword(f.name, p[2]))
-            field = &f;
-    if (p.size() == 4 && field && field->cmd)
+    for (keyid_t k : PANELVIEW)
+        if (!field && namedby(settingof(k), p[2]))
+            field = &settingof(k);
+    if (p.size() == 4 && field && field->command)
         line = numberof(p[3], MAX_LINES);
     return field && (p.size() == 3 || line > 0);
 }
@@ -249,27 +175,27 @@ int16_t newarc(std::string_view t, arc_t &out, std::string &why)
     if (numberof(t, MAX_ARCS))
         return refuse(why, "there are " + std::to_string(data.archives) + " archivers; a new one is number " +
                                std::to_string(data.archives + 1));
-    return typed(std::string(t), RULE_TAG, out.arctag, why, "the new archiver's tag");
+    return typed(std::string(t), settingof(KW_DEFINEARC).rule, out.arctag, why, "the new archiver's tag");
 }
 
 // The field or line of `arc` that `field` and `line` name, set to `value`.
-int16_t setarcfield(arc_t &arc, const arcfield_t *field, int16_t line, const setvalue_t &value, std::string &why)
+int16_t setarcfield(arc_t &arc, const setting_t *field, int16_t line, const setvalue_t &value, std::string &why)
 {
     if (!field)
-        return typed(value, RULE_TAG, arc.arctag, why);
-    if (field->cmd)
-        return setcommand(arc.*field->cmd, line, value, why);
-    return typed(value, field->rule, arc.*field->text, why);
+        return typed(value, settingof(KW_DEFINEARC).rule, arc.arctag, why);
+    if (field->command)
+        return setcommand(arc.*field->command, field->rule, line, value, why);
+    return typed(value, field->rule, arc.*field->arctext, why);
 }
 
 // The value of the field or line of `arc` that `field` and `line` name.
-setvalue_t arcvalue(const arc_t &arc, const arcfield_t *field, int16_t line)
+setvalue_t arcvalue(const arc_t &arc, const setting_t *field, int16_t line)
 {
     if (!field)
         return arc.arctag;
-    if (!field->cmd)
-        return arc.*field->text;
-    const cmd_t &c = arc.*field->cmd;
+    if (!field->command)
+        return arc.*field->arctext;
+    const cmd_t &c = arc.*field->command;
     if (line == 0)
         return joined(c);
     return line <= c.lines ? c.cmd[static_cast<std::size_t>(line - 1)] : std::nullopt;
@@ -279,9 +205,9 @@ setvalue_t arcvalue(const arc_t &arc, const arcfield_t *field, int16_t line)
 // a refused value leaves the definitions as they were.
 int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, std::string &why)
 {
-    const arcfield_t *field;
+    const setting_t *field;
     int16_t line;
-    if (!arcname(p, field, line))
+    if (!arcfieldnamed(p, field, line))
         return SET_UNKNOWN;
     const int16_t a = findarc(p[1]);
     if (a < 0 && !value)
@@ -302,7 +228,7 @@ int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, 
     return SET_OK;
 }
 
-std::size_t distance(std::string_view a, std::string_view b)
+std::size_t editdistance(std::string_view a, std::string_view b)
 {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
@@ -319,86 +245,25 @@ std::size_t distance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
-std::vector<std::string> splitcrlf(const std::string &text)
+// The name of colour slot `slot`'s colour now.
+std::string colourname(int16_t slot)
 {
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
+    return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]);
 }
 
-// One line of a diff: kept (' '), removed ('-') or added ('+'), with
-// where it stands before and after.
-struct edit_t {
-    char op;
-    std::size_t ai, bi;
-};
+// The name of entry `n` (0-based) of a list setting: Arc.1, Ignore.3, Protocol.36.
+std::string entryname(int16_t key, int16_t n) { return std::string(settingof(key).name) + "." + std::to_string(n + 1); }
 
-// The lines of `a` and `b` as kept, removed and added ones, the fewest
-// changes first removed, then added, as diff gives them.
-std::vector<edit_t> lineedits(const std::vector<std::string> &a, const std::vector<std::string> &b)
+// The setting of the main or the colour screen that `name` names; null for none.
+const setting_t *onesetting(std::string_view name)
 {
-    // Lines alike at both ends need no table: a set changes a few lines of a
-    // file that may hold many.
-    std::size_t head = 0, tail = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    const std::size_t n = a.size() - tail, m = b.size() - tail;
-    // The longest common subsequence of the lines between, from the ends.
-    const std::size_t cols = m - head + 1;
-    std::vector<uint32_t> lcs((n - head + 1) * cols, 0);
-    auto at = [&](std::size_t i, std::size_t j) -> uint32_t & { return lcs[(i - head) * cols + (j - head)]; };
-    for (std::size_t i = n; i-- > head;)
-        for (std::size_t j = m; j-- > head;)
-            at(i, j) = a[i] == b[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    std::vector<edit_t> edits;
-    for (std::size_t i = 0; i < head; ++i)
-        edits.push_back({' ', i, i});
-    for (std::size_t i = head, j = head; i < n || j < m;) {
-        if (i < n && j < m && a[i] == b[j])
-            edits.push_back({' ', i++, j++});
-        else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1)))
-            edits.push_back({'-', i++, j});
-        else
-            edits.push_back({'+', i, j++});
-    }
-    for (std::size_t t = 0; t < tail; ++t)
-        edits.push_back({' ', n + t, m + t});
-    return edits;
-}
-
-// The hunk of the change at edits[k] onto `out`: from CONTEXT lines before
-// it to CONTEXT after the last change that follows within twice that.
-// Returns where the hunk ends.
-std::size_t addhunk(std::string &out, const std::vector<edit_t> &edits, std::size_t k,
-                    const std::vector<std::string> &a, const std::vector<std::string> &b)
-{
-    constexpr std::size_t CONTEXT = 3;
-    const std::size_t start = k >= CONTEXT ? k - CONTEXT : 0;
-    std::size_t end = k;
-    for (std::size_t gap = 0; end < edits.size() && gap <= 2 * CONTEXT; ++end)
-        gap = edits[end].op == ' ' ? gap + 1 : 0;
-    while (end > k && edits[end - 1].op == ' ')
-        --end;
-    end = std::min(edits.size(), end + CONTEXT);
-    std::size_t acount = 0, bcount = 0;
-    for (std::size_t e = start; e < end; ++e) {
-        acount += edits[e].op != '+';
-        bcount += edits[e].op != '-';
-    }
-    // An empty side is named by the line before it, as diff does.
-    out += "@@ -" + std::to_string(edits[start].ai + (acount ? 1 : 0)) + "," + std::to_string(acount) + " +" +
-           std::to_string(edits[start].bi + (bcount ? 1 : 0)) + "," + std::to_string(bcount) + " @@\n";
-    for (std::size_t e = start; e < end; ++e)
-        out += edits[e].op + (edits[e].op == '+' ? b[edits[e].bi] : a[edits[e].ai]) + "\n";
-    return end;
+    for (keyid_t k : MAINVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    for (keyid_t k : COLORVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    return nullptr;
 }
 
 } // namespace
@@ -406,41 +271,44 @@ std::size_t addhunk(std::string &out, const std::vector<edit_t> &edits, std::siz
 std::vector<std::pair<std::string, setvalue_t>> listsettings()
 {
     std::vector<std::pair<std::string, setvalue_t>> out;
-    for (const mainsetting_t &m : mains) {
-        if (m.kind == SK_TEXT)
-            out.emplace_back(m.name, data.*m.text);
-        else if (m.kind == SK_FLAG)
-            out.emplace_back(m.name, data.*m.flag ? "yes" : "no");
+    for (keyid_t k : MAINVIEW) {
+        const setting_t &st = settingof(k);
+        if (st.kind == VK_FLAG)
+            out.emplace_back(st.name, data.*st.number ? "yes" : "no");
+        else if (st.kind == VK_WAIT)
+            out.emplace_back(st.name, std::to_string(data.*st.number));
         else
-            out.emplace_back(m.name, std::to_string(data.detectwait));
+            out.emplace_back(st.name, data.*st.text);
     }
-    for (int16_t slot : COLORORDER)
-        out.emplace_back(colorkeyword(slot), std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]));
+    for (keyid_t k : COLORVIEW)
+        out.emplace_back(settingof(k).name, colourname(settingof(k).slot));
     for (int16_t a = 0; a < data.archives; ++a) {
-        out.emplace_back("Arc." + std::to_string(a + 1), arcat(a).arctag);
-        const std::string key = arckey(a);
-        for (const arcfield_t &f : arcfields)
-            out.emplace_back(key + "." + std::string(f.name), arcvalue(arcat(a), &f, 0));
+        out.emplace_back(entryname(KW_DEFINEARC, a), arcat(a).arctag);
+        const std::string key = arcname(a);
+        for (keyid_t k : PANELVIEW)
+            out.emplace_back(key + "." + std::string(settingof(k).name), arcvalue(arcat(a), &settingof(k), 0));
     }
     for (int16_t i = 0; i < MAX_IGNORES; ++i)
-        out.emplace_back("Ignore." + std::to_string(i + 1), data.ignore[static_cast<std::size_t>(i)]);
+        out.emplace_back(entryname(KW_IGNOREFILE, i), data.ignore[static_cast<std::size_t>(i)]);
     for (int16_t i = 0; i < MAX_PROTOS; ++i)
-        out.emplace_back("Protocol." + std::to_string(i + 1), data.protocol[static_cast<std::size_t>(i)].protocol);
+        out.emplace_back(entryname(KW_DEFINEPROTOCOL, i), data.protocol[static_cast<std::size_t>(i)].protocol);
     return out;
 }
 
 int16_t getsetting(std::string_view name, setvalue_t &value)
 {
     const std::vector<std::string_view> p = parts(name);
-    if (sameword(p[0], "Arc")) {
-        const arcfield_t *field;
+    if (sameword(p[0], settingof(KW_DEFINEARC).name)) {
+        const setting_t *field;
         int16_t line;
-        const int16_t a = arcname(p, field, line) ? findarc(p[1]) : -1;
+        const int16_t a = arcfieldnamed(p, field, line) ? findarc(p[1]) : -1;
         if (a < 0)
             return SET_UNKNOWN;
         value = arcvalue(arcat(a), field, line);
         return SET_OK;
     }
+    if (const setting_t *st = p.size() == 1 ? onesetting(name) : nullptr)
+        name = st->name; // a label stands for the name
     for (const auto &[n, v] : listsettings())
         if (sameword(n, name)) {
             value = v;
@@ -459,23 +327,47 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
         return SET_OK;
     const std::vector<std::string_view> p = parts(name);
     if (p.size() == 1) {
-        for (const mainsetting_t &m : mains)
-            if (sameword(m.name, name))
-                return setmain(m, value, why);
-        for (int16_t slot = 0; slot < MAX_COLORSLOTS; ++slot)
-            if (sameword(colorkeyword(slot), name))
-                return setcolour(slot, value, why);
-        return SET_UNKNOWN;
+        const setting_t *st = onesetting(name);
+        if (!st)
+            return SET_UNKNOWN;
+        return st->kind == VK_COLOR ? setcolour(st->slot, value, why) : setmain(*st, value, why);
     }
-    if (sameword(p[0], "Arc"))
+    if (sameword(p[0], settingof(KW_DEFINEARC).name))
         return setarc(p, value, why);
-    if (p.size() == 2 && sameword(p[0], "Ignore"))
+    if (p.size() == 2 && sameword(p[0], settingof(KW_IGNOREFILE).name))
         if (int16_t n = numberof(p[1], MAX_IGNORES))
-            return typed(value, RULE_TAG, data.ignore[static_cast<std::size_t>(n - 1)], why);
-    if (p.size() == 2 && sameword(p[0], "Protocol"))
+            return typed(value, settingof(KW_IGNOREFILE).rule, data.ignore[static_cast<std::size_t>(n - 1)], why);
+    if (p.size() == 2 && sameword(p[0], settingof(KW_DEFINEPROTOCOL).name))
         if (int16_t n = numberof(p[1], MAX_PROTOS))
-            return typed(value, RULE_PROTOCOL, data.protocol[static_cast<std::size_t>(n - 1)].protocol, why);
+            return typed(value, settingof(KW_DEFINEPROTOCOL).rule, data.protocol[static_cast<std::size_t>(n - 1)].protocol,
+                         why);
     return SET_UNKNOWN;
+}
+
+bool settingread(std::string_view name, const cfgwhere_t &where)
+{
+    const std::vector<std::string_view> p = parts(name);
+    if (p.size() == 1) {
+        const setting_t *st = onesetting(name);
+        return st && where.key[static_cast<std::size_t>(st->key)] != 0;
+    }
+    if (sameword(p[0], settingof(KW_DEFINEARC).name)) {
+        const setting_t *field;
+        int16_t line;
+        const int16_t a = arcfieldnamed(p, field, line) ? findarc(p[1]) : -1;
+        if (a < 0)
+            return false;
+        // A field the block did not set may have stood after the stop,
+        // unless another definition was read after this one.
+        return !field || where.arckey[static_cast<std::size_t>(a)][static_cast<std::size_t>(field->key)] != 0 ||
+               a + 1 < data.archives;
+    }
+    const int16_t n = p.size() == 2 ? numberof(p[1], MAX_PROTOS) : 0;
+    if (n && sameword(p[0], settingof(KW_IGNOREFILE).name) && n <= MAX_IGNORES)
+        return where.ignore[static_cast<std::size_t>(n - 1)] != 0;
+    if (n && sameword(p[0], settingof(KW_DEFINEPROTOCOL).name))
+        return where.protocol[static_cast<std::size_t>(n - 1)] != 0;
+    return false;
 }
 
 std::vector<std::string> nearnames(std::string_view name)
@@ -484,10 +376,10 @@ std::vector<std::string> nearnames(std::string_view name)
     std::vector<std::string> names;
     for (const auto &[n, v] : listsettings())
         names.push_back(n);
-    for (const arcfield_t &f : arcfields)
-        names.push_back("Arc.TAG." + std::string(f.name));
+    for (keyid_t k : PANELVIEW)
+        names.push_back(std::string(settingof(KW_DEFINEARC).name) + ".TAG." + std::string(settingof(k).name));
     for (const std::string &n : names) {
-        std::size_t d = distance(name, n);
+        std::size_t d = editdistance(name, n);
         if (d <= std::max<std::size_t>(2, name.size() / 4))
             scored.emplace_back(d, n);
     }
@@ -496,22 +388,5 @@ std::vector<std::string> nearnames(std::string_view name)
     for (std::size_t i = 0; i < scored.size() && out.size() < 5; ++i)
         if (std::find(out.begin(), out.end(), scored[i].second) == out.end())
             out.push_back(scored[i].second);
-    return out;
-}
-
-std::string unifieddiff(const std::string &before, const std::string &after, const std::string &label)
-{
-    const std::vector<std::string> a = splitcrlf(before), b = splitcrlf(after);
-    const std::vector<edit_t> edits = lineedits(a, b);
-    std::string out;
-    for (std::size_t k = 0; k < edits.size();) {
-        if (edits[k].op == ' ') {
-            ++k;
-            continue;
-        }
-        if (out.empty())
-            out = "--- " + label + "\n+++ " + label + " (after the changes)\n";
-        k = addhunk(out, edits, k, a, b);
-    }
     return out;
 }

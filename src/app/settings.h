@@ -3,7 +3,9 @@
 // field editor applies to that field, and adding or removing a list entry
 // does what Ins, Enter on the free row and Del do on the screens.
 //
-// Names (matched without regard to letter case):
+// Names (matched without regard to letter case; a setting's label on its
+// screen is taken for its name, as "Temporary Holding Directory" or
+// Arc.Zip.Add):
 //   Bbs Sysop Temppath Workpath Useansi Ansimenu Txtmenu ClearScreen
 //   Detectwait Recurse          the main screen, the file's own keywords
 //   BannerColor ... CommandColor the ten colours, in the colour screen's order
@@ -18,6 +20,8 @@
 //
 // Values are CP437 here; the caller converts them from and to UTF-8.
 #pragma once
+
+#include "config/readcfg.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +50,11 @@ int16_t getsetting(std::string_view name, setvalue_t &value);
 // changes nothing.
 int16_t applysetting(std::string_view name, const setvalue_t &value, std::string &why);
 
+// Whether a line of the file read set `name`, the record's value being the
+// file's and not the default: where reading stopped early, a setting no
+// line before the stop set may stand after it. `where` is the reader's,
+// taken before any change to the record.
+bool settingread(std::string_view name, const cfgwhere_t &where);
+
 // The names closest to `name`, for a message about an unknown one.
 std::vector<std::string> nearnames(std::string_view name);
-
-// `before` and `after` (CR LF lines) as a unified diff with three lines
-// of context, headed by `label`; "" when they are the same.
-std::string unifieddiff(const std::string &before, const std::string &after, const std::string &label);

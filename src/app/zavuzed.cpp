@@ -1,7 +1,10 @@
 // ZAVUZED, the set-up program of KOLP: the command line, then the editor
-// on the real terminal, or a run without one: a check or print of the
-// file, or a script's list, get or set.
+// on the real terminal (one question a line where it cannot place the
+// cursor), or a run without one: a check or print of the file, or a
+// script's list, get or set.
 #include "app/driver.h"
+#include "app/linemode.h"
+#include "app/scripting.h"
 #include "platform/spoken.h"
 #include "platform/terminal.h"
 #include "platform/theme.h"
@@ -31,6 +34,8 @@ int main(int argc, char **argv)
         return getconfig(name, cl.get, stdout, stderr);
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
+    if (cl.run == RUN_LINE || terminal_lineonly())
+        return linemode(name, stdin, stdout, cl.drives);
     terminal_setmouse(cl.mouse);
     terminal_settheme(themefor(cl.theme.c_str(), std::getenv("ZAVUZED_THEME"), std::getenv("NO_COLOR")));
     setspoken(cl.reader);

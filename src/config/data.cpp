@@ -1,5 +1,7 @@
 #include "config/data.h"
 
+#include "config/table.h"
+
 data_t data;
 
 void cleardata()

@@ -26,6 +26,7 @@ constexpr int16_t MAX_DESCRLEN = 65; // the reader keeps no more of a descriptio
 struct cmd_t {
     int16_t lines = 0;
     std::array<text_t, MAX_LINES> cmd{};
+    bool operator==(const cmd_t &) const = default;
 };
 
 // One archiver definition.
@@ -33,20 +34,22 @@ struct arc_t {
     text_t arctag;
     text_t descr;
     text_t ident;
-    int16_t identpos = 0;
+    int16_t identpos = 0; // no keyword, field or line sets it: 0 throughout
     cmd_t unarccmd;
     cmd_t arccmd;
     cmd_t testcmd;
     cmd_t commentcmd;
     text_t createsext;
-    int16_t any = 0;
-    int16_t doit = 0;
-    int16_t checked = 0;
+    int16_t any = 0;     // as identpos: 0 throughout
+    int16_t doit = 0;    // 0 throughout
+    int16_t checked = 0; // 0 throughout
+    bool operator==(const arc_t &) const = default;
 };
 
 // One protocol definition: the external protocol's command line.
 struct proto_t {
     text_t protocol;
+    bool operator==(const proto_t &) const = default;
 };
 
 struct data_t {
@@ -54,7 +57,7 @@ struct data_t {
     std::array<arc_t, MAX_ARCS> arcdata{};
     int16_t ansi = 0;
     int16_t recurse = 0;
-    int16_t dorecurse = 0;
+    int16_t dorecurse = 0; // no keyword, field or line sets it: 0 throughout
     int16_t detectwait = 0;
     text_t txtmenu;
     text_t ansimenu;
@@ -68,12 +71,16 @@ struct data_t {
     std::array<proto_t, MAX_PROTOS> protocol{};
     int16_t ignores = 0;
     std::array<text_t, MAX_IGNORES> ignore{};
+    // The same settings, member by member: what a session compares with
+    // the record as read or saved to know whether anything was changed.
+    bool operator==(const data_t &) const = default;
 };
 
 // The one configuration record; every screen edits it in place.
 extern data_t data;
 
-// Keyword numbers, in the order of the keyword table.
+// Keyword numbers: the settings of the file, each declared once in the
+// table of settings (table.h).
 enum keyid_t : int16_t {
     KW_BBS,
     KW_SYSOP,
@@ -108,15 +115,6 @@ enum keyid_t : int16_t {
     KW_COUNT
 };
 
-constexpr std::array<std::string_view, KW_COUNT> keyword = {
-    "Bbs",           "Sysop",         "Temppath",       "Useansi",      "Detectwait",
-    "Workpath",      "Definearc",     "Arccomment",     "Unarccmd",     "Arccmd",
-    "Testcmd",       "Commentcmd",    "Creates",        "Txtmenu",      "Ansimenu",
-    "Recurse",       "ArrowColor",    "FilenameColor",  "FileOtherColor", "CommandColor",
-    "PromptColor",   "InputColor",    "BannerColor",    "CommentColor", "OptionColor",
-    "LineColor",     "ClearScreen",   "DefineProtocol", "IgnoreFile",   "Ident",
-};
-
 // Parallel colour tables, indexed by colour number 0..14. There is no black.
 constexpr std::array<std::string_view, MAX_COLORS> colors = {
     "Red",   "Green", "Brown",   "Blue",   "Magenta", "Cyan",      "LtGrey", "Grey",
@@ -127,18 +125,6 @@ constexpr std::array<std::string_view, MAX_COLORS> ansis = {
     "0;31", "0;32", "0;33", "0;34", "0;35", "0;36", "0;37", "30;1",
     "31;1", "32;1", "33;1", "34;1", "35;1", "36;1", "37;1",
 };
-
-// Default colour of each slot, ArrowColor first.
-constexpr std::array<int16_t, MAX_COLORSLOTS> defcolors = {14, 3, 0, 8, 5, 13, 11, 3, 11, 3};
-
-// Each colour slot as the colour screen labels it, in slot order.
-constexpr std::array<std::string_view, MAX_COLORSLOTS> colorlabel = {
-    "Arrow Color",  "Filename Color", "File message Color", "Command Color", "Prompt Color",
-    "Input Color",  "Banner Color",   "Comment Color",      "Option Color",  "Line Color",
-};
-
-// The keyword of a colour slot, as spelled in the keyword table.
-constexpr std::string_view colorkeyword(int16_t slot) { return keyword[KW_ARROWCOLOR + slot]; }
 
 // Gives every field of `data` its default. Meant for the start of the run.
 void cleardata();

@@ -9,6 +9,8 @@
 #include <xxhash.h>
 
 #include <new>
+#include <utility>
+#include <vector>
 
 hasher_t newhasher()
 {
@@ -24,11 +26,8 @@ void hashfeed(hasher_t &h, std::string_view bytes) { XXH3_64bits_update(h.state.
 
 uint64_t hashvalue(const hasher_t &h) { return XXH3_64bits_digest(h.state.get()); }
 
-bool statid(int fd, fileid_t &id)
+void statinto(const struct stat &st, fileid_t &id)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
     id = fileid_t{};
     id.exists = true;
     id.dev = st.st_dev;
@@ -39,6 +38,14 @@ bool statid(int fd, fileid_t &id)
     id.mode = st.st_mode;
     id.uid = st.st_uid;
     id.gid = st.st_gid;
+}
+
+bool statid(int fd, fileid_t &id)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    statinto(st, id);
     return true;
 }
 
@@ -126,6 +133,30 @@ std::string notfilekind(mode_t mode)
     if (S_ISSOCK(mode))
         return "a socket";
     return "no regular file";
+}
+
+std::string linkwords(const std::string &path)
+{
+    // Followed one link at a time further than the system goes: a link
+    // met twice proves a circle; a chain that merely runs long is no loop.
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    std::string at = path;
+    for (int hops = 0; hops < 256; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (std::find(seen.begin(), seen.end(), std::pair(st.st_dev, st.st_ino)) != seen.end())
+            return "a symbolic link loop";
+        seen.emplace_back(st.st_dev, st.st_ino);
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t len = ::readlink(at.c_str(), buf.data(), buf.size());
+        if (len <= 0)
+            break;
+        const std::string link(buf.data(), static_cast<size_t>(len));
+        const size_t slash = at.rfind('/');
+        at = link.front() == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+    }
+    return "a chain of too many levels of symbolic links";
 }
 
 int lookid(const std::string &path, fileid_t &id, int &fd)

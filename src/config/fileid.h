@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <xxhash.h>
 
@@ -42,6 +43,9 @@ uint64_t hashvalue(const hasher_t &h); // of every byte fed so far
 // kernel seconds a gigabyte. False, errno set, when a read fails.
 bool readchunks(int fd, const std::function<void(std::string_view)> &take);
 
+// The identity of a file of status `st` from that alone (hash 0).
+void statinto(const struct stat &st, fileid_t &id);
+
 // The identity of the file open on `fd` from its status alone (hash 0).
 // False, errno set, when fstat fails.
 bool statid(int fd, fileid_t &id);
@@ -60,8 +64,10 @@ bool sameversion(const fileid_t &a, const fileid_t &b);
 // the sysop: "a directory", "a FIFO", "a device", "a socket"; "" for a
 // regular file.
 std::string notfilekind(mode_t mode);
-// And a name whose symbolic links lead round in a circle (ELOOP).
-constexpr const char *LINKLOOP = "a symbolic link loop";
+// What a name is that the system would not follow to its end (ELOOP), in
+// the same words: "a symbolic link loop" where its links lead round in a
+// circle, else "a chain of too many levels of symbolic links".
+std::string linkwords(const std::string &path);
 
 // Looks at what `path` names now (symbolic links followed), through a
 // descriptor: `id` is its identity, hashed when it is a regular file that

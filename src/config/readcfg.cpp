@@ -2,6 +2,7 @@
 
 #include "config/cfgchar.h"
 #include "config/data.h"
+#include "config/table.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,8 @@ struct source_t {
     std::string piece; // the piece read last, normalised
     std::string word;  // what the failing line is reported by
     cfgwhere_t where;  // where each setting was read
+    bool readon = false;             // pass over a bad line instead of stopping there
+    std::vector<badline_t> skipped;  // with `readon`: the bad lines passed over
 };
 
 void skipreturns(source_t &src)
@@ -150,20 +154,6 @@ void storename(text_t &field, std::string_view value)
     fixname(*field);
 }
 
-cmd_t *command(arc_t &arc, int16_t key)
-{
-    switch (key) {
-    case KW_UNARCCMD:
-        return &arc.unarccmd;
-    case KW_ARCCMD:
-        return &arc.arccmd;
-    case KW_TESTCMD:
-        return &arc.testcmd;
-    default:
-        return &arc.commentcmd;
-    }
-}
-
 // Stores `text` and its continuation lines in `cmd` (or, with no archiver
 // to take them, only reads past them). Its line count grows only once the
 // whole group is stored. `name` is the keyword as written.
@@ -211,125 +201,92 @@ int16_t readcolor(source_t &src, int16_t slot, std::string_view value)
     return fail(src, RD_BADCOLOR, value);
 }
 
-// Handles one keyword line: `name` is the keyword as written, `rest` what
-// follows it. `current` is the archiver the last Definearc opened, -1
-// before the first.
-int16_t keywordline(source_t &src, int16_t key, std::string_view name, std::string_view rest, int16_t &current)
+// Handles one keyword line of setting `st`: `name` is the keyword as
+// written, `rest` what follows it. `current` is the archiver the last
+// Definearc opened, -1 before the first.
+int16_t keywordline(source_t &src, const setting_t &st, std::string_view name, std::string_view rest, int16_t &current)
 {
-    switch (key) {
-    case KW_USEANSI:
-        data.ansi = 1;
+    if (st.kind == VK_FLAG) {
+        data.*st.number = 1;
         return RD_OK;
-    case KW_RECURSE:
-        data.recurse = 1;
-        return RD_OK;
-    case KW_CLEARSCREEN:
-        data.clearscreen = 1;
-        return RD_OK;
-    default:
-        break;
     }
-
     checkeq(rest); // any word is taken as the separator
     std::string_view value = rest;
     arc_t *arc = current >= 0 ? &data.arcdata[static_cast<size_t>(current)] : nullptr;
 
-    switch (key) {
-    case KW_BBS:
-        store(data.bbs, value);
+    switch (st.kind) {
+    case VK_TEXT:
+        if (st.scope == SC_FILE)
+            store(data.*st.text, value);
+        else if (arc)
+            store(arc->*st.arctext, value);
         break;
-    case KW_SYSOP:
-        store(data.sysop, value);
+    case VK_PATH:
+        store(data.*st.text, withoutbackslash(value));
         break;
-    case KW_TEMPPATH:
-        store(data.temppath, withoutbackslash(value));
+    case VK_WAIT:
+        data.*st.number = decimal(value);
         break;
-    case KW_WORKPATH:
-        store(data.workpath, withoutbackslash(value));
+    case VK_MENU:
+        storename(data.*st.text, value);
         break;
-    case KW_DETECTWAIT:
-        data.detectwait = decimal(value);
-        break;
-    case KW_TXTMENU:
-        storename(data.txtmenu, value);
-        break;
-    case KW_ANSIMENU:
-        storename(data.ansimenu, value);
-        break;
-    case KW_DEFINEARC:
+    case VK_TAG:
         if (value.size() > MAX_EXTLEN)
             return fail(src, RD_LONGTAG, value);
         if (data.archives >= MAX_ARCS)
             return fail(src, RD_MANYARCS, value);
         current = data.archives++;
         src.where.arc[static_cast<size_t>(current)] = src.line;
-        storename(data.arcdata[static_cast<size_t>(current)].arctag, value);
+        storename(data.arcdata[static_cast<size_t>(current)].*st.arctext, value);
         break;
-    case KW_ARCCOMMENT:
+    case VK_DESCR:
         if (arc) {
             value = value.substr(0, MAX_DESCRLEN);
             // A cut between two words leaves their blank at the end.
             if (!value.empty() && value.back() == ' ')
                 value.remove_suffix(1);
-            store(arc->descr, value);
+            store(arc->*st.arctext, value);
         }
         break;
-    case KW_IDENT:
-        if (arc)
-            store(arc->ident, value);
-        break;
-    case KW_CREATES:
+    case VK_EXT:
         if (arc) {
             if (value.size() > MAX_EXTLEN)
                 return fail(src, RD_LONGEXT, value);
-            storename(arc->createsext, value);
+            storename(arc->*st.arctext, value);
         }
         break;
-    case KW_UNARCCMD:
-    case KW_ARCCMD:
-    case KW_TESTCMD:
-    case KW_COMMENTCMD:
-        return readcommand(src, arc ? command(*arc, key) : nullptr, name, value);
-    case KW_DEFINEPROTOCOL:
+    case VK_COMMAND:
+        return readcommand(src, arc ? &(arc->*st.command) : nullptr, name, value);
+    case VK_PROTOCOL:
         if (data.protocols >= MAX_PROTOS)
             return fail(src, RD_MANYPROTOS, value);
         src.where.protocol[static_cast<size_t>(data.protocols)] = src.line;
         store(data.protocol[static_cast<size_t>(data.protocols++)].protocol, value);
         break;
-    case KW_IGNOREFILE:
+    case VK_IGNORE:
         return readignores(src, rest);
-    default: // the ten colour keywords
-        return readcolor(src, static_cast<int16_t>(key - KW_ARROWCOLOR), value);
+    case VK_COLOR:
+        return readcolor(src, st.slot, value);
+    default:
+        break;
     }
     return RD_OK;
 }
 
 // Where the keyword line now read stands, for the setting it makes. A
 // command keeps the line of its first keyword line.
-void note(source_t &src, int16_t key, int16_t current)
+void note(source_t &src, const setting_t &st, int16_t current)
 {
-    switch (key) {
-    case KW_ARCCOMMENT:
-    case KW_IDENT:
-    case KW_CREATES:
-    case KW_UNARCCMD:
-    case KW_ARCCMD:
-    case KW_TESTCMD:
-    case KW_COMMENTCMD:
+    if (st.scope == SC_ARC && st.kind != VK_TAG) {
         if (current >= 0) {
-            int32_t &at = src.where.arckey[static_cast<size_t>(current)][static_cast<size_t>(key)];
-            bool command = key == KW_UNARCCMD || key == KW_ARCCMD || key == KW_TESTCMD || key == KW_COMMENTCMD;
-            if (!command || at == 0)
+            int32_t &at = src.where.arckey[static_cast<size_t>(current)][static_cast<size_t>(st.key)];
+            if (st.kind != VK_COMMAND || at == 0)
                 at = src.line;
         }
-        break;
-    case KW_DEFINEARC:
-    case KW_DEFINEPROTOCOL:
-    case KW_IGNOREFILE:
-        break; // each entry its own line, noted where it is stored
-    default:
-        src.where.key[static_cast<size_t>(key)] = src.line;
+    } else if (st.scope == SC_FILE) {
+        src.where.key[static_cast<size_t>(st.key)] = src.line;
     }
+    // each archiver, protocol line and ignore word its own line, noted where it is stored
 }
 
 int16_t parse(source_t &src)
@@ -341,12 +298,16 @@ int16_t parse(source_t &src)
             continue;
         std::string_view name = takeword(rest);
         int16_t key = findkey(name);
-        if (key == KW_NOTFOUND)
-            return fail(src, RD_BADKEYWORD, name);
-        note(src, key, current);
-        int16_t result = keywordline(src, key, name, rest, current);
-        if (result != RD_OK)
+        int16_t result = key == KW_NOTFOUND ? fail(src, RD_BADKEYWORD, name) : RD_OK;
+        if (result == RD_OK) {
+            note(src, settingof(key), current);
+            result = keywordline(src, settingof(key), name, rest, current);
+        }
+        if (result == RD_OK)
+            continue;
+        if (!src.readon)
             return result;
+        src.skipped.push_back({src.line, result, src.word});
     }
     return RD_OK;
 }
@@ -496,19 +457,13 @@ std::string &fixname(std::string &str)
     return str;
 }
 
-int16_t findkey(std::string_view word)
-{
-    for (size_t k = 0; k < keyword.size(); ++k)
-        if (sameword(word, keyword[k]))
-            return static_cast<int16_t>(k);
-    return KW_NOTFOUND;
-}
-
 int16_t checkeq(std::string_view &rest)
 {
     std::string_view sep = takeword(rest);
     return !sep.empty() && sep.front() == '=' ? 1 : 0;
 }
+
+std::string badreason(const badline_t &b) { return reasonfor(b.result, b.word); }
 
 const char *readerror(int16_t result)
 {
@@ -517,14 +472,16 @@ const char *readerror(int16_t result)
     return errortexts[static_cast<size_t>(-result)];
 }
 
-int16_t readconfigtext(std::string_view bytes, readinfo_t *info)
+int16_t readconfigtext(std::string_view bytes, readinfo_t *info, bool readon)
 {
     source_t src;
     src.text = bytes.substr(0, bytes.find(CTRLZ));
     src.piece.reserve(CONTLINE_MAX);
+    src.readon = readon;
     const int16_t result = parse(src);
     if (info) {
         info->where = src.where;
+        info->skipped = std::move(src.skipped);
         const bool stopped = result != RD_OK;
         info->incomplete = stopped;
         info->line = stopped ? src.line : 0;
@@ -551,7 +508,7 @@ int16_t readconfig(const char *file, readinfo_t *info)
         }
     } else if (errno == ELOOP) {
         ri.path = first;
-        ri.notfile = LINKLOOP;
+        ri.notfile = linkwords(first);
         return RD_OK;
     } else {
         ri.path = findconfig(file);

@@ -4,12 +4,14 @@
 
 #include "config/data.h"
 #include "config/fileid.h"
+#include "config/table.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Results of the reader: 0 at the end of the file (or when there is no
 // file), else the first rule a line broke. There is no -8.
@@ -29,8 +31,6 @@ constexpr int16_t RD_BADKEYWORD = -9;   // the line's first word is no keyword
 constexpr size_t KEYLINE_MAX = 158;
 constexpr size_t CONTLINE_MAX = 159;
 
-// findkey's answer for a word that is no keyword.
-constexpr int16_t KW_NOTFOUND = -1;
 
 // A file far larger than any configuration is read no further than this.
 constexpr int64_t READ_MAX = 1 << 20;
@@ -43,6 +43,14 @@ struct cfgwhere_t {
     std::array<std::array<int32_t, KW_COUNT>, MAX_ARCS> arckey{}; // an archiver's own keywords (a command's first line)
     std::array<int32_t, MAX_PROTOS> protocol{};                // each DefineProtocol line
     std::array<int32_t, MAX_IGNORES> ignore{};                 // the IgnoreFile line of each slot
+};
+
+// A bad line that a reading on past bad lines passed over: where, which
+// rule it broke, and the word it is reported by.
+struct badline_t {
+    int32_t line = 0;
+    int16_t result = RD_OK;
+    std::string word;
 };
 
 struct readinfo_t {
@@ -65,6 +73,9 @@ struct readinfo_t {
     fileid_t id; // the version read; id.exists false when no file was read
     // The bytes of the version read, when it is at most READ_MAX long.
     std::optional<std::string> bytes;
+    // Reading on past bad lines (readconfigtext's `readon`): each bad line
+    // passed over, in file order. Reading that stops leaves it empty.
+    std::vector<badline_t> skipped;
 };
 
 // Locates `file` and reads it into `data`, adding to what is there. The
@@ -83,7 +94,15 @@ int16_t readconfig(const char *file, readinfo_t *info = nullptr);
 // Ctrl-Z ends the text. Of `info` it sets only `where`, and `line`,
 // `incomplete`, `reason` and `word` for a bad line; what the text does not hold (what a
 // Ctrl-Z hides, a file's bytes past READ_MAX) is readconfig's to tell.
-int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr);
+// With `readon`, a bad line is passed over instead (what it stored
+// before it broke its rule stays) and noted in `info->skipped`, and the
+// text is read to its end: RD_OK. The editor never reads that way; the
+// check reports every bad line with it, and a save that drops bad lines
+// reads with it.
+int16_t readconfigtext(std::string_view bytes, readinfo_t *info = nullptr, bool readon = false);
+
+// The reason for a bad line passed over, in the message window's words.
+std::string badreason(const badline_t &b);
 
 // Plain words for a result code, e.g. "unknown keyword"; "" for RD_OK.
 const char *readerror(int16_t result);
@@ -105,10 +124,6 @@ std::string &strfix(std::string &str);
 // Proper-cases in place: a letter is lower case when the character before it
 // is a letter, upper case otherwise. Other characters are left alone.
 std::string &fixname(std::string &str);
-
-// The keyword (KW_*) that `word` is, compared without regard to letter
-// case. KW_NOTFOUND if none.
-int16_t findkey(std::string_view word);
 
 // Takes the next blank-delimited word, the separator, off the front of
 // `rest` (leaving what follows its blank) and tells whether it starts with

@@ -1,8 +1,9 @@
-// The save of KOLP.CFG, step by step as the table in save.h has them.
+// The save of a configuration file, step by step as the table in save.h has them.
 #include "config/save.h"
 
 #include "config/paths.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -39,28 +40,45 @@ struct fd_t {
     }
 };
 
-// ---- The temporary name a fatal signal's handler removes.
+// ---- The temporary files a fatal signal's handler removes.
 //
-// A fixed buffer, since the handler may not allocate, and a flag set only
-// while the path in it is whole: the fence keeps the compiler from setting
-// the flag before the copy is done.
-char pendingtemp[4096];
-volatile sig_atomic_t pendingset = 0;
+// Every temporary file of ours has a slot here while its name holds only
+// our bytes. Fixed buffers, since the handler may not allocate, and a flag
+// per slot set only while the path in it is whole: the fences keep the
+// compiler from setting the flag before the copy is done.
+constexpr int TEMPSLOTS = 4;
+struct tempslot_t {
+    char path[4096];
+    volatile sig_atomic_t set;
+};
+tempslot_t tempslots[TEMPSLOTS];
 
-void arm(const std::string &path)
+// Puts `path` in a free slot, or in `slot` again; the slot, or -1 where
+// none is free or the path is too long (a killed save then leaves it to
+// the next one's sweep).
+int track(int slot, const std::string &path)
 {
-    pendingset = 0;
+    if (slot < 0)
+        for (int i = 0; i < TEMPSLOTS && slot < 0; ++i)
+            if (!tempslots[i].set)
+                slot = i;
+    if (slot < 0)
+        return -1;
+    tempslots[slot].set = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (path.size() >= sizeof pendingtemp)
-        return; // too long to keep: a killed save leaves it to the next one
-    std::memcpy(pendingtemp, path.c_str(), path.size() + 1);
+    if (path.size() >= sizeof tempslots[slot].path)
+        return -1;
+    std::memcpy(tempslots[slot].path, path.c_str(), path.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    pendingset = 1;
+    tempslots[slot].set = 1;
+    return slot;
 }
 
-void disarm()
+void untrack(int slot)
 {
-    pendingset = 0;
+    if (slot < 0)
+        return;
+    tempslots[slot].set = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -101,30 +119,42 @@ void sweep(const std::string &dir, const std::string &base)
     }
 }
 
-// Bytes of ours in a file of their own, not yet where they belong. The
-// owner removes them unless they were put in place.
+// Bytes of ours in a file of their own, not yet where they belong, open
+// for reading and writing. The owner removes them unless they were put in
+// place or handed to a kept name.
 struct temp_t {
     fd_t f;
     std::string path; // where the bytes stand now; "" once they are in place
+    int slot = -1;
     temp_t() = default;
     temp_t(const temp_t &) = delete;
     temp_t &operator=(const temp_t &) = delete;
     ~temp_t()
     {
         if (!path.empty()) {
-            disarm();
+            untrack(slot);
             ::unlink(path.c_str());
         }
     }
+    // Under a temporary name, which a signal may remove.
     void movedto(const std::string &to)
     {
         path = to;
-        arm(path);
+        slot = track(slot, path);
+    }
+    // Under a kept name, which from the next step on may hold the file
+    // replaced: no signal may remove it, but a failure before then does.
+    void kept(const std::string &to)
+    {
+        untrack(slot);
+        slot = -1;
+        path = to;
     }
     // In place: from here the name may hold someone else's file.
     void placed()
     {
-        disarm();
+        untrack(slot);
+        slot = -1;
         path.clear();
     }
 };
@@ -142,7 +172,7 @@ int createtemp(const std::string &dir, const std::string &base, std::string &tem
         for (size_t i = 0; i < TEMPSUFFIX; ++i)
             name += TEMPCHARS[index(pick)];
         temp = joinpath(dir, name);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -196,6 +226,21 @@ fill_t copyof(int from)
     };
 }
 
+// Gives the file open on `fd` the permissions and, where we may, the
+// owner of `like`. False, errno set, when the permissions cannot be set.
+bool likeness(int fd, const struct stat &now, const struct stat &like)
+{
+    const mode_t mode = like.st_mode & 07777;
+    if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        return false;
+    // Keeping the owner needs privileges we may not have; the file is
+    // then ours, as any newly written file would be.
+    if (now.st_uid != like.st_uid || now.st_gid != like.st_gid)
+        if (::fchown(fd, like.st_uid, like.st_gid) == 0)
+            (void)::fchmod(fd, mode); // chown clears set-id bits
+    return true;
+}
+
 // Makes `t` in `dir` for `base` with what `fill` writes, the permissions
 // and owner of `like` (null: a new file's), synced. "" on success, else the
 // failing step with `shownas` and the system's reason; then nothing is left.
@@ -209,67 +254,43 @@ std::string maketemp(temp_t &t, const std::string &dir, const std::string &base,
     if (t.f.fd < 0)
         return failure("cannot create a temporary file for", shownas, errno);
     t.movedto(path);
-    if (like) {
-        const mode_t mode = like->st_mode & 07777;
-        if ((now.st_mode & 07777) != mode && ::fchmod(t.f.fd, mode) != 0)
-            return failure("cannot set the permissions of", shownas, errno);
-        // Keeping the owner needs privileges we may not have; the file is
-        // then ours, as any newly written file would be.
-        if (now.st_uid != like->st_uid || now.st_gid != like->st_gid)
-            if (::fchown(t.f.fd, like->st_uid, like->st_gid) == 0)
-                (void)::fchmod(t.f.fd, mode); // chown clears set-id bits
-    }
+    if (like && !likeness(t.f.fd, now, *like))
+        return failure("cannot set the permissions of", shownas, errno);
     if (!fill(t.f.fd) || ::fsync(t.f.fd) != 0)
         return failure("cannot write", shownas, errno);
     return "";
 }
 
-// Syncs directory `dir`. A directory we may not read, or a file system
-// that cannot sync one, is no failure: the files themselves are on disk.
-bool syncdir(const std::string &dir)
+// Syncs the directory `dir`, so that the names in it are on disk. One we
+// may not read (mode 0300), or whose file system cannot sync a directory
+// alone, is synced with its whole file system through `samefs`, a file of
+// ours in it (-1: none). False, errno set, when no sync succeeded.
+bool syncdir(const std::string &dir, int samefs)
 {
     fd_t d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return d.fd < 0 || ::fsync(d.fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (d.fd >= 0 && ::fsync(d.fd) == 0)
+        return true;
+    if (d.fd >= 0 && errno != EINVAL && errno != ENOTSUP)
+        return false;
+    if (d.fd < 0 && errno != EACCES && errno != EPERM)
+        return false;
+    if (samefs < 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::syncfs(samefs) == 0;
 }
 
 // ---- The series of kept names.
 
-std::string seriesfull(const std::string &path)
+// What `c` may be in a DOS file name.
+constexpr bool dosnamechar(char c)
 {
-    return "cannot keep a copy beside " + path + ": " + KEPT_FULL + "; delete the ones you no longer need";
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
-// Moves the file at `from` to the first free name of the series in `dir`,
-// never replacing anything there. The name taken, or "" with errno set
-// (ENOSPC: the series is full).
-std::string claimname(const std::string &from, const std::string &dir)
-{
-    for (int n = 0; n < KEPT_NAMES; ++n) {
-        const std::string name = keptname(n);
-        if (!casematches(dir, name).empty())
-            continue;
-        const std::string to = joinpath(dir, name);
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return to;
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return "";
-        // No rename that refuses to replace here: a second link does the
-        // same, and where there are no links either, the look above must do.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return to;
-        }
-        if (errno == EEXIST)
-            continue;
-        if ((errno != EPERM && errno != ENOTSUP) || ::rename(from.c_str(), to.c_str()) != 0)
-            return "";
-        return to;
-    }
-    errno = ENOSPC;
-    return "";
-}
+const std::string PRUNEHOW = std::string("; ") + KEPT_PRUNE;
 
 // The file that a save of `path` replaces.
 struct target_t {
@@ -279,12 +300,14 @@ struct target_t {
 };
 
 // Follows symbolic links from `path` to the file they lead to, which need
-// not exist yet. False (errno set) on a loop or an unreadable link.
+// not exist yet. False (errno set) on too many links or an unreadable one.
 bool followlinks(const std::string &path, target_t &t)
 {
     t.path = path;
     for (int hops = 0; hops < 40; ++hops) {
         t.exists = ::lstat(t.path.c_str(), &t.st) == 0;
+        if (!t.exists && errno != ENOENT)
+            return false;
         if (!t.exists || !S_ISLNK(t.st.st_mode))
             return true;
         std::vector<char> buf(static_cast<size_t>(t.st.st_size > 0 ? t.st.st_size : 255) + 1);
@@ -302,7 +325,7 @@ bool followlinks(const std::string &path, target_t &t)
 std::string findtarget(const std::string &path, target_t &t)
 {
     if (!followlinks(path, t))
-        return errno == ELOOP ? "cannot write " + path + ": it is " + LINKLOOP + ", not a file"
+        return errno == ELOOP ? "cannot write " + path + ": it is " + linkwords(path) + ", not a file"
                               : failure("cannot follow the link", path, errno);
     if (t.exists && !S_ISREG(t.st.st_mode))
         return "cannot write " + path + ": it is " + notfilekind(t.st.st_mode) + ", not a file";
@@ -327,76 +350,239 @@ struct saving_t {
     const keepplan_t &plan;
     saveresult_t &r;
     target_t target;
-    std::string keepdir; // beside the configuration's name
-    fileid_t gone;       // what the new text replaced
+    std::string dir;          // of the file replaced
+    std::string keepdir;      // of the configuration's name, where the copies go
+    std::string name;         // the configuration's file name, whose series they take
+    bool keepnamed = true;    // every kept copy's name is on disk
+    bool raced = false;       // what was replaced was not what the plan expected
 };
 
-// A copy of what `fill` writes, kept under the next free name: R of the table.
-bool keepcopy(saving_t &s, const struct stat &like, const fill_t &fill, int16_t why)
+// Why a save is refused when the series beside `s.path` has no free name
+// left for it: for a `copy` it owes, or for the name it passes through.
+std::string fullseries(const saving_t &s, bool copy)
 {
-    temp_t t;
-    std::string err = maketemp(t, s.keepdir, baseof(s.target.path), &like, fill, s.path);
-    if (err.empty()) {
-        std::string name = claimname(t.path, s.keepdir);
-        if (!name.empty()) {
-            t.placed();
-            s.r.kept.push_back({name, why});
-            s.r.readkept = s.r.readkept || why == KEEP_READ;
-            return true;
-        }
-        err = errno == ENOSPC ? seriesfull(s.path) : failure("cannot keep a copy of", s.path, errno);
+    const std::string series = keptseries(s.name);
+    if (!copy)
+        return "cannot save " + s.path + ": every save passes through one free name of " + series +
+               " beside it, and they are all taken" + PRUNEHOW;
+    return "cannot keep a copy beside " + s.path + ": " + series + " are all taken" + PRUNEHOW;
+}
+
+// "" when the series beside `s.path` has the `needed` free names (one or
+// two) that the save keeps its first copy under and passes through, else
+// the refusal, for a save that owes a `copy` or none.
+std::string seriesroom(const saving_t &s, int needed, bool copy)
+{
+    if (!nextkept(s.path, needed - 1).empty())
+        return "";
+    if (needed == 1 || nextkept(s.path, 0).empty())
+        return fullseries(s, copy);
+    return "cannot keep a copy beside " + s.path + ": it takes one free name of " + keptseries(s.name) +
+           " and the save passes through another, but only one is free" + PRUNEHOW;
+}
+
+// Whether the name `to` still leads to the file open as `st`.
+bool stillnamed(const std::string &to, const struct stat &st)
+{
+    struct stat named;
+    return ::lstat(to.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+}
+
+// Fills the copy open on `fd` with what `fill` writes, with the
+// permissions of `like`, synced. False, errno set, when it could not.
+bool fillcopy(int fd, const struct stat &like, const fill_t &fill)
+{
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && likeness(fd, now, like) && fill(fd) && ::fsync(fd) == 0;
+}
+
+// Puts a copy under the free name `to`: the file with no name open on
+// `nameless` linked in whole, or else a file made there and filled, which
+// is removed again where it could not be filled whole; `named` is left
+// open on it. 0, EEXIST where the name was taken meanwhile, else errno.
+int nameat(const std::string &to, fd_t &nameless, fd_t &named, const struct stat &like, const fill_t &fill)
+{
+    if (nameless.fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless.fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+        ::close(nameless.fd); // no /proc: by name after all
+        nameless.fd = -1;
     }
-    s.r.error = why == KEEP_READ ? "cannot keep the file as it was read: " + err : err;
+    named.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (named.fd < 0)
+        return errno;
+    struct stat now{};
+    if (::fstat(named.fd, &now) == 0 && fillcopy(named.fd, like, fill))
+        return 0;
+    const int err = errno == EEXIST ? EIO : errno;
+    // Ours, made a moment ago, as long as the name still leads to it.
+    if (stillnamed(to, now))
+        ::unlink(to.c_str());
+    return err;
+}
+
+// A copy of what `fill` writes, with the permissions of `like`, synced and
+// named under the first free name of the series: R of the table. Written
+// first as a file with no name at all (O_TMPFILE) and linked in whole,
+// where the file system allows; else straight under its kept name.
+bool writecopy(saving_t &s, const struct stat &like, const fill_t &fill, int16_t why)
+{
+    fd_t nameless(::open(s.keepdir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (nameless.fd >= 0 && !fillcopy(nameless.fd, like, fill)) {
+        s.r.error = failure("cannot keep a copy of", s.path, errno);
+        return false;
+    }
+    for (int n = 0; n < KEPT_NAMES; ++n) {
+        const std::string name = keptname(s.name, n);
+        if (!casematches(s.keepdir, name).empty())
+            continue;
+        const std::string to = joinpath(s.keepdir, name);
+        fd_t named;
+        const int err = nameat(to, nameless, named, like, fill);
+        if (err == EEXIST)
+            continue;
+        if (err != 0) {
+            s.r.error = failure("cannot keep a copy of", s.path, err);
+            return false;
+        }
+        s.r.kept.push_back({to, why});
+        if (!syncdir(s.keepdir, nameless.fd >= 0 ? nameless.fd : named.fd)) {
+            s.r.error = failure("cannot sync the directory of", to, errno);
+            return false;
+        }
+        return true;
+    }
+    s.r.error = fullseries(s, true);
     return false;
 }
 
-bool keepread(saving_t &s) { return keepcopy(s, statof(s.plan.read), bytesof(*s.plan.readbytes), KEEP_READ); }
+bool keepread(saving_t &s)
+{
+    if (writecopy(s, statof(s.plan.read), bytesof(*s.plan.readbytes), KEEP_READ))
+        return true;
+    s.r.error = "cannot keep the file as it was read: " + s.r.error;
+    return false;
+}
 
-// Whether the rule keeps `v`, the version under the name at the swap.
-int16_t keepwhy(const keepplan_t &plan, const fileid_t &v, bool &keep)
+bool readkept(const saveresult_t &r)
+{
+    for (const kept_t &k : r.kept)
+        if (k.why == KEEP_READ)
+            return true;
+    return false;
+}
+
+// Whether the rule keeps `v`, the version under the name at the exchange,
+// and why. A version whose bytes could not be read is never proven the
+// one seen, so it is kept.
+bool keepwhy(const keepplan_t &plan, const fileid_t &v, int16_t &why)
 {
     const bool isread = plan.keepread && sameversion(v, plan.read);
-    keep = v.exists && (isread || plan.keepexpect || !sameversion(v, plan.expect));
-    return isread ? KEEP_READ : KEEP_OTHER;
+    const bool seen = sameversion(v, plan.expect);
+    why = isread ? KEEP_READ : v.unread && seen ? KEEP_UNREAD : KEEP_OTHER;
+    return v.exists && (isread || plan.keepexpect || v.unread || !seen);
 }
 
-void notewritten(saving_t &s, temp_t &fresh, const std::string &bytes)
+// Steps 5 and 6': whether `fresh`, which the name was given, still holds
+// our `bytes`, looked at through the descriptor they were written with.
+// Where it does, `written` is its version. A rename over the name after
+// that is a later save's, whose own rule keeps what it replaced.
+bool stillours(const temp_t &fresh, const std::string &bytes, fileid_t &written)
 {
-    fresh.placed();
-    s.r.replaced = true;
-    statid(fresh.f.fd, s.r.written);
+    fileid_t held;
+    if (!fileid(fresh.f.fd, held) || held.size != static_cast<int64_t>(bytes.size()))
+        return false;
     hasher_t h = newhasher();
     hashfeed(h, bytes);
-    s.r.written.hash = hashvalue(h);
+    if (held.hash != hashvalue(h))
+        return false;
+    written = held;
+    return true;
 }
 
-// Steps 3 to 5 where two names cannot be exchanged: look, keep, rename.
+// After the new text went in: proven ours, or the save was not made and
+// what stands there stays, with `k` (where the exchange put the file
+// replaced, "" where it is no more) kept beside it.
+bool placed(saving_t &s, temp_t &fresh, const std::string &bytes, const std::string &k)
+{
+    fresh.placed();
+    if (stillours(fresh, bytes, s.r.written))
+        return true;
+    s.r.end = SAVE_NOTMADE;
+    s.r.error = "another program wrote into the new text of " + s.path + " before it was put in place";
+    if (!k.empty()) {
+        int16_t why = KEEP_REPLACED;
+        if (!keepwhy(s.plan, s.r.found, why))
+            why = KEEP_REPLACED;
+        s.r.kept.push_back({k, why});
+    }
+    (void)syncdir(s.dir, fresh.f.fd);
+    if (s.keepdir != s.dir)
+        (void)syncdir(s.keepdir, fresh.f.fd);
+    return false;
+}
+
+// Steps 3' to 6' where two names cannot be exchanged: look, keep, rename.
 bool replacebylook(saving_t &s, temp_t &fresh, const std::string &bytes)
 {
     fd_t f;
-    int err = lookid(s.target.path, s.gone, f.fd);
+    int err = lookid(s.target.path, s.r.found, f.fd);
     if (err != 0) {
         s.r.error = failure("cannot read", s.path, err);
         return false;
     }
-    if (!sameversion(s.gone, s.plan.expect)) {
-        s.r.changed = true;
+    if (!sameversion(s.r.found, s.plan.expect)) {
+        s.r.end = SAVE_CHANGED;
         return false;
     }
-    bool keep = false;
-    const int16_t why = keepwhy(s.plan, s.gone, keep);
+    int16_t why = KEEP_OTHER;
+    const bool keep = keepwhy(s.plan, s.r.found, why);
     if (keep && f.fd < 0) {
         s.r.error = failure("cannot keep a copy of", s.path, EACCES);
         return false;
     }
-    if (keep && !keepcopy(s, statof(s.gone), copyof(f.fd), why))
+    if (keep && !writecopy(s, statof(s.r.found), copyof(f.fd), why))
         return false;
     if (::rename(fresh.path.c_str(), s.target.path.c_str()) != 0) {
         s.r.error = failure("cannot replace", s.path, errno);
         return false;
     }
-    notewritten(s, fresh, bytes);
-    return true;
+    return placed(s, fresh, bytes, "");
+}
+
+// Step 3: moves the file at `from` to the first free name of the series,
+// never replacing anything there. The name taken, or "" with errno set:
+// ENOSPC where the series is full, ENOTSUP where the file system has
+// neither a rename that refuses to replace nor hard links.
+std::string claimname(const saving_t &s, const std::string &from)
+{
+    for (int n = 0; n < KEPT_NAMES; ++n) {
+        const std::string name = keptname(s.name, n);
+        if (!casematches(s.keepdir, name).empty())
+            continue;
+        const std::string to = joinpath(s.keepdir, name);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return "";
+        // No rename that refuses to replace here: a second link does the same.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return to;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == EPERM)
+            errno = ENOTSUP;
+        return "";
+    }
+    errno = ENOSPC;
+    return "";
 }
 
 constexpr int SWAP_DONE = 0, SWAP_NONE = 1, SWAP_UNSUPPORTED = 2, SWAP_FAILED = 3;
@@ -424,28 +610,29 @@ int exchange(const std::string &from, const std::string &to, bool exists)
     return SWAP_FAILED;
 }
 
-// Step 5: what the exchange put at `k` stays there if the rule keeps it,
-// else it is removed.
-bool sortout(saving_t &s, const std::string &k)
+// What the file at `k` is, hashed where it may be read; `g` is left open
+// on it for reading, or -1.
+void lookkept(const std::string &k, fileid_t &id, fd_t &g)
 {
-    fd_t g(::open(k.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    id = fileid_t{};
+    g.fd = ::open(k.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (g.fd >= 0 && ::fstat(g.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (!fileid(g.fd, s.gone))
-            s.gone.unread = true;
-    } else if (::lstat(k.c_str(), &st) == 0) {
-        s.gone.exists = true; // unreadable, or no file at all: kept unseen
-        s.gone.unread = true;
-        s.gone.dev = st.st_dev;
-        s.gone.ino = st.st_ino;
-        s.gone.mode = st.st_mode;
-    }
-    s.r.raced = !sameversion(s.gone, s.plan.expect);
-    bool keep = false;
-    const int16_t why = keepwhy(s.plan, s.gone, keep);
-    if (keep) {
+    if (g.fd >= 0 && ::fstat(g.fd, &st) == 0 && S_ISREG(st.st_mode) && fileid(g.fd, id))
+        return;
+    if (::lstat(k.c_str(), &st) != 0)
+        return;
+    statinto(st, id); // unreadable, or no file at all: kept unseen
+    id.unread = true;
+}
+
+// Step 6: what the exchange put at `k`, looked at through `g`, stays
+// there if the rule keeps it, else it is removed.
+bool sortout(saving_t &s, const std::string &k, const fd_t &g)
+{
+    int16_t why = KEEP_OTHER;
+    if (keepwhy(s.plan, s.r.found, why)) {
         s.r.kept.push_back({k, why});
-        s.r.readkept = s.r.readkept || why == KEEP_READ;
+        s.keepnamed = false;
         return true;
     }
     ::unlink(k.c_str());
@@ -453,72 +640,108 @@ bool sortout(saving_t &s, const std::string &k)
     // written into it since it was hashed: looked at once more now that no
     // name leads to it, and copied if so.
     fileid_t last;
-    if (g.fd >= 0 && fileid(g.fd, last) && !sameversion(last, s.gone)) {
-        s.r.raced = true;
-        return ::fstat(g.fd, &st) == 0 && keepcopy(s, st, copyof(g.fd), KEEP_OTHER);
+    struct stat st;
+    if (g.fd >= 0 && fileid(g.fd, last) && !sameversion(last, s.r.found)) {
+        s.raced = true;
+        return ::fstat(g.fd, &st) == 0 && writecopy(s, st, copyof(g.fd), KEEP_OTHER);
     }
     return true;
 }
 
-// Steps 3 to 5.
+// Steps 3 to 6.
 bool replace(saving_t &s, temp_t &fresh, const std::string &bytes)
 {
     const std::string t = fresh.path;
-    std::string k = claimname(fresh.path, s.keepdir);
+    std::string k = claimname(s, t);
     if (k.empty() && errno == ENOSPC) {
-        s.r.error = seriesfull(s.path);
+        s.r.error = fullseries(s, false);
         return false;
     }
-    if (k.empty() && errno != EXDEV) {
+    if (k.empty() && errno != EXDEV && errno != ENOTSUP) {
         s.r.error = failure("cannot replace", s.path, errno);
         return false;
     }
     if (k.empty())
         return replacebylook(s, fresh, bytes);
-    fresh.movedto(k);
-    // From the exchange on, K may hold the file replaced: no signal may remove it.
-    disarm();
+    fresh.kept(k);
     switch (exchange(k, s.target.path, s.target.exists)) {
-    case SWAP_DONE:
-        notewritten(s, fresh, bytes);
-        return sortout(s, k);
+    case SWAP_DONE: {
+        fd_t g;
+        lookkept(k, s.r.found, g);
+        s.raced = !sameversion(s.r.found, s.plan.expect);
+        return placed(s, fresh, bytes, k) && sortout(s, k, g);
+    }
     case SWAP_NONE:
-        notewritten(s, fresh, bytes);
-        s.r.raced = s.plan.expect.exists;
-        return true;
+        s.r.found = fileid_t{};
+        s.raced = s.plan.expect.exists;
+        return placed(s, fresh, bytes, "");
     case SWAP_UNSUPPORTED:
         // Back to T, so that K is free for a copy of the file replaced.
         if (::rename(k.c_str(), t.c_str()) != 0) {
             s.r.error = failure("cannot replace", s.path, errno);
-            fresh.movedto(k);
             return false;
         }
         fresh.movedto(t);
         return replacebylook(s, fresh, bytes);
     default:
         s.r.error = failure("cannot replace", s.path, errno);
-        fresh.movedto(k);
         return false;
     }
 }
 
+// Step 8, and how the save ends.
+void confirm(saving_t &s, int samefs)
+{
+    s.r.end = SAVE_UNCONFIRMED;
+    if (!syncdir(s.dir, samefs)) {
+        s.r.error = failure("cannot sync the directory of", s.path, errno);
+        return;
+    }
+    if (!s.keepnamed && s.keepdir != s.dir && !syncdir(s.keepdir, samefs)) {
+        s.r.error = failure("cannot sync the directory of", s.r.kept.front().path, errno);
+        return;
+    }
+    s.r.end = s.raced ? SAVE_RACED : SAVE_DONE;
+}
+
+// Steps 0 and 1's plan: whether the version read is owed a copy, and
+// whether it is sure to be gone from the name (so kept first).
+bool readowed(const keepplan_t &plan) { return plan.keepread && plan.readbytes && plan.read.exists; }
+bool readfirst(const keepplan_t &plan) { return readowed(plan) && !sameversion(plan.expect, plan.read); }
+
+// Whether the save keeps a copy where the file is what the plan expects.
+bool owescopy(const keepplan_t &plan)
+{
+    int16_t why = KEEP_OTHER;
+    return readfirst(plan) || keepwhy(plan, plan.expect, why);
+}
+
 } // namespace
 
-std::string keptname(int n)
+std::string keptname(const std::string &name, int n)
 {
-    if (n == 0)
-        return "KOLP.BAK";
-    char name[16];
-    std::snprintf(name, sizeof name, "KOLP.B%02d", n);
-    return name;
+    const size_t dot = name.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const bool dos = !stem.empty() && stem.size() <= 8 && std::all_of(stem.begin(), stem.end(), dosnamechar);
+    if (dos)
+        for (char &c : stem)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    char ext[8];
+    std::snprintf(ext, sizeof ext, n == 0 ? ".BAK" : ".B%02d", n);
+    return stem + ext;
+}
+
+std::string keptseries(const std::string &name)
+{
+    return keptname(name, 0) + " and " + keptname(name, 1) + " to " + keptname(name, KEPT_NAMES - 1);
 }
 
 std::string nextkept(const std::string &path, int n)
 {
-    const std::string dir = dirof(path);
+    const std::string dir = dirof(path), name = baseof(path);
     for (int i = 0; i < KEPT_NAMES; ++i)
-        if (casematches(dir, keptname(i)).empty() && n-- == 0)
-            return joinpath(dir, keptname(i));
+        if (casematches(dir, keptname(name, i)).empty() && n-- == 0)
+            return joinpath(dir, keptname(name, i));
     return "";
 }
 
@@ -531,45 +754,82 @@ keepplan_t plannow(const std::string &path)
 
 void droptemp()
 {
-    if (pendingset) {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        ::unlink(pendingtemp);
-    }
+    for (tempslot_t &t : tempslots)
+        if (t.set) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            ::unlink(t.path);
+        }
 }
 
 saveresult_t savefile(const std::string &path, const std::string &bytes, const keepplan_t &plan)
 {
     saveresult_t r;
-    saving_t s{path, plan, r, {}, dirof(path), {}};
+    saving_t s{path, plan, r, {}, "", dirof(path), baseof(path)};
     if (!(r.error = findtarget(path, s.target)).empty())
         return r;
-    const std::string dir = dirof(s.target.path);
+    s.dir = dirof(s.target.path);
 
-    // Step 1: what is sure to be kept is made first, so that a failure to
-    // keep it stops the save before anything is replaced.
-    const bool readowed = plan.keepread && plan.readbytes && plan.read.exists;
-    if (readowed && !sameversion(plan.expect, plan.read) && !keepread(s))
+    // Steps 0 and 1: what is sure to be kept is made first, so that a
+    // failure to keep it stops the save before anything is replaced.
+    if (!(r.error = seriesroom(s, readfirst(plan) ? 2 : 1, owescopy(plan))).empty())
+        return r;
+    if (readfirst(plan) && !keepread(s))
         return r;
 
     temp_t fresh; // step 2
-    r.error = maketemp(fresh, dir, baseof(s.target.path), s.target.exists ? &s.target.st : nullptr, bytesof(bytes),
-                       path);
+    r.error = maketemp(fresh, s.dir, baseof(s.target.path), s.target.exists ? &s.target.st : nullptr,
+                       bytesof(bytes), path);
     if (!r.error.empty() || !replace(s, fresh, bytes))
         return r;
 
-    // Step 6: the version read was replaced by another program's meanwhile.
-    if (readowed && !r.readkept && !sameversion(s.gone, plan.read) && !keepread(s))
-        return r;
-
-    // Step 7.
-    if (!syncdir(dir)) {
-        r.error = failure("cannot sync the directory of", path, errno);
+    // Step 7: the version read was replaced by another program's meanwhile.
+    if (readowed(plan) && !readkept(r) && !sameversion(r.found, plan.read) && !keepread(s)) {
+        r.end = SAVE_UNCONFIRMED;
         return r;
     }
-    if (s.keepdir != dir && !r.kept.empty() && !syncdir(s.keepdir)) {
-        r.error = failure("cannot sync the directory of", r.kept.front().path, errno);
-        return r;
-    }
-    r.confirmed = true;
+    confirm(s, fresh.f.fd);
     return r;
+}
+
+saveresult_t dryrun(const std::string &path, const keepplan_t &plan)
+{
+    saveresult_t r;
+    saving_t s{path, plan, r, {}, "", dirof(path), baseof(path)};
+    if (!(r.error = findtarget(path, s.target)).empty())
+        return r;
+    s.dir = dirof(s.target.path);
+    if (::access(s.dir.c_str(), W_OK | X_OK) != 0) {
+        r.error = failure("cannot create a temporary file for", path, errno);
+        return r;
+    }
+    const int first = readfirst(plan) ? 1 : 0;
+    if (!(r.error = seriesroom(s, first + 1, owescopy(plan))).empty())
+        return r;
+    if (first)
+        r.kept.push_back({nextkept(path, 0), KEEP_READ});
+    int16_t why = KEEP_OTHER;
+    if (keepwhy(plan, plan.expect, why))
+        r.kept.push_back({nextkept(path, first), why});
+    r.found = plan.expect;
+    r.end = SAVE_DONE;
+    return r;
+}
+
+std::string syncsaved(const std::string &path)
+{
+    target_t t;
+    if (!followlinks(path, t))
+        return failure("cannot follow the link", path, errno);
+    if (!t.exists)
+        return "";
+    fd_t f(::open(t.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (f.fd < 0)
+        f.fd = ::open(t.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f.fd < 0 || ::fsync(f.fd) != 0)
+        return failure("cannot sync", path, errno);
+    if (!syncdir(dirof(t.path), f.fd))
+        return failure("cannot sync the directory of", path, errno);
+    if (dirof(t.path) != dirof(path) && !syncdir(dirof(path), -1))
+        return failure("cannot sync the directory of the copies of", path, errno);
+    return "";
 }

@@ -3,11 +3,16 @@
 #include "config/cfgchar.h"
 #include "config/data.h"
 #include "config/paths.h"
+#include "config/table.h"
 #include "config/writecfg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
+#include <map>
 #include <set>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,19 +32,6 @@ constexpr std::pair<int16_t, int16_t> apart[] = {
 // heavier rather than brighter show it black on the menu's black.
 constexpr int16_t BOLDBLACK = 7; // Grey
 
-// An archiver's commands in the order of the screen, with their labels.
-struct cmdfield_t {
-    std::string_view label;
-    cmd_t arc_t::*cmd;
-    int16_t key;
-};
-constexpr cmdfield_t cmdfields[] = {
-    {"Add", &arc_t::arccmd, KW_ARCCMD},
-    {"Extract", &arc_t::unarccmd, KW_UNARCCMD},
-    {"Test", &arc_t::testcmd, KW_TESTCMD},
-    {"Comment", &arc_t::commentcmd, KW_COMMENTCMD},
-};
-
 // Characters DOS refuses in a name, besides the control codes; a blank,
 // which DOS itself allows, no DOS command line can pass.
 constexpr std::string_view DOSREFUSED = "\"*+,/:;<=>?[]| ";
@@ -50,8 +42,37 @@ struct finder_t {
     const readinfo_t &info;
     const drives_t &drives;
     std::vector<warning_t> out;
-    void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
+    // Each directory of a drive is read once per check, whatever the
+    // number of paths on it: the names in it, sorted.
+    std::map<std::string, std::vector<std::string>> names;
+    int32_t dirreads = 0;
+    std::array<bool, 26> missing{}; // a drive whose directory is not there, warned of once
+    void add(int32_t line, std::string text, std::string onsystem = {})
+    {
+        out.push_back({line, std::move(text), std::move(onsystem)});
+    }
 };
+
+// The names in `dir` that are `part` without regard to letter case, as
+// DOS finds them, sorted; the directory read at its first use only.
+std::vector<std::string> casefound(finder_t &f, const std::string &dir, const std::string &part)
+{
+    auto [at, fresh] = f.names.try_emplace(dir);
+    if (fresh) {
+        ++f.dirreads;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (const dirent *e = ::readdir(d))
+                at->second.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(at->second.begin(), at->second.end());
+    }
+    std::vector<std::string> found;
+    for (const std::string &name : at->second)
+        if (sameword(name, part))
+            found.push_back(name);
+    return found;
+}
 
 // What makes character `c` of a DOS path refused there, or "".
 std::string charproblem(char c)
@@ -110,10 +131,12 @@ std::string dosproblem(std::string_view path)
 // The Linux path that DOS path `path` is on its drive, matching each part
 // without regard to letter case as DOS does; `known` false where the drive
 // is not known (or the path names none).
-std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
+std::string onlinux(finder_t &f, std::string_view path, bool &known)
 {
+    const drives_t &drives = f.drives;
     known = path.size() >= 2 && path[1] == ':' && isletter(path[0]) &&
-            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value();
+            drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')].has_value() &&
+            !f.missing[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
     if (!known)
         return "";
     std::string dir = *drives.dir[static_cast<std::size_t>(toupperascii(path[0]) - 'A')];
@@ -124,23 +147,43 @@ std::string onlinux(const drives_t &drives, std::string_view path, bool &known)
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (part.empty())
             continue;
-        std::vector<std::string> found = casematches(dir, part);
+        std::vector<std::string> found = casefound(f, dir, part);
         dir = joinpath(dir, found.empty() ? part : found.front());
     }
     return dir;
 }
 
+// Why a path that stat refused with `err` cannot be looked at: there may
+// be something there, but the way to it is barred.
+std::string unreachable(int err)
+{
+    switch (err) {
+    case EACCES:
+        return "cannot be reached: permission denied on the way";
+    case ENAMETOOLONG:
+        return "cannot be reached: the path is too long";
+    case ELOOP:
+        return "cannot be reached: too many levels of symbolic links";
+    case ENOTDIR:
+        return "cannot be reached: a part of the path is no directory";
+    default:
+        return std::strerror(err);
+    }
+}
+
 // What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
-// its drive: "" where nothing is, or the drive is not known.
-std::string fsproblem(const drives_t &drives, std::string_view path, bool isdir)
+// its drive, naming the Linux path looked at (the system's characters):
+// "" where nothing is, or the drive is not known.
+std::string fsproblem(finder_t &f, std::string_view path, bool isdir)
 {
     bool known = false;
-    const std::string at = onlinux(drives, path, known);
+    const std::string at = onlinux(f, path, known);
     if (!known)
         return "";
     struct stat st;
     if (::stat(at.c_str(), &st) != 0)
-        return std::string("no such ") + (isdir ? "directory" : "file") + " (looked at " + at + ")";
+        return (errno == ENOENT ? std::string("no such ") + (isdir ? "directory" : "file") : unreachable(errno)) +
+               " (looked at " + at + ")";
     if (isdir && !S_ISDIR(st.st_mode))
         return "is no directory (" + at + ")";
     if (!isdir && !S_ISREG(st.st_mode))
@@ -152,12 +195,14 @@ std::string fsproblem(const drives_t &drives, std::string_view path, bool isdir)
     return "";
 }
 
-void checkpath(finder_t &f, int16_t key, std::string_view label, const text_t &value, bool isdir)
+void checkpath(finder_t &f, const setting_t &st)
 {
+    const text_t &value = data.*st.text;
+    const bool isdir = st.kind == VK_PATH;
     if (!isset(value))
         return;
-    const int32_t line = f.info.where.key[static_cast<std::size_t>(key)];
-    const std::string shown = std::string(label) + " " + q(*value);
+    const int32_t line = f.info.where.key[static_cast<std::size_t>(st.key)];
+    const std::string shown = namedsetting(st.key) + " " + q(*value);
     if (std::string why = dosproblem(*value); !why.empty()) {
         f.add(line, shown + " " + why);
         return;
@@ -168,14 +213,8 @@ void checkpath(finder_t &f, int16_t key, std::string_view label, const text_t &v
         if (last.find('.') == std::string_view::npos)
             f.add(line, shown + " has no extension, as a menu file has");
     }
-    if (std::string why = fsproblem(f.drives, *value, isdir); !why.empty())
-        f.add(line, shown + ": " + why);
-}
-
-std::string arcname(int16_t a)
-{
-    const text_t &tag = data.arcdata[static_cast<std::size_t>(a)].arctag;
-    return "archiver " + std::to_string(a + 1) + (isset(tag) ? " (" + *tag + ")" : "");
+    if (std::string why = fsproblem(f, *value, isdir); !why.empty())
+        f.add(line, shown + ": ", why);
 }
 
 bool hastoken(const cmd_t &c, std::string_view token)
@@ -187,15 +226,15 @@ bool hastoken(const cmd_t &c, std::string_view token)
 }
 
 // The program a command starts where it names a drive: its first word.
-void checkprogram(finder_t &f, int32_t line, const std::string &who, std::string_view label, const cmd_t &c)
+void checkprogram(finder_t &f, int32_t line, const std::string &who, const cmd_t &c)
 {
     if (c.lines == 0 || !c.cmd[0])
         return;
     std::string_view first = std::string_view(*c.cmd[0]).substr(0, c.cmd[0]->find(' '));
     if (first.size() < 3 || first[1] != ':')
         return; // a bare name: DOS looks for it on a PATH we do not know
-    if (std::string why = fsproblem(f.drives, first, false); !why.empty())
-        f.add(line, who + ": the " + std::string(label) + " command's program " + std::string(first) + ": " + why);
+    if (std::string why = fsproblem(f, first, false); !why.empty())
+        f.add(line, who + ": its program " + std::string(first) + ": ", why);
 }
 
 // The first archiver before `upto` whose tag is `tag`, letter case aside; -1 for none.
@@ -214,16 +253,16 @@ void checkcommands(finder_t &f, int16_t a)
     const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];
     const auto &lines = f.info.where.arckey[static_cast<std::size_t>(a)];
     const int32_t at = f.info.where.arc[static_cast<std::size_t>(a)];
-    const std::string who = arcname(a);
-    for (const cmdfield_t &c : cmdfields) {
-        const cmd_t &cmd = arc.*c.cmd;
-        const int32_t line = lines[static_cast<std::size_t>(c.key)] ? lines[static_cast<std::size_t>(c.key)] : at;
-        const bool needed = c.key == KW_ARCCMD || c.key == KW_UNARCCMD;
+    for (keyid_t key : COMMANDVIEW) {
+        const cmd_t &cmd = arc.*settingof(key).command;
+        const std::string who = namedsetting(key, a);
+        const int32_t line = lines[static_cast<std::size_t>(key)] ? lines[static_cast<std::size_t>(key)] : at;
+        const bool needed = key == KW_ARCCMD || key == KW_UNARCCMD;
         if (needed && cmd.lines == 0)
-            f.add(at, who + " has no " + std::string(c.label) + " command");
+            f.add(at, who + " is empty: KOLP needs that command");
         else if (needed && !hastoken(cmd, "[FILE]"))
-            f.add(line, who + ": the " + std::string(c.label) + " command has no [FILE], where the archive's name goes");
-        checkprogram(f, line, who, c.label, cmd);
+            f.add(line, who + " has no [FILE], where the archive's name goes");
+        checkprogram(f, line, who, cmd);
     }
 }
 
@@ -233,20 +272,19 @@ void checkarchivers(finder_t &f)
         const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];
         const auto &lines = f.info.where.arckey[static_cast<std::size_t>(a)];
         const int32_t at = f.info.where.arc[static_cast<std::size_t>(a)];
-        const std::string who = arcname(a);
+        const std::string tag = namedsetting(KW_DEFINEARC, a);
         if (!isset(arc.arctag))
-            f.add(at, who + " has an empty archive tag");
+            f.add(at, tag + " is empty");
         else if (int16_t b = tagholder(*arc.arctag, a); b >= 0)
-            f.add(at, who + ": archive tag " + q(*arc.arctag) + " is taken by archiver " + std::to_string(b + 1) +
-                          " already");
+            f.add(at, tag + " " + q(*arc.arctag) + " is taken by archiver " + std::to_string(b + 1) + " already");
         checkcommands(f, a);
         if (isset(arc.createsext) && tagholder(*arc.createsext, data.archives) < 0)
             f.add(lines[KW_CREATES] ? lines[KW_CREATES] : at,
-                  who + ": Creates " + q(*arc.createsext) + " is the tag of no archiver");
+                  namedsetting(KW_CREATES, a) + " " + q(*arc.createsext) + " is the tag of no archiver");
         for (int16_t b = 0; b < a && isset(arc.ident); ++b)
             if (const text_t &i = data.arcdata[static_cast<std::size_t>(b)].ident; isset(i) && *i == *arc.ident) {
                 f.add(lines[KW_IDENT] ? lines[KW_IDENT] : at,
-                      who + ": Identify " + q(*arc.ident) + " is archiver " + std::to_string(b + 1) + "'s too");
+                      namedsetting(KW_IDENT, a) + " " + q(*arc.ident) + " is archiver " + std::to_string(b + 1) + "'s too");
                 break;
             }
     }
@@ -265,7 +303,7 @@ void checkprotocols(finder_t &f)
     for (int16_t p = 0; p < data.protocols; ++p) {
         const text_t &t = data.protocol[static_cast<std::size_t>(p)].protocol;
         const int32_t line = f.info.where.protocol[static_cast<std::size_t>(p)];
-        const std::string who = "Protocol " + std::to_string(p + 1);
+        const std::string who = namedsetting(KW_DEFINEPROTOCOL, p);
         if (!isset(t)) {
             f.add(line, who + " is empty");
             continue;
@@ -280,8 +318,8 @@ void checkprotocols(finder_t &f)
                 break;
             }
         if (std::string_view first = std::string_view(*t).substr(0, t->find(' ')); first.size() >= 3 && first[1] == ':')
-            if (std::string why = fsproblem(f.drives, first, false); !why.empty())
-                f.add(line, who + ": its program " + std::string(first) + ": " + why);
+            if (std::string why = fsproblem(f, first, false); !why.empty())
+                f.add(line, who + ": its program " + std::string(first) + ": ", why);
     }
 }
 
@@ -293,10 +331,10 @@ void checkignores(finder_t &f)
             continue;
         const int32_t line = f.info.where.ignore[static_cast<std::size_t>(i)];
         if (t->size() > MAX_EXTLEN)
-            f.add(line, "Download Files to Ignore " + q(*t) + " is longer than 3 characters, as no extension is");
+            f.add(line, namedsetting(KW_IGNOREFILE, i) + " " + q(*t) + " is longer than 3 characters, as no extension is");
         for (int16_t o = 0; o < i; ++o)
             if (const text_t &u = data.ignore[static_cast<std::size_t>(o)]; isset(u) && sameword(*u, *t)) {
-                f.add(line, "Download Files to Ignore " + q(*t) + " stands twice");
+                f.add(line, namedsetting(KW_IGNOREFILE, i) + " " + q(*t) + " stands twice");
                 break;
             }
     }
@@ -308,14 +346,13 @@ void checkcolours(finder_t &f)
     for (auto [a, b] : apart) {
         const int16_t c = data.color[static_cast<std::size_t>(a)];
         if (c == data.color[static_cast<std::size_t>(b)])
-            f.add(std::max(lineof(a), lineof(b)), std::string(colorlabel[static_cast<std::size_t>(a)]) + " and " +
-                                                      std::string(colorlabel[static_cast<std::size_t>(b)]) +
-                                                      " are both " + std::string(colors[static_cast<std::size_t>(c)]) +
+            f.add(std::max(lineof(a), lineof(b)), namedsetting(colorsetting(a).key) + " and " +
+                                                      namedsetting(colorsetting(b).key) + " are both " + std::string(colors[static_cast<std::size_t>(c)]) +
                                                       ": a caller cannot tell them apart");
     }
     for (int16_t s = 0; s < MAX_COLORSLOTS; ++s)
         if (data.color[static_cast<std::size_t>(s)] == BOLDBLACK)
-            f.add(lineof(s), std::string(colorlabel[static_cast<std::size_t>(s)]) +
+            f.add(lineof(s), namedsetting(colorsetting(s).key) +
                                  " is Grey, ANSI bold black: a terminal that shows bold heavier, not brighter, "
                                  "shows it black on the menu's black");
 }
@@ -351,39 +388,159 @@ void checkcomments(finder_t &f)
                          ", which a save does not write: it writes its own layout, keeping the file as it was beside it");
 }
 
+// Which setting each line of the file is about, as the lines go by: the
+// one its keyword names, or for a command's continuation line the command
+// above it; with the archiver or protocol line it belongs to.
+struct lineowner_t {
+    int16_t key = KW_NOTFOUND;
+    int16_t index = 0;
+    int16_t arcs = 0, protos = 0; // DefineArc and DefineProtocol lines so far
+
+    void take(int16_t k)
+    {
+        key = k;
+        const scope_t scope = settingof(k).scope;
+        if (scope == SC_ARC)
+            index = static_cast<int16_t>(std::clamp(arcs - (k == KW_DEFINEARC ? 0 : 1), 0, MAX_ARCS - 1));
+        else
+            index = scope == SC_PROTOCOL ? static_cast<int16_t>(std::min<int>(protos, MAX_PROTOS - 1)) : 0;
+        arcs = static_cast<int16_t>(arcs + (k == KW_DEFINEARC));
+        protos = static_cast<int16_t>(protos + (k == KW_DEFINEPROTOCOL));
+    }
+};
+
+// Where `l` has a ";" glued to the end of a value, what follows it; else
+// nullopt. `owner` learns the line's keyword.
+std::optional<std::string> cuttail(std::string_view l, lineowner_t &owner)
+{
+    std::size_t start = 0;
+    while (start < l.size() && iswhite(l[start]))
+        ++start;
+    const std::size_t wordend = std::min(l.find_first_of(" \t;\r", start), l.size());
+    if (const int16_t k = findkey(l.substr(start, wordend - start)); k != KW_NOTFOUND)
+        owner.take(k);
+    const std::size_t semi = l.find(';');
+    if (semi == std::string_view::npos || semi <= wordend || iswhite(l[semi - 1]) || owner.key == KW_NOTFOUND ||
+        settingof(owner.key).kind == VK_FLAG)
+        return std::nullopt;
+    std::string rest(l.substr(semi + 1));
+    while (!rest.empty() && iswhite(rest.back()))
+        rest.pop_back();
+    return rest;
+}
+
+// A ";" glued to the end of a value, with no blank before it, is where a
+// value was cut rather than commented: "Bbs = Joe;s BBS" reads as "Joe"
+// (here and in KOLP), which no one writes on purpose. A comment set off
+// by a blank, or on a line of its own, is common and is left to
+// checkcomments.
+void checkcutvalues(finder_t &f)
+{
+    if (!f.info.bytes)
+        return;
+    const std::string &bytes = *f.info.bytes;
+    lineowner_t owner;
+    int32_t line = 1;
+    for (std::size_t at = 0; at < bytes.size() && (!f.info.incomplete || line <= f.info.line); ++line) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const std::string_view l = std::string_view(bytes).substr(at, end - at);
+        at = end + 1;
+        if (std::optional<std::string> rest = cuttail(l, owner))
+            f.add(line, namedsetting(owner.key, owner.index) + ": a \";\" stands right after its value, so the rest " +
+                            "of the line, " + q(*rest) + ", is read as a comment, not as part of the value");
+    }
+}
+
 } // namespace
 
-bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err)
+bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err, std::string &pair)
 {
+    std::array<bool, 26> given{};
     while (!spec.empty()) {
-        std::size_t end = sep ? std::min(spec.find(sep), spec.size()) : spec.size();
-        std::string_view pair = spec.substr(0, end);
+        // X:=DIR: the colon a DOS user types after the letter is part of
+        // the pair, not the separator between pairs.
+        std::size_t from = spec.size() >= 3 && spec[1] == ':' && spec[2] == '=' ? 3 : 0;
+        std::size_t end = sep ? std::min(spec.find(sep, from), spec.size()) : spec.size();
+        pair = std::string(spec.substr(0, end));
         spec.remove_prefix(std::min(end + 1, spec.size()));
         if (pair.empty())
             continue;
-        if (pair.size() < 3 || !isletter(pair[0]) || pair[1] != '=') {
-            err = "a drive is given as a letter, \"=\" and a directory, such as E=/srv/bbs/e";
+        const std::size_t eq = pair.find('=');
+        const bool shaped = isletter(pair[0]) && (eq == 1 || (eq == 2 && pair[1] == ':'));
+        if (!shaped) {
+            err = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
             return false;
         }
-        drives.dir[static_cast<std::size_t>(toupperascii(pair[0]) - 'A')] = std::string(pair.substr(2));
+        std::string dir = pair.substr(eq + 1);
+        if (dir.find(';') != std::string::npos) {
+            err = sep ? "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d"
+                      : "holds a \";\": give each drive with a --drive of its own";
+            return false;
+        }
+        if (dir.empty()) {
+            err = "names no directory";
+            return false;
+        }
+        const std::size_t letter = static_cast<std::size_t>(toupperascii(pair[0]) - 'A');
+        if (given[letter] || (drives.dir[letter] && !sep)) {
+            err = std::string("gives drive ") + static_cast<char>('A' + letter) + ": a second time";
+            return false;
+        }
+        // A relative directory is taken from where the command was given,
+        // as every Unix tool takes it; the run may change directory later.
+        if (dir[0] != '/') {
+            std::string cwd(4096, '\0');
+            if (!::getcwd(cwd.data(), cwd.size())) {
+                err = "is relative, and the current directory cannot be named";
+                return false;
+            }
+            dir = joinpath(cwd.c_str(), dir);
+        }
+        given[letter] = true;
+        drives.dir[letter] = dir;
     }
     return true;
 }
 
-std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives)
+// A drive given whose directory is not there is one warning, not one for
+// every path on it.
+void checkdrives(finder_t &f)
 {
-    finder_t f{info, drives, {}};
-    checkpath(f, KW_TEMPPATH, "Temporary Holding Directory", data.temppath, true);
-    checkpath(f, KW_WORKPATH, "Reachiving Work Directory", data.workpath, true);
-    checkpath(f, KW_ANSIMENU, "Custom ANSI Menu Filename", data.ansimenu, false);
-    checkpath(f, KW_TXTMENU, "Custom Text Menu Filename", data.txtmenu, false);
+    for (std::size_t d = 0; d < f.drives.dir.size(); ++d) {
+        if (!f.drives.dir[d])
+            continue;
+        const std::string &dir = *f.drives.dir[d];
+        struct stat st;
+        std::string why;
+        // What cannot be reached for another reason (a permission, a loop)
+        // each path on it names, with the reason, as any other path.
+        const int looked = ::stat(dir.c_str(), &st);
+        if (looked != 0 && (errno == ENOENT || errno == ENOTDIR))
+            why = "which does not exist";
+        else if (looked == 0 && !S_ISDIR(st.st_mode))
+            why = "which is no directory";
+        if (why.empty())
+            continue;
+        f.missing[d] = true;
+        f.add(0, std::string("drive ") + static_cast<char>('A' + d) + ": is ", dir + ", " + why);
+    }
+}
+
+std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &drives, int32_t *dirreads)
+{
+    finder_t f{info, drives, {}, {}, 0, {}};
+    checkdrives(f);
+    for (keyid_t key : MAINVIEW)
+        if (settingof(key).kind == VK_PATH || settingof(key).kind == VK_MENU)
+            checkpath(f, settingof(key));
     if (data.ansi && !isset(data.ansimenu))
-        f.add(info.where.key[KW_USEANSI], "Use ANSI? is Yes, but Custom ANSI Menu Filename is empty");
+        f.add(info.where.key[KW_USEANSI],
+              namedsetting(KW_USEANSI) + " is Yes, but " + namedsetting(KW_ANSIMENU) + " is empty");
     if (data.detectwait < 0)
         f.add(info.where.key[KW_DETECTWAIT],
-              "Method Input Timeout " + std::to_string(data.detectwait) + " is below 0 (0 turns it off)");
+              namedsetting(KW_DETECTWAIT) + " " + std::to_string(data.detectwait) + " is below 0 (0 turns it off)");
     else if (data.detectwait > WAIT_MAX)
-        f.add(info.where.key[KW_DETECTWAIT], "Method Input Timeout " + std::to_string(data.detectwait) +
+        f.add(info.where.key[KW_DETECTWAIT], namedsetting(KW_DETECTWAIT) + " " + std::to_string(data.detectwait) +
                                                  " is more than " + std::to_string(WAIT_MAX) +
                                                  " seconds, longer than a caller waits at a menu");
     checkarchivers(f);
@@ -391,6 +548,9 @@ std::vector<warning_t> configwarnings(const readinfo_t &info, const drives_t &dr
     checkignores(f);
     checkcolours(f);
     checkcomments(f);
+    checkcutvalues(f);
     std::stable_sort(f.out.begin(), f.out.end(), [](const warning_t &a, const warning_t &b) { return a.line < b.line; });
+    if (dirreads)
+        *dirreads = f.dirreads;
     return f.out;
 }

@@ -3,6 +3,7 @@
 #include "config/cfgchar.h"
 #include "config/data.h"
 #include "config/readcfg.h"
+#include "config/table.h"
 
 #include <array>
 #include <string_view>
@@ -10,19 +11,6 @@
 namespace {
 
 constexpr std::string_view EOL = "\r\n";
-
-struct cmdform_t {
-    std::string_view keyword;
-    cmd_t arc_t::*cmd;
-};
-
-// Written in this order, although the record holds the extract command first.
-constexpr std::array<cmdform_t, 4> cmdforms = {{
-    {"ArcCmd", &arc_t::arccmd},
-    {"UnArcCmd", &arc_t::unarccmd},
-    {"TestCmd", &arc_t::testcmd},
-    {"CommentCmd", &arc_t::commentcmd},
-}};
 
 std::string_view trimblanks(std::string_view text)
 {
@@ -104,9 +92,9 @@ std::string_view firstword(std::string_view text)
 // it would otherwise make further words, or a comment of the slots after
 // it, and the reader takes eight words. A list too long for one line goes
 // on in further IgnoreFile lines, which the reader adds to the first.
-void ignoreline(std::string &out)
+void ignoreline(std::string &out, const setting_t &st)
 {
-    constexpr std::string_view head = "IgnoreFile = ";
+    const std::string head = std::string(st.keyword) + " = ";
     std::string line;
     for (const text_t &slot : data.ignore) {
         if (!slot)
@@ -120,7 +108,9 @@ void ignoreline(std::string &out)
             line = head;
         line.append(word).append(" ");
     }
-    out.append(line.empty() ? ";IgnoreFile = Qwk" : line).append(EOL);
+    if (line.empty())
+        line = ";" + head + std::string(st.sample);
+    out.append(line).append(EOL);
 }
 
 // One command as keyword line and continuation lines, the continuations
@@ -171,17 +161,47 @@ void commandlines(std::string &out, std::string_view keyword, const cmd_t &cmd)
     }
 }
 
-void arcblock(std::string &out, const arc_t &arc)
+// One line (or group of lines) of an archiver's setting `st`.
+void arcline(std::string &out, const setting_t &st, const arc_t &arc)
 {
-    valueline(out, {}, "DefineArc", arc.arctag ? std::string_view(*arc.arctag) : std::string_view{});
-    if (arc.descr)
-        valueline(out, "  ", "ArcComment", *arc.descr);
-    if (arc.ident)
-        valueline(out, "  ", "Ident", *arc.ident);
-    for (const cmdform_t &form : cmdforms)
-        commandlines(out, form.keyword, arc.*form.cmd);
-    if (arc.createsext)
-        valueline(out, "  ", "Creates", *arc.createsext);
+    const text_t &text = st.arctext ? arc.*st.arctext : text_t{};
+    if (st.kind == VK_TAG)
+        valueline(out, {}, st.keyword, text ? std::string_view(*text) : std::string_view{});
+    else if (st.kind == VK_COMMAND)
+        commandlines(out, st.keyword, arc.*st.command);
+    else if (text)
+        valueline(out, "  ", st.keyword, *text);
+}
+
+// The line of the file's own setting `st`.
+void fileline(std::string &out, const setting_t &st)
+{
+    switch (st.kind) {
+    case VK_FLAG:
+        flagline(out, st.keyword, data.*st.number);
+        break;
+    case VK_WAIT:
+        if (data.*st.number)
+            out.append(st.keyword).append(" = ").append(std::to_string(data.*st.number)).append(EOL);
+        else
+            out.append(";").append(st.keyword).append(" = ").append(st.sample).append(EOL);
+        break;
+    case VK_PATH:
+        pathline(out, st.keyword, data.*st.text, st.sample);
+        break;
+    case VK_COLOR:
+        out.append(st.keyword)
+            .append(" = ")
+            .append(colors[static_cast<size_t>(data.color[static_cast<size_t>(st.slot)])])
+            .append(EOL);
+        break;
+    case VK_IGNORE:
+        ignoreline(out, st);
+        break;
+    default:
+        textline(out, st.keyword, data.*st.text, st.sample);
+        break;
+    }
 }
 
 } // namespace
@@ -189,38 +209,22 @@ void arcblock(std::string &out, const arc_t &arc)
 std::string configtext()
 {
     std::string out;
-    textline(out, "BBS", data.bbs, "Any Old BBS");
-    textline(out, "SysOp", data.sysop, "John Q. Public");
-    flagline(out, "UseAnsi", data.ansi);
-    flagline(out, "Recurse", data.recurse);
-    if (data.detectwait)
-        out.append("DetectWait = ").append(std::to_string(data.detectwait)).append(EOL);
-    else
-        out.append(";DetectWait = 0").append(EOL);
-    textline(out, "TxtMenu", data.txtmenu, "D:\\BBS\\KOLP.TXT");
-    textline(out, "AnsiMenu", data.ansimenu, "D:\\BBS\\KOLP.ANS");
-    pathline(out, "WorkPath", data.workpath, "D:\\KOLP\\WORKPATH");
-    pathline(out, "TempPath", data.temppath, "D:\\DSZX\\TEMPPATH");
-    ignoreline(out);
-    for (int16_t slot = 0; slot < MAX_COLORSLOTS; ++slot)
-        out.append(colorkeyword(slot))
-            .append(" = ")
-            .append(colors[static_cast<size_t>(data.color[static_cast<size_t>(slot)])])
-            .append(EOL);
-    flagline(out, "ClearScreen", data.clearscreen);
-
-    for (int16_t i = 0; i < data.archives; ++i)
-        arcblock(out, data.arcdata[static_cast<size_t>(i)]);
-
-    // Every entry the protocol screen holds, wherever it stands among the
-    // 36; an empty one would only come back as an empty definition.
-    for (const proto_t &proto : data.protocol)
-        if (isset(proto.protocol))
-            valueline(out, {}, "DefineProtocol", *proto.protocol);
+    for (keyid_t key : WRITEORDER) {
+        const setting_t &st = settingof(key);
+        if (st.scope == SC_FILE || st.scope == SC_IGNORE) {
+            fileline(out, st);
+        } else if (st.kind == VK_TAG) { // each archiver's block, in the order that follows
+            for (int16_t i = 0; i < data.archives; ++i)
+                for (keyid_t k : WRITEORDER)
+                    if (settingof(k).scope == SC_ARC)
+                        arcline(out, settingof(k), data.arcdata[static_cast<size_t>(i)]);
+        } else if (st.scope == SC_PROTOCOL) {
+            // Every entry the protocol screen holds, wherever it stands among
+            // the 36; an empty one would only come back as an empty definition.
+            for (const proto_t &proto : data.protocol)
+                if (isset(proto.protocol))
+                    valueline(out, {}, st.keyword, *proto.protocol);
+        }
+    }
     return out;
-}
-
-saveresult_t writeconfig(const std::string &path, const keepplan_t &plan)
-{
-    return savefile(path, configtext(), plan);
 }

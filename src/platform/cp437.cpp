@@ -83,7 +83,7 @@ constexpr cp437alt_t cp437alt[256] = {
 
 char32_t cp437glyph(uint8_t b) { return b == 0 ? U' ' : cp437uni[b]; }
 
-int unicp437(char32_t u)
+int unitocp437(char32_t u)
 {
     // The control codes' places hold glyphs that a typed character never stands for.
     for (int b = 0x20; b < 0x100; ++b)
@@ -92,7 +92,7 @@ int unicp437(char32_t u)
     return -1;
 }
 
-std::string utf8(char32_t u)
+std::string unitoutf8(char32_t u)
 {
     std::string s;
     if (u < 0x80) {
@@ -155,6 +155,24 @@ bool utf8second(uint8_t lead, uint8_t b)
     return true;
 }
 
+std::size_t utf8charlen(std::string_view s)
+{
+    auto b = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
+    if (s.empty())
+        return 0;
+    if (b(0) < 0x80)
+        return 1;
+    if (!utf8lead(b(0)))
+        return 0;
+    const std::size_t len = utf8len(b(0));
+    if (s.size() < len || !utf8second(b(0), b(1)))
+        return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
 utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u)
 {
     auto lead = static_cast<uint8_t>(pend[0]);
@@ -184,7 +202,7 @@ std::string tocp437(std::string_view s, std::size_t &lost)
         ++lost;
     };
     auto put = [&](char32_t u) {
-        int b = unicp437(u);
+        int b = unitocp437(u);
         if (b >= 0)
             out += static_cast<char>(b);
         else

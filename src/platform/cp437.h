@@ -41,10 +41,10 @@ char32_t cp437glyph(uint8_t b);
 // printable ASCII and 0x80-0xFF are given: the graphic glyphs of the
 // control codes are never taken back, so typing one cannot act as Ctrl-E,
 // Backspace and the like.
-int unicp437(char32_t u);
+int unitocp437(char32_t u);
 
 // `u` encoded in UTF-8 (at most four bytes).
-std::string utf8(char32_t u);
+std::string unitoutf8(char32_t u);
 
 // Reading UTF-8 a byte at a time: whether `b` can start a character, and
 // how many bytes the character its `lead` starts has.
@@ -53,6 +53,11 @@ std::size_t utf8len(uint8_t lead);
 // Whether the second byte after `lead` keeps the character well-formed
 // (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool utf8second(uint8_t lead, uint8_t b);
+
+// The length of the well-formed UTF-8 character `s` starts with (1 for
+// ASCII), or 0 where it starts with none: a stray or cut byte, an overlong
+// form, a surrogate, a code past U+10FFFF.
+std::size_t utf8charlen(std::string_view s);
 
 enum utf8step_t { U8_MORE, U8_DONE, U8_BAD };
 // Adds `b` to the character begun in `pend` (its lead byte and those since).

@@ -62,9 +62,9 @@ spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid,
     // The caret back where it stands after each update before the span's:
     // a reader speaks a caret that moves after Home or End.
     cursor_t still = cur;
-    if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS && videorow(st.row, st.rows) >= 0) {
+    if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS && termtovideorow(st.row, st.rows) >= 0) {
         still.x = static_cast<int16_t>(st.col + 1);
-        still.y = static_cast<int16_t>(videorow(st.row, st.rows) + 1);
+        still.y = static_cast<int16_t>(termtovideorow(st.row, st.rows) + 1);
         still.placed = true;
     } else if (still.shape == CURSOR_NONE) {
         still.placed = false;

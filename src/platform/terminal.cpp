@@ -1,7 +1,8 @@
 // The terminal backend. terminfo says what the terminal's strings are;
 // the drawing itself is our own (screenout), one write per present, and
 // keys are read raw and decoded by keydecode. The terminal is given back
-// on every way out, from signal handlers with async-signal-safe calls only.
+// on every way out through terminalsig.cpp's one restore; the state of
+// both files is the record `termstate` (terminalstate.h).
 #include "platform/terminal.h"
 
 #include "platform/cp437.h"
@@ -10,17 +11,16 @@
 #include "platform/screenout.h"
 #include "platform/spoken.h"
 #include "platform/terminalcaps.h"
+#include "platform/terminalstate.h"
 #include "platform/theme.h"
 #include "platform/wraptext.h"
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <exception>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -35,283 +35,8 @@
 
 namespace {
 
-// --- the running backend ------------------------------------------------
-
-constexpr std::size_t RESTOREMAX = 512;
-constexpr std::size_t INITMAX = 1024; // room for the modes and a title of 200 bytes
-
-outcaps_t caps;
-outstate_t out;
-keydecoder_t kd;
-int escdelay = 50;
-bool mono = false;
-bool wantmouse = true;
-int theme = THEME_NORMAL;
-std::string title; // the window's title while we run, "" for none
-bool started = false;
-bool toosmall = false;
-std::string cupcap;     // terminfo's cursor address, for cells beyond the picture
-std::string stopstring; // the restore string, for the normal path
-
-// Signals whose default action ends the process, besides the real-time ones.
-constexpr int fatalsigs[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                             SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-                             SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-
-template <class F> void eachfatal(F f)
-{
-    for (int sig : fatalsigs)
-        f(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        f(sig);
-}
-
-// Raised by the processor for the instruction that runs; it raises them
-// again by itself when that instruction runs again.
-bool faultsig(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
-
-bool atexitdone = false;
-
-// What the signal handlers read and write, in fixed storage. terminal_start
-// fills it before it installs the handlers and terminal_stop empties it
-// after it has removed them, so that no handler ever sees it half made; while
-// they are installed only the three flags change, each one sig_atomic_t
-// that the handlers and the program both write.
-struct sigstate_t {
-    char restorebuf[RESTOREMAX]; // what gives the terminal back
-    std::size_t restorelen = 0;
-    char initbuf[INITMAX]; // what takes it again after a stop
-    std::size_t initlen = 0;
-    struct termios savedin, savedout; // as the terminal was before we took it
-    struct termios rawin, rawout;     // as we run it
-    bool outseparate = false;         // standard output is another terminal than standard input
-    int wakepipe[2] = {-1, -1};       // wakes the key wait for a resize or a continue
-    int sigout = -1;                  // the terminal opened anew, non-blocking, for sigwrite
-    volatile sig_atomic_t active = 0;  // the terminal is in our modes now
-    volatile sig_atomic_t running = 0; // between start and stop, stopped or not
-    volatile sig_atomic_t resized = 0; // the size, or the whole screen, must be looked at again
-    // The handlers there were before ours, and which signals have ours.
-    struct sigaction oldact[NSIG];
-    bool installed[NSIG];
-    bool ignoredatstart[NSIG];
-    struct sigaction fatalact, stopact;
-    struct sigaction oldwinch, oldcont;
-    std::terminate_handler oldterminate = nullptr;
-    // The handlers run on a stack of their own, so that a stack overflow too
-    // gives the terminal back.
-    alignas(16) char stack[128 * 1024];
-    stack_t oldstack;
-    bool ownstack = false;
-    bool handlers = false; // ours are installed
-};
-sigstate_t sg;
-
-
-
-// Writes `buf` to the terminal from a signal handler. Output that cannot go
-// out at once is given up rather than waited for, so a stuck terminal
-// cannot keep a dying or stopping program alive. It goes through `sigout`,
-// a description of the terminal of the handlers' own that never blocks:
-// switching standard output itself to non-blocking would switch the
-// shell's too, and a second signal arriving meanwhile could end the
-// program before it switched back. Without one, it waits for room briefly.
-void sigwrite(const char *buf, std::size_t len)
-{
-    const int fd = sg.sigout >= 0 ? sg.sigout : STDOUT_FILENO;
-    std::size_t off = 0;
-    while (off < len) {
-        if (sg.sigout < 0) {
-            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, 100) <= 0)
-                break;
-        }
-        ssize_t w = write(fd, buf + off, len - off);
-        if (w > 0)
-            off += static_cast<std::size_t>(w);
-        else if (!(w < 0 && errno == EINTR))
-            break;
-    }
-}
-
-// Gives the terminal back; async-signal-safe.
-void restoreraw()
-{
-    if (!sg.active)
-        return;
-    sg.active = 0;
-    sigwrite(sg.restorebuf, sg.restorelen);
-    tcflush(STDIN_FILENO, TCIFLUSH); // what was typed for us is no command for the shell
-    tcsetattr(STDIN_FILENO, TCSANOW, &sg.savedin);
-    if (sg.outseparate)
-        tcsetattr(STDOUT_FILENO, TCSANOW, &sg.savedout);
-}
-
-// Takes the terminal again after a stop (ours, or SIGSTOP, after which the
-// shell may have set its own modes); async-signal-safe. The key wait then
-// looks at the size and redraws everything.
-void retake()
-{
-    tcsetattr(STDIN_FILENO, TCSANOW, &sg.rawin);
-    if (sg.outseparate)
-        tcsetattr(STDOUT_FILENO, TCSANOW, &sg.rawout);
-    sigwrite(sg.initbuf, sg.initlen);
-    sg.active = 1;
-    sg.resized = 1;
-    char b = 1;
-    if (write(sg.wakepipe[1], &b, 1) < 0) {
-        // the pipe is full: a wake-up is already waiting
-    }
-}
-
-void onfatal(int sig, siginfo_t *info, void *)
-{
-    bool fault = faultsig(sig) && info && info->si_code > 0;
-    if (sg.ignoredatstart[sig]) {
-        // Caught only so that a real fault, or abort(), gives the terminal
-        // back; sent from elsewhere it stays ignored.
-        bool ownabort = sig == SIGABRT && info && info->si_code <= 0 && info->si_pid == getpid();
-        if (!fault && !ownabort) {
-            sigaction(sig, &sg.fatalact, nullptr); // the handler was reset on entry
-            return;
-        }
-    }
-    if (void (*fn)() = sighook())
-        fn();
-    restoreraw();
-    // Whoever handled the signal before us (the default action, or a
-    // sanitizer's report) gets it now. A fault comes back by itself when
-    // the instruction runs again, with its true details.
-    sigaction(sig, &sg.oldact[sig], nullptr);
-    if (!fault)
-        raise(sig);
-}
-
-// SIGTSTP: the terminal is given back, then the program stops as the
-// signal would stop it; SIGCONT's handler takes the terminal again.
-void onstop(int)
-{
-    int saved = errno;
-    restoreraw();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, nullptr);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP); // stopped here until continued
-    sigprocmask(SIG_BLOCK, &tstp, nullptr);
-    sigaction(SIGTSTP, &sg.stopact, nullptr);
-    // A group no shell controls (an orphan) is not stopped: nothing
-    // continues it, so the terminal is taken again here.
-    if (!sg.active && sg.running)
-        retake();
-    errno = saved;
-}
-
-void oncont(int)
-{
-    int saved = errno;
-    if (sg.running)
-        retake();
-    errno = saved;
-}
-
-void onwinch(int)
-{
-    int saved = errno;
-    sg.resized = 1;
-    char b = 1;
-    if (write(sg.wakepipe[1], &b, 1) < 0) {
-        // the pipe is full: a wake-up is already waiting
-    }
-    errno = saved;
-}
-
-[[noreturn]] void onterminate()
-{
-    restoreraw();
-    if (sg.oldterminate)
-        sg.oldterminate();
-    std::abort();
-}
-
-void installhandlers()
-{
-    stack_t ss{};
-    ss.ss_sp = sg.stack;
-    ss.ss_size = sizeof sg.stack;
-    sg.ownstack = sigaltstack(&ss, &sg.oldstack) == 0;
-    sg.fatalact = {};
-    sg.fatalact.sa_sigaction = onfatal;
-    sigemptyset(&sg.fatalact.sa_mask);
-    sg.fatalact.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESETHAND | SA_ONSTACK;
-    eachfatal([](int sig) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        sg.ignoredatstart[sig] = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-        // Started with it ignored (nohup, a background job): left so, but
-        // for the faults and abort(), which end the program all the same.
-        if (sg.ignoredatstart[sig] && !faultsig(sig) && sig != SIGABRT)
-            return;
-        sigaction(sig, &sg.fatalact, &sg.oldact[sig]);
-        sg.installed[sig] = true;
-    });
-
-    sg.stopact = {};
-    sg.stopact.sa_handler = onstop;
-    sigemptyset(&sg.stopact.sa_mask);
-    sg.stopact.sa_flags = SA_RESTART | SA_ONSTACK;
-    struct sigaction old {};
-    sigaction(SIGTSTP, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) {
-        sigaction(SIGTSTP, &sg.stopact, &sg.oldact[SIGTSTP]);
-        sg.installed[SIGTSTP] = true;
-    }
-    // SIGCONT continues the program whatever its action; the handler is
-    // needed to take the terminal again, so it is set even where ignored.
-    struct sigaction sa {};
-    sa.sa_handler = oncont;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_ONSTACK;
-    sigaction(SIGCONT, &sa, &sg.oldcont);
-
-    sa.sa_handler = onwinch;
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &sa, &sg.oldwinch);
-    sg.oldterminate = std::set_terminate(onterminate);
-    sg.handlers = true;
-}
-
-void removehandlers()
-{
-    if (!sg.handlers)
-        return;
-    sg.handlers = false;
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sg.installed[sig]) {
-            sigaction(sig, &sg.oldact[sig], nullptr);
-            sg.installed[sig] = false;
-        }
-    sigaction(SIGCONT, &sg.oldcont, nullptr);
-    sigaction(SIGWINCH, &sg.oldwinch, nullptr);
-    std::set_terminate(sg.oldterminate);
-    if (sg.ownstack) {
-        sigaltstack(&sg.oldstack, nullptr);
-        sg.ownstack = false;
-    }
-}
-
-[[noreturn]] void gone()
-{
-    // The terminal hung up or failed: nothing can be shown or read any more.
-    if (void (*fn)() = sighook())
-        fn();
-    restoreraw();
-    std::_Exit(1);
-}
-
+// Draws: waits as long as the terminal takes, and ends the program as
+// gone() does when the terminal has hung up.
 void send(const std::string &s)
 {
     std::size_t off = 0;
@@ -345,14 +70,15 @@ void querysize()
         rows = l ? std::atoi(l) : 0;
         cols = c ? std::atoi(c) : 0;
     }
-    out.rows = rows > 0 ? rows : SCR_ROWS;
-    out.cols = cols > 0 ? cols : SCR_COLS;
+    termstate.out.rows = rows > 0 ? rows : SCR_ROWS;
+    termstate.out.cols = cols > 0 ? cols : SCR_COLS;
 }
 
 // The bytes of the message shown while the terminal is too small, on a
 // terminal just cleared.
 std::string sizemessage()
 {
+    const outstate_t &out = termstate.out;
     std::string text = "ZAVUZED needs a terminal of at least " + std::to_string(SCR_COLS) + " x " +
                        std::to_string(SCR_MINROWS) + "; this one is " + std::to_string(out.cols) + " x " +
                        std::to_string(out.rows) + ". Enlarge it to go on, or press Ctrl-C to leave without saving.";
@@ -360,9 +86,9 @@ std::string sizemessage()
     std::string o;
     for (int r = 0; r < static_cast<int>(ls.size()) && r < out.rows && r < SCR_ROWS; ++r) {
         std::string line = ls[static_cast<std::size_t>(r)];
-        if (r == out.rows - 1 && !caps.lastcell && static_cast<int>(line.size()) >= out.cols)
+        if (r == out.rows - 1 && !termstate.caps.lastcell && static_cast<int>(line.size()) >= out.cols)
             line.pop_back(); // writing the bottom-right cell would scroll
-        o += caps.cup[r * SCR_COLS] + line;
+        o += termstate.caps.cup[r * SCR_COLS] + line;
     }
     return o;
 }
@@ -377,20 +103,20 @@ constexpr int PAINTMAX = 1000;
 // clear's black, so that the picture looks the same on any colour theme.
 std::string paintbeyond()
 {
-    if (caps.bce || caps.colours == CL_MONO)
+    if (termstate.caps.bce || termstate.caps.colours == CL_MONO)
         return {};
-    const int rows = std::min(out.rows, PAINTMAX), cols = std::min(out.cols, PAINTMAX);
+    const int rows = std::min(termstate.out.rows, PAINTMAX), cols = std::min(termstate.out.cols, PAINTMAX);
     const int pictrows = std::min<int>(rows, SCR_ROWS);
     std::string o;
     for (int r = 0; r < rows; ++r) {
         int from = r < pictrows ? SCR_COLS : 0;
-        bool lastcell = r == out.rows - 1 && cols == out.cols;
-        int n = cols - from - (lastcell && !caps.lastcell ? 1 : 0);
+        bool lastcell = r == termstate.out.rows - 1 && cols == termstate.out.cols;
+        int n = cols - from - (lastcell && !termstate.caps.lastcell ? 1 : 0);
         if (n > 0)
-            o += param(cupcap, r, from) + std::string(static_cast<std::size_t>(n), ' ');
+            o += param(termstate.cupcap, r, from) + std::string(static_cast<std::size_t>(n), ' ');
     }
     if (!o.empty())
-        out.row = out.col = -1;
+        termstate.out.row = termstate.out.col = -1;
     return o;
 }
 
@@ -398,44 +124,44 @@ std::string paintbeyond()
 // first present: the whole screen is drawn again, or the size message.
 void checksize()
 {
-    if (!sg.resized)
+    if (!termstate.sig.resized)
         return;
-    sg.resized = 0;
+    termstate.sig.resized = 0;
     char drain[64];
-    while (read(sg.wakepipe[0], drain, sizeof drain) > 0) {
+    while (read(termstate.sig.wakepipe[0], drain, sizeof drain) > 0) {
     }
     querysize();
-    bool small = out.rows < SCR_MINROWS || out.cols < SCR_COLS;
-    outforget(out);
-    std::string o = outclear(out, caps);
+    bool small = termstate.out.rows < SCR_MINROWS || termstate.out.cols < SCR_COLS;
+    outforget(termstate.out);
+    std::string o = outclear(termstate.out, termstate.caps);
     if (small) {
         o += sizemessage();
-        outforget(out);
+        outforget(termstate.out);
     } else {
-        if (toosmall)
-            keydroppaste(kd); // a paste begun at the message is not acted on, even where it ends now
+        if (termstate.toosmall)
+            keydroppaste(termstate.kd); // a paste begun at the message is not acted on, even where it ends now
         o += paintbeyond();
     }
     send(o);
-    toosmall = small;
+    termstate.toosmall = small;
 }
 
-int16_t tmvideomode() { return mono ? 7 : 3; }
+int16_t tmvideomode() { return termstate.mono ? 7 : 3; }
 
 // Hands the details of a mouse report or paste that keynext just gave out
 // on to the platform.
 void passevent()
 {
-    if (kd.lastevent == KE_MOUSE) {
+    if (termstate.kd.lastevent == KE_MOUSE) {
         // The cell of the picture under the pointer, as the screen is mapped
         // to this terminal's rows; -1 for none.
-        mouse_t m = kd.mouse;
-        m.row = m.col >= 0 && m.col < SCR_COLS ? videorow(m.row, out.rows) : -1;
+        mouse_t m = termstate.kd.mouse;
+        m.row = m.col >= 0 && m.col < SCR_COLS ? termtovideorow(m.row, termstate.out.rows) : -1;
         if (m.row < 0)
             m.col = -1;
         postmouse(m);
-    } else if (kd.lastevent == KE_PASTE) {
-        postpaste(std::move(kd.pasted));
+    } else if (termstate.kd.lastevent == KE_PASTE) {
+        postpaste(std::move(termstate.kd.pasted));
     }
 }
 
@@ -446,11 +172,10 @@ void passevent()
 void dropsmall()
 {
     for (;;) {
-        const bool scancode = kd.afterzero;
-        int k = keynext(kd);
+        int k = keynext(termstate.kd);
         if (k < 0)
             return;
-        if (!scancode && k == 3)
+        if (k == 3)
             progexit(130);
     }
 }
@@ -460,15 +185,15 @@ void dropsmall()
 void present()
 {
     checksize();
-    if (toosmall)
+    if (termstate.toosmall)
         return;
     static uint8_t themed[VIDSIZE];
     const uint8_t *vid = vidmem;
-    if (theme != THEME_NORMAL) {
-        themevid(theme, vidmem, themed);
+    if (termstate.theme != THEME_NORMAL) {
+        themevid(termstate.theme, vidmem, themed);
         vid = themed;
     }
-    spokenout_t o = outspoken(out, caps, vid, getcursor(), takespan());
+    spokenout_t o = outspoken(termstate.out, termstate.caps, vid, getcursor(), takespan());
     bool sent = false;
     for (const std::string *part : {&o.blank, &o.rest, &o.span}) {
         if (part->empty())
@@ -488,12 +213,12 @@ void present()
 // pass, and feeds what came to the decoder.
 void waitinput()
 {
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {sg.wakepipe[0], POLLIN, 0}};
-    int n = poll(fds, 2, parkwait(keydelay(kd, std::max<int>(escdelay, escwait()))));
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {termstate.sig.wakepipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, parkwait(keydelay(termstate.kd, std::max<int>(termstate.escdelay, escwait()))));
     if (n < 0 && errno != EINTR)
         gone();
     if (n == 0 && !parkdue())
-        keytimeout(kd);
+        keytimeout(termstate.kd);
     // Keys are read before a resize is looked at, so that keys typed at
     // the size message are dropped even when they come with the resize.
     if (n <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -505,15 +230,15 @@ void waitinput()
     if (got <= 0)
         gone();
     for (ssize_t i = 0; i < got; ++i)
-        keyfeed(kd, buf[i]);
+        keyfeed(termstate.kd, buf[i]);
 }
 
 int16_t tmreadkey()
 {
     for (;;) {
-        if (toosmall) {
+        if (termstate.toosmall) {
             dropsmall();
-        } else if (int k = keynext(kd); k >= 0) {
+        } else if (int k = keynext(termstate.kd); k >= 0) {
             passevent();
             return static_cast<int16_t>(k);
         }
@@ -536,10 +261,11 @@ const backend_t terminalbackend = {tmvideomode, tmreadkey, tmnothing, tmnothing,
 std::string initstring()
 {
     std::string modeson, modesoff;
-    inputmodes(wantmouse, modeson, modesoff);
+    inputmodes(termstate.wantmouse, modeson, modesoff);
     std::string titleon, titleoff;
-    titlemodes(title, titleon, titleoff);
-    return capstr("smcup") + caps.enacs + capstr("smkx") + (nowrap() ? capstr("rmam") : "") + modeson + titleon;
+    titlemodes(termstate.title, titleon, titleoff);
+    return capstr("smcup") + termstate.caps.enacs + capstr("smkx") + (nowrap() ? capstr("rmam") : "") + modeson +
+           titleon;
 }
 
 // What gives the terminal back: sent at the end, on a fatal signal and
@@ -547,14 +273,15 @@ std::string initstring()
 std::string restorestring()
 {
     std::string modeson, modesoff, titleon, titleoff;
-    inputmodes(wantmouse, modeson, modesoff);
-    titlemodes(title, titleon, titleoff);
+    inputmodes(termstate.wantmouse, modeson, modesoff);
+    titlemodes(termstate.title, titleon, titleoff);
     // The modes first, so that no cut to the signal handlers' buffer can lose them.
+    const outcaps_t &caps = termstate.caps;
     std::string s = modesoff + titleoff + capstr("sgr0") + (caps.smacs.empty() ? "" : caps.rmacs) + capstr("cnorm") +
                     capstr("rmkx") + (nowrap() ? capstr("smam") : "");
     std::string rmcup = capstr("rmcup");
     if (rmcup.empty()) // no second screen to leave: leave none of the picture behind
-        s += caps.clear;
+        s += termstate.caps.clear;
     return s + rmcup;
 }
 
@@ -574,8 +301,8 @@ void highmap(locale_t loc)
         wchar_t w = 0;
         std::mbstate_t ms{};
         std::size_t n = std::mbrtowc(&w, &c, 1, &ms);
-        int cp = n == 1 ? unicp437(static_cast<char32_t>(w)) : -1;
-        kd.high[b - 0x80] = static_cast<int16_t>(cp >= 0x80 ? cp : -1);
+        int cp = n == 1 ? unitocp437(static_cast<char32_t>(w)) : -1;
+        termstate.kd.high[b - 0x80] = static_cast<int16_t>(cp >= 0x80 ? cp : -1);
     }
     uselocale(prev);
 }
@@ -611,17 +338,20 @@ bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err
     return ok;
 }
 
-void terminal_setmouse(bool on) { wantmouse = on; }
+bool terminal_lineonly() { return noaddressing(nullptr); }
 
-void terminal_settitle(const std::string &t) { title = t; }
+void terminal_setmouse(bool on) { termstate.wantmouse = on; }
 
-void terminal_settheme(int t) { theme = t; }
+void terminal_settitle(const std::string &t) { termstate.title = t; }
+
+void terminal_settheme(int theme) { termstate.theme = theme; }
 
 namespace {
 
 // The terminal's settings for raw keys and unprocessed output, from those it had.
 void makeraw()
 {
+    sigstate_t &sg = termstate.sig;
     sg.rawin = sg.savedin;
     sg.rawin.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     sg.rawin.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -638,21 +368,20 @@ void learnterminal()
 {
     locale_t loc = static_cast<locale_t>(0);
     int charset = localecharset(loc);
-    caps = outcaps_t{};
-    fillcaps(caps, charset);
-    mono = caps.colours == CL_MONO;
-    themecaps(theme, caps);
-    keyinit(kd, charset);
-    addterminfokeys(kd);
+    termstate.caps = outcaps_t{};
+    fillcaps(termstate.caps, charset);
+    termstate.mono = termstate.caps.colours == CL_MONO;
+    themecaps(termstate.theme, termstate.caps);
+    keyinit(termstate.kd, charset);
+    addterminfokeys(termstate.kd);
     if (charset == CS_OTHER && loc)
         highmap(loc);
     if (loc)
         freelocale(loc);
-    escdelay = escdelayms(std::getenv("ESCDELAY"));
-    cupcap = capstr("cup");
-    stopstring = restorestring();
-    keepfixed(initstring(), sg.initbuf, INITMAX, sg.initlen);
-    keepfixed(stopstring, sg.restorebuf, RESTOREMAX, sg.restorelen);
+    termstate.escdelay = escdelayms(std::getenv("ESCDELAY"));
+    termstate.cupcap = capstr("cup");
+    keepfixed(initstring(), termstate.sig.initbuf, INITMAX, termstate.sig.initlen);
+    keepfixed(restorestring(), termstate.sig.restorebuf, RESTOREMAX, termstate.sig.restorelen);
 }
 
 void closefd(int &fd)
@@ -669,20 +398,15 @@ void closefd(int &fd)
 // done.
 void undostart()
 {
-    sg.running = 0; // a continue from now on takes nothing back
-    if (sg.active) {
-        send(stopstring);
-        sg.active = 0;
-        // Input left unread is ours: none of it may reach the shell as typed.
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &sg.savedin);
-        if (sg.outseparate)
-            tcsetattr(STDOUT_FILENO, TCSADRAIN, &sg.savedout);
-    }
+    termstate.sig.running = 0; // a continue from now on takes nothing back
+    // The restore string in full, waiting a bounded time for a terminal
+    // slow to read it, and the settings; what was typed for us and left
+    // unread is dropped, so that none of it reaches the shell.
+    restoreterminal();
     removehandlers();
-    closefd(sg.wakepipe[0]);
-    closefd(sg.wakepipe[1]);
-    closefd(sg.sigout);
+    closefd(termstate.sig.wakepipe[0]);
+    closefd(termstate.sig.wakepipe[1]);
+    closefd(termstate.sig.sigout);
     if (cur_term)
         del_curterm(cur_term);
     setbackend(nullptr);
@@ -692,7 +416,7 @@ void undostart()
 
 bool terminal_start(std::string &err)
 {
-    if (started)
+    if (termstate.started)
         return true;
     err.clear();
     do {
@@ -707,43 +431,43 @@ bool terminal_start(std::string &err)
         if (!loadterm(nullptr, STDOUT_FILENO, err))
             break;
         learnterminal();
-        if (tcgetattr(STDIN_FILENO, &sg.savedin) != 0) {
+        if (tcgetattr(STDIN_FILENO, &termstate.sig.savedin) != 0) {
             err = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
             break;
         }
-        sg.outseparate = !samedevice(STDIN_FILENO, STDOUT_FILENO);
-        if (sg.outseparate && tcgetattr(STDOUT_FILENO, &sg.savedout) != 0)
-            sg.outseparate = false;
+        termstate.sig.outseparate = !samedevice(STDIN_FILENO, STDOUT_FILENO);
+        if (termstate.sig.outseparate && tcgetattr(STDOUT_FILENO, &termstate.sig.savedout) != 0)
+            termstate.sig.outseparate = false;
         makeraw();
-        if (pipe2(sg.wakepipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        if (pipe2(termstate.sig.wakepipe, O_NONBLOCK | O_CLOEXEC) != 0) {
             err = std::string("cannot create a pipe: ") + std::strerror(errno);
             break;
         }
-        sg.sigout = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (sg.sigout >= 0 && !samedevice(sg.sigout, STDOUT_FILENO))
-            closefd(sg.sigout);
+        termstate.sig.sigout = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (termstate.sig.sigout >= 0 && !samedevice(termstate.sig.sigout, STDOUT_FILENO))
+            closefd(termstate.sig.sigout);
         installhandlers();
-        sg.running = 1;
-        if (tcsetattr(STDIN_FILENO, TCSADRAIN, &sg.rawin) != 0) {
+        termstate.sig.running = 1;
+        if (tcsetattr(STDIN_FILENO, TCSADRAIN, &termstate.sig.rawin) != 0) {
             err = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
             break;
         }
-        sg.active = 1;
-        if (sg.outseparate)
-            tcsetattr(STDOUT_FILENO, TCSADRAIN, &sg.rawout);
+        termstate.sig.active = 1;
+        if (termstate.sig.outseparate)
+            tcsetattr(STDOUT_FILENO, TCSADRAIN, &termstate.sig.rawout);
     } while (false);
     if (!err.empty()) {
         undostart();
         return false;
     }
-    started = true;
-    if (!atexitdone) {
+    termstate.started = true;
+    if (!termstate.atexitdone) {
         std::atexit(terminal_stop);
-        atexitdone = true;
+        termstate.atexitdone = true;
     }
-    out = outstate_t{};
-    toosmall = false;
-    sg.resized = 1; // the first present draws everything
+    termstate.out = outstate_t{};
+    termstate.toosmall = false;
+    termstate.sig.resized = 1; // the first present draws everything
     send(initstring());
     setbackend(&terminalbackend);
     return true;
@@ -751,8 +475,8 @@ bool terminal_start(std::string &err)
 
 void terminal_stop()
 {
-    if (!started)
+    if (!termstate.started)
         return;
-    started = false;
+    termstate.started = false;
     undostart();
 }

@@ -19,9 +19,9 @@ bool terminal_start(std::string &err);
 // yes); false leaves the mouse to the terminal (--no-mouse).
 void terminal_setmouse(bool on);
 
-// The window's title while the program runs (UTF-8, or the locale's own
-// characters; no control codes of either range), where the terminal has
-// one; the old title comes back on every way out. "" (the default): none.
+// The window's title while the program runs (UTF-8 with no control codes
+// of either range), where the terminal has one; the old title comes back
+// on every way out. "" (the default): none.
 void terminal_settitle(const std::string &title);
 
 // How video memory's attributes are shown (THEME_NORMAL, THEME_MONO,
@@ -30,6 +30,10 @@ void terminal_settheme(int theme);
 
 // Gives the terminal back as it was. Safe to call more than once.
 void terminal_stop();
+
+// Whether the terminal of $TERM cannot position the cursor ("dumb", or
+// terminfo knows it without cup), so that the editor asks line by line.
+bool terminal_lineonly();
 
 // The drawing strings of terminal type `term` (null: $TERM) for the
 // character set `charset`, as terminal_start would use them. False, with

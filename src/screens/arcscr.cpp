@@ -1,13 +1,14 @@
 // The archiver list screen: the tag column of the 15 slots on the left,
 // the panel of the slot under the cursor on the right.
 #include "screens/arcscr.h"
-#include "screens/fields.h"
 #include "screens/screens.h"
 
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -17,18 +18,14 @@ namespace {
 struct arcrow_t {
     std::string_view num; // slot number, right-aligned in columns 0..1
     uint8_t left;         // connector at column 2 (0: none)
-    std::string_view label;
-    uint8_t right; // connector at column 17
+    uint8_t right; // connector at column 17; the label left of it is its setting's
 };
 
 constexpr arcrow_t arcrows[] = {
-    {"1", 0xBF, "Comment", 0xBF},  {"2", 0xB4, "Identify", 0xB4}, {"3", 0xB4, "Add", 0xB4},
-    {"4", 0xB4, "", 0xB3},         {"5", 0xB4, "", 0xB3},         {"6", 0xB4, "", 0xC3},
-    {"7", 0xB4, "Extract", 0xB4},  {"8", 0xB4, "", 0xB3},         {"9", 0xB4, "", 0xB3},
-    {"10", 0xB4, "", 0xC3},        {"11", 0xB4, "Test", 0xB4},    {"12", 0xB4, "", 0xB3},
-    {"13", 0xB4, "", 0xB3},        {"14", 0xB4, "", 0xC3},        {"15", 0xB4, "Comment", 0xB4},
-    {"16", 0xD9, "", 0xB3},        {"", 0, "", 0xB3},             {"", 0, "", 0xC3},
-    {"", 0, "Creates", 0xD9},
+    {"1", 0xBF, 0xBF},  {"2", 0xB4, 0xB4},  {"3", 0xB4, 0xB4},  {"4", 0xB4, 0xB3},  {"5", 0xB4, 0xB3},
+    {"6", 0xB4, 0xC3},  {"7", 0xB4, 0xB4},  {"8", 0xB4, 0xB3},  {"9", 0xB4, 0xB3},  {"10", 0xB4, 0xC3},
+    {"11", 0xB4, 0xB4}, {"12", 0xB4, 0xB3}, {"13", 0xB4, 0xB3}, {"14", 0xB4, 0xC3}, {"15", 0xB4, 0xB4},
+    {"16", 0xD9, 0xB3}, {"", 0, 0xB3},      {"", 0, 0xC3},      {"", 0, 0xD9},
 };
 
 constexpr image_t buildarcimage()
@@ -52,22 +49,29 @@ constexpr image_t buildarcimage()
                 put(row, col++, static_cast<uint8_t>(c), AT_LABEL);
             put(row, 2, r.left, AT_RULE);
         }
-        int col = 17 - static_cast<int>(r.label.size());
-        for (char c : r.label)
-            put(row, col++, static_cast<uint8_t>(c), AT_LABEL);
         put(row, 17, r.right, AT_RULE);
         ++row;
+    }
+    for (keyid_t k : PANELVIEW) {
+        const setting_t &st = settingof(k);
+        int col = 17 - static_cast<int>(st.label.size());
+        for (char c : st.label)
+            put(st.row, col++, static_cast<uint8_t>(c), AT_LABEL);
     }
     return img;
 }
 
 constexpr image_t arcimage = buildarcimage();
 
-constexpr int16_t TAGCOL = 3;
-constexpr int16_t TAGLEN = RULE_TAG.len;
+constexpr const setting_t &TAG = settingof(KW_DEFINEARC);
 constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up to the panel's labels
 
 } // namespace
+
+int16_t panelroom(int16_t r)
+{
+    return fieldroom(arcimage, static_cast<int16_t>(ARCROW0 + r), ARCVALCOL, ARCVALLEN);
+}
 
 text_t &arcfield(arc_t &a, int16_t r)
 {
@@ -84,14 +88,14 @@ void drawarcscreen()
 {
     showimage(arcimage);
     for (int16_t i = 0; i < MAX_ARCS; ++i)
-        printf_at(ARCROW0 + i, TAGCOL, "%-3s", fitfield(data.arcdata[i].arctag, TAGLEN));
+        drawvalue(arcimage, static_cast<int16_t>(TAG.row + i), TAG.col, TAG.rule.len, data.arcdata[i].*TAG.arctext);
 }
 
 void drawarcdata(int16_t row)
 {
     arc_t &a = data.arcdata[row];
     for (int16_t r = 0; r < ARCFIELDS; ++r)
-        printf_at(ARCROW0 + r, ARCVALCOL, "%-60s", fitfield(arcfield(a, r), ARCVALLEN));
+        drawvalue(arcimage, static_cast<int16_t>(ARCROW0 + r), ARCVALCOL, ARCVALLEN, arcfield(a, r));
 }
 
 void arcscr()
@@ -107,7 +111,7 @@ void arcscr()
     l.barlen = 2;
     l.hitc2 = LISTEND;
     l.moved = drawarcdata;
-    l.act = [&reach](list_t &l, int16_t key, int16_t &e) {
+    l.act = [&reach](list_t &list, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
                 insertarc(e);
@@ -117,14 +121,15 @@ void arcscr()
             drawarcdata(e);
             helpbar(ARCLISTHELP);
         } else if (key == KEY_ENTER) {
-            helpbar("Edit archive tag and press [Enter] to edit its defintion");
-            editfield(data.arcdata[e].arctag, static_cast<int16_t>(ARCROW0 + e), TAGCOL, TAGLEN, RULE_TAG.type);
+            helpbar(std::string(TAG.edithelp).c_str());
+            editfield(data.arcdata[e].*TAG.arctext, static_cast<int16_t>(TAG.row + e), TAG.col, TAG.rule.len, TAG.rule.type,
+                      fieldroom(arcimage, static_cast<int16_t>(TAG.row + e), TAG.col, TAG.rule.len));
             if (e == data.archives)
                 ++data.archives;
             editarc(e);
             helpbar(ARCLISTHELP);
         }
-        l.count = reach();
+        list.count = reach();
         return false;
     };
     listloop(l);

@@ -2,10 +2,10 @@
 // each shown by name beside a sample of the menu element it paints.
 
 #include "screens/listimages.h"
-#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
 
@@ -19,14 +19,13 @@ constexpr const char *COLORHELP = "[Arrows]:Move  [Enter]:Change color  [F10]:Qu
 
 constexpr int16_t COLORTOP = 4;    // screen row of the first line
 constexpr int16_t LABELEND = 17;   // labels are right-aligned to end here
-constexpr int16_t NAMECOL = 19;    // colour name, ten columns
 constexpr int16_t SAMPLECOL = 30;  // the area that takes the slot's colour
 constexpr int16_t SAMPLELEN = 32;
 constexpr int16_t SAMPLETEXT = 32; // where the sample's characters start
 constexpr uint8_t AT_SAMPLE = 0x07;
 
-// One line of the list, for the slot COLORORDER gives at its place; its
-// label is that slot's colorlabel.
+// One line of the list, for the colour setting at its place in COLORVIEW,
+// which gives its label.
 struct colorline_t {
     uint8_t box;             // connector at column 18
     std::string_view sample; // what the slot paints in the menu
@@ -73,8 +72,8 @@ constexpr image_t buildcolorimage()
     };
     for (std::size_t n = 0; n < colorlines.size(); ++n) {
         const colorline_t &l = colorlines[n];
-        const std::string_view label = colorlabel[static_cast<std::size_t>(COLORORDER[n])];
-        int row = COLORTOP + static_cast<int>(n);
+        const std::string_view label = settingof(COLORVIEW[n]).label;
+        int row = settingof(COLORVIEW[n]).row;
         int start = LABELEND + 1 - static_cast<int>(label.size());
         for (std::size_t i = 0; i < label.size(); ++i)
             put(row, start + static_cast<int>(i), static_cast<uint8_t>(label[i]), AT_LABEL);
@@ -96,11 +95,11 @@ namespace {
 // Shows the colour of list line `n`: the sample area in the colour and its name.
 void paintcolorline(int16_t n)
 {
-    int16_t c = data.color[COLORORDER[n]];
-    int16_t row = COLORTOP + n;
-    drawbar(row, SAMPLECOL, SAMPLELEN, attribs[c]);
+    const setting_t &st = settingof(COLORVIEW[n]);
+    int16_t c = data.color[st.slot];
+    drawbar(st.row, SAMPLECOL, SAMPLELEN, attribs[c]);
     std::string name(colors[c]);
-    printf_at(row, NAMECOL, "%-10s", name.c_str());
+    printf_at(st.row, st.col, "%-10s", name.c_str());
 }
 
 } // namespace
@@ -122,7 +121,7 @@ void colorscr()
     l.barlen = LABELEND + 1;
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
-            int16_t &c = data.color[COLORORDER[e]];
+            int16_t &c = data.color[settingof(COLORVIEW[e]).slot];
             c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(e);
         }

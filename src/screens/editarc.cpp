@@ -1,33 +1,17 @@
 // The archiver definition editor: a highlight over the label column of the
 // archiver screen, and the field editor on the value beside it.
 #include "screens/arcscr.h"
-#include "screens/fields.h"
 #include "screens/screens.h"
 
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
-
-struct arcedit_t {
-    int16_t len;
-    int16_t type;
-    const char *help;
-};
-
-// Description, identification, the four commands, the created extension.
-constexpr arcedit_t arcedits[] = {
-    {RULE_ARCTEXT.len, RULE_ARCTEXT.type, "Change archivers description field and press [Enter]"},
-    {RULE_ARCTEXT.len, RULE_ARCTEXT.type, "Change archivers identification string and press [Enter]"},
-    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change add to archive command and press [Enter]  [F1]:Help"},
-    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change extract from archive command and press [Enter]  [F1]:Help"},
-    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change test archive command and press [Enter]  [F1]:Help"},
-    {RULE_ARCCMD.len, RULE_ARCCMD.type, "Change comment archive command and press [Enter]  [F1]:Help"},
-    {RULE_TAG.len, RULE_TAG.type, "Change archive creates extension and press [Enter]"},
-};
 
 constexpr const char *EDITHELP = "[Arrows]:Move  [Enter]:Edit field  [F10]:Done";
 
@@ -38,13 +22,15 @@ bool incommand(int16_t row) { return row >= ARCCMDROW && row < ARCCREATESROW; }
 int16_t blockof(int16_t row) { return (row - ARCCMDROW) / MAX_LINES; }
 int16_t firstrow(int16_t block) { return ARCCMDROW + block * MAX_LINES; }
 
-const arcedit_t &editof(int16_t row)
+// The setting edited on panel row `row`: the last of the panel's settings
+// that starts at or above it.
+const setting_t &editof(int16_t row)
 {
-    if (row == ARCCREATESROW)
-        return arcedits[6];
-    if (incommand(row))
-        return arcedits[2 + blockof(row)];
-    return arcedits[row];
+    const setting_t *at = &settingof(PANELVIEW[0]);
+    for (keyid_t k : PANELVIEW)
+        if (settingof(k).row <= ARCROW0 + row)
+            at = &settingof(k);
+    return *at;
 }
 
 // A command's stops are its lines in use and, while it has room, the
@@ -100,9 +86,9 @@ void editarc(int16_t num)
     l.stop = [&a](int16_t e) { return isstop(a, e); };
     l.act = [&a, num](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
-            const arcedit_t &f = editof(e);
-            helpbar(f.help);
-            editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), ARCVALCOL, f.len, f.type);
+            const setting_t &f = editof(e);
+            helpbar(std::string(f.edithelp).c_str());
+            editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), f.col, f.rule.len, f.rule.type, panelroom(e));
             adjarc(num);
             helpbar(EDITHELP);
         }

@@ -1,23 +1,23 @@
 // The ignore-files screen: the eight download extensions KOLP skips, edited
 // slot by slot. Slots are independent, so a gap between them stays a gap.
 
-#include "screens/fields.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
+
+#include <string>
 
 namespace {
 
 constexpr const char *IGNOREHELP = "[Arrows]:Move  [Enter]:Edit defintion  [F10]:Quit";
-constexpr const char *IGNOREEDITHELP = "Edit file ignore extension and press [Enter]";
 
-constexpr int16_t IGNORETOP = 4; // screen row of slot 0
-constexpr int16_t NUMCOL = 19;   // the slot number the highlight sits on
-constexpr int16_t EXTCOL = 21;
-constexpr int16_t EXTLEN = RULE_TAG.len;
+constexpr const setting_t &SLOT = settingof(KW_IGNOREFILE);
+constexpr int16_t IGNORETOP = SLOT.row; // screen row of slot 0
+constexpr int16_t NUMCOL = 19;          // the slot number the highlight sits on
 constexpr uint8_t AT_BOX = 0x30;
 constexpr uint8_t AT_BOXBLINK = 0xB0;
 constexpr uint8_t AT_DARK = 0x00;
@@ -110,7 +110,7 @@ void drawignorescreen()
             slot.reset();
     showimage(ignoreimage);
     for (int16_t i = 0; i < MAX_IGNORES; ++i)
-        printf_at(IGNORETOP + i, EXTCOL, "%-3s", fitfield(data.ignore[i], EXTLEN));
+        drawvalue(ignoreimage, static_cast<int16_t>(IGNORETOP + i), SLOT.col, SLOT.rule.len, data.ignore[i]);
 }
 
 void ignorescr()
@@ -123,8 +123,9 @@ void ignorescr()
     l.barcol = NUMCOL;
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
-            helpbar(IGNOREEDITHELP);
-            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), EXTCOL, EXTLEN, RULE_TAG.type);
+            helpbar(std::string(SLOT.edithelp).c_str());
+            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len, SLOT.rule.type,
+                      fieldroom(ignoreimage, static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len));
             helpbar(IGNOREHELP);
         }
         return false;

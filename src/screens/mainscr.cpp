@@ -1,10 +1,10 @@
 // The main configuration screen: the general settings, the three switches,
 // the input time-out, and the doors to the four sub-screens.
 
-#include "screens/fields.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/table.h"
 #include "platform/platform.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
@@ -13,20 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
 constexpr const char *MAINHELP = "[Arrows]:Move  [Enter]:Change/Select  [F10]:Save/Exit  [Esc]:Abort/Exit";
 
-constexpr int16_t VALCOL = 28;   // values start here, right of the connectors
 constexpr int16_t LABELRUN = 27; // columns 0..26 take the highlight bar
-constexpr int16_t TEXTLEN = RULE_NAME.len; // every text entry is as wide
-constexpr int16_t WAITLEN = RULE_WAIT.len;
 
 constexpr uint8_t ARROW = 0x10;
 
 // Attribute runs first, then the texts, then the box-drawing fills.
-constexpr image_t mainimage = makeimage(
+constexpr image_t mainpicture = makeimage(
     {
         {0, 0, 79, AT_TITLE},
         {2, 0, 24, AT_RULE},
@@ -76,21 +75,10 @@ constexpr image_t mainimage = makeimage(
         {0, 3, "ZAVUZED - KOLP Installation"},
         {0, 32, "Version 1.01"},
         {2, 26, "Main Configuration Screen"},
-        {4, 19, "BBS Name"},
-        {5, 17, "SysOp Name"},
-        {8, 0, "Temporary Holding Directory"},
-        {9, 2, "Reachiving Work Directory"},
-        {11, 18, "Use ANSI?"},
-        {12, 2, "Custom ANSI Menu Filename"},
-        {13, 2, "Custom Text Menu Filename"},
-        {15, 3, "Clear screen Upon Entry?"},
-        {16, 7, "Method Input Timeout"},
-        {17, 5, "Rearchive Recursively?"},
         {19, 4, "Colors for Default Menu"},
         {19, 39, "(Color Configuration Screen)"},
         {20, 10, "Archiver Programs"},
         {20, 41, "(Archiver Configuration Screen)"},
-        {21, 3, "Download Files to Ignore"},
         {21, 43, "(Ignore Files Configuration Screen)"},
         {22, 10, "Protocol Programs"},
         {22, 45, "(Protocol Configuration Screen)"},
@@ -127,73 +115,82 @@ constexpr image_t mainimage = makeimage(
         {22, 43, 1, ARROW},
     });
 
-enum entrykind_t : int16_t { EK_TEXT, EK_SWITCH, EK_WAIT, EK_SCREEN };
+// The door to the ignore list, labelled as its setting is.
+constexpr int16_t IGNOREDOOR = 21;
 
-// One entry of the screen, in screen order.
+// A label right-aligned to end before the connectors.
+constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
+{
+    const int col = LABELRUN - static_cast<int>(label.size());
+    for (std::size_t i = 0; i < label.size(); ++i)
+        img[static_cast<std::size_t>((row * 80 + col + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(label[i]);
+}
+
+// The picture with the labels of the settings on it.
+constexpr image_t withlabels(image_t img)
+{
+    for (keyid_t k : MAINVIEW)
+        putlabel(img, settingof(k).row, settingof(k).label);
+    putlabel(img, IGNOREDOOR, settingof(KW_IGNOREFILE).label);
+    return img;
+}
+
+constexpr image_t mainimage = withlabels(mainpicture);
+
+// One entry of the screen, in screen order: a setting of the table, or a
+// door to a sub-screen.
 struct mainentry_t {
     int16_t row;
-    int16_t len; // width of the value; read for the text entries only
-    entrykind_t kind;
-    int16_t type;     // field type of a text entry
-    const char *help; // help bar while it is edited
-    text_t data_t::*text = nullptr;
-    int16_t data_t::*flag = nullptr;
+    const setting_t *setting = nullptr;
     void (*screen)() = nullptr;
 };
 
-constexpr int16_t ENTRIES = 14;
+constexpr int16_t ENTRIES = static_cast<int16_t>(MAINVIEW.size() + 4);
 
-constexpr std::array<mainentry_t, ENTRIES> entries = {{
-    {4, TEXTLEN, EK_TEXT, RULE_NAME.type, "Edit BBS name and press [Enter]", &data_t::bbs},
-    {5, TEXTLEN, EK_TEXT, RULE_NAME.type, "Edit SysOp name and press [Enter]", &data_t::sysop},
-    {8, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit temporary holding path and press [Enter]", &data_t::temppath},
-    {9, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit temporary work path and press [Enter]", &data_t::workpath},
-    {11, 3, EK_SWITCH, 0, nullptr, nullptr, &data_t::ansi},
-    {12, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit path and filename of custom ANSI menu and press [Enter]",
-     &data_t::ansimenu},
-    {13, TEXTLEN, EK_TEXT, RULE_PATH.type, "Edit path and filename of custom ASCII menu and press [Enter]",
-     &data_t::txtmenu},
-    {15, 3, EK_SWITCH, 0, nullptr, nullptr, &data_t::clearscreen},
-    {16, 3, EK_WAIT, GL_DIGITS, "Edit seconds before input time-out (0 = disabled) and press [ENTER]"},
-    {17, 3, EK_SWITCH, 0, nullptr, nullptr, &data_t::recurse},
-    {19, 1, EK_SCREEN, 0, nullptr, nullptr, nullptr, colorscr},
-    {20, 1, EK_SCREEN, 0, nullptr, nullptr, nullptr, arcscr},
-    {21, 1, EK_SCREEN, 0, nullptr, nullptr, nullptr, ignorescr},
-    {22, 1, EK_SCREEN, 0, nullptr, nullptr, nullptr, protocolscr},
-}};
-
-void editwait(const mainentry_t &e)
+constexpr std::array<mainentry_t, ENTRIES> mainentries()
 {
-    helpbar(e.help);
+    std::array<mainentry_t, ENTRIES> out{};
+    std::size_t n = 0;
+    for (keyid_t k : MAINVIEW)
+        out[n++] = {settingof(k).row, &settingof(k)};
+    out[n++] = {19, nullptr, colorscr};
+    out[n++] = {20, nullptr, arcscr};
+    out[n++] = {IGNOREDOOR, nullptr, ignorescr};
+    out[n++] = {22, nullptr, protocolscr};
+    return out;
+}
+constexpr std::array<mainentry_t, ENTRIES> entries = mainentries();
+
+void editwait(const setting_t &st)
+{
+    helpbar(std::string(st.edithelp).c_str());
     char buff[BUFFLEN];
-    std::snprintf(buff, sizeof buff, "%d", data.detectwait);
+    std::snprintf(buff, sizeof buff, "%d", data.*st.number);
     // The screen shows the whole number, and the editor shows a longer one
     // by its last three digits: the rest would stand stale beside them.
-    if (int more = static_cast<int>(std::strlen(buff)) - WAITLEN; more > 0)
-        printf_at(e.row, VALCOL + WAITLEN, "%*s", more, "");
-    getline(buff, e.row, VALCOL, WAITLEN, RULE_WAIT.type);
+    if (int more = static_cast<int>(std::strlen(buff)) - st.rule.len; more > 0)
+        printf_at(st.row, st.col + st.rule.len, "%*s", more, "");
+    lineedit(buff, st.row, st.col, st.rule.len, st.rule.type);
     // The editor takes only digits and at most three more, so the value
     // always fits; an emptied field is 0.
-    data.detectwait = static_cast<int16_t>(std::strtol(buff, nullptr, 10));
+    data.*st.number = static_cast<int16_t>(std::strtol(buff, nullptr, 10));
 }
 
 void act(const mainentry_t &e)
 {
-    switch (e.kind) {
-    case EK_TEXT:
-        helpbar(e.help);
-        editfield(data.*e.text, e.row, VALCOL, e.len, e.type);
+    const setting_t *st = e.setting;
+    if (!st) {
+        e.screen();
+    } else if (st->kind == VK_FLAG) {
+        data.*st->number = static_cast<int16_t>((data.*st->number + 1) & 1);
+    } else if (st->kind == VK_WAIT) {
+        editwait(*st);
+    } else {
+        helpbar(std::string(st->edithelp).c_str());
+        editfield(data.*st->text, st->row, st->col, st->rule.len, st->rule.type,
+                  fieldroom(mainimage, st->row, st->col, st->rule.len));
         helpbar(MAINHELP);
         return; // the field shows what the editor left there
-    case EK_SWITCH:
-        data.*e.flag = static_cast<int16_t>((data.*e.flag + 1) & 1);
-        break;
-    case EK_WAIT:
-        editwait(e);
-        break;
-    case EK_SCREEN:
-        e.screen();
-        break;
     }
     drawmain();
     helpbar(MAINHELP);
@@ -201,29 +198,21 @@ void act(const mainentry_t &e)
 
 } // namespace
 
-bool (*mainedited)() = nullptr;
-
 void drawmain()
 {
     showimage(mainimage);
-    for (const mainentry_t &e : entries) {
-        switch (e.kind) {
-        case EK_TEXT:
-            printf_at(e.row, VALCOL, "%-32s", fitfield(data.*e.text, TEXTLEN));
-            break;
-        case EK_SWITCH:
-            printf_at(e.row, VALCOL, "%-3s", data.*e.flag ? "Yes" : "No");
-            break;
-        case EK_WAIT:
-            printf_at(e.row, VALCOL, "%d", data.detectwait);
-            break;
-        case EK_SCREEN:
-            break;
-        }
+    for (keyid_t k : MAINVIEW) {
+        const setting_t &st = settingof(k);
+        if (st.kind == VK_FLAG)
+            printf_at(st.row, st.col, "%-3s", data.*st.number ? "Yes" : "No");
+        else if (st.kind == VK_WAIT)
+            printf_at(st.row, st.col, "%d", data.*st.number);
+        else
+            drawvalue(mainimage, st.row, st.col, st.rule.len, data.*st.text);
     }
 }
 
-void mainscr()
+int16_t mainscr(const std::function<bool()> &edited)
 {
     drawmain();
     helpbar(MAINHELP);
@@ -232,16 +221,19 @@ void mainscr()
     l.row = [](int16_t e) { return entries[e].row; };
     l.barlen = LABELRUN;
     // Esc leaves without saving: where that throws edits away it must be
-    // sure it is no key whose bytes a slow link holds up.
-    l.escwait = [] { return mainedited && mainedited() ? ESC_SURE : ESC_QUICK; };
-    l.act = [](list_t &, int16_t key, int16_t &e) {
-        if (key == KEY_ENTER)
+    // sure it is no key whose bytes a slow link holds up. Whether anything
+    // was changed is asked again only after something acted, so that a
+    // move costs the same whatever the configuration holds.
+    bool changed = edited && edited();
+    l.escwait = [&changed] { return changed ? ESC_SURE : ESC_QUICK; };
+    l.act = [&changed, &edited](list_t &, int16_t key, int16_t &e) {
+        if (key == KEY_ESC)
+            return true;
+        if (key == KEY_ENTER) {
             act(entries[e]);
-        if (key != KEY_ESC)
-            return false;
-        clrscr();
-        setcursortype(CURSOR_NORMAL);
-        progexit(0);
+            changed = edited && edited();
+        }
+        return false;
     };
-    listloop(l);
+    return listloop(l);
 }

@@ -1,24 +1,25 @@
 // The protocol screen: the 36 external protocol command lines on two pages
 // of 18, each edited in place.
 
-#include "screens/fields.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/table.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
+
+#include <string>
 
 namespace {
 
 constexpr const char *PROTOHELP = "[Arrows/PgUp/PgDn]:Move  [Enter]:Edit protocol defintion  [F10]:Quit";
-constexpr const char *PROTOEDITHELP = "Edit protocol command line and press [Enter]  [F1]:Help";
 
-constexpr int16_t PROTOTOP = 4;   // screen row of a page's first line
-constexpr int16_t PAGELINES = 18; // lines per page
-constexpr int16_t PAGES = MAX_PROTOS / PAGELINES;
-constexpr int16_t CMDCOL = 3;
-constexpr int16_t CMDLEN = RULE_PROTOCOL.len;
+constexpr const setting_t &LINE = settingof(KW_DEFINEPROTOCOL);
+constexpr int16_t PROTOTOP = LINE.row; // screen row of a page's first line
+constexpr int16_t PAGELINES = 18;      // lines per page
+constexpr int16_t CMDCOL = LINE.col;
+constexpr int16_t CMDLEN = LINE.rule.len;
 
 } // namespace
 
@@ -103,7 +104,9 @@ void drawprotoscreen(int16_t page)
         int e = PAGELINES * page + r;
         printf_at(PROTOTOP + r, 0, "%2d", e + 1);
         drawbar(PROTOTOP + r, 0, 2, AT_LABEL);
-        printf_at(PROTOTOP + r, CMDCOL, "%-76s", fitfield(data.protocol[e].protocol, CMDLEN));
+        // Column 79 stays blank: a longer line (only from a hand-edited file)
+        // is cut at the field's end.
+        printf_at(PROTOTOP + r, CMDCOL, "%-*s", CMDLEN, fitfield(data.protocol[e].protocol, CMDLEN));
     }
 }
 
@@ -134,9 +137,9 @@ void protocolscr()
             // With two pages, either key turns to the other one, the bar on the same line.
             e = static_cast<int16_t>((e + PAGELINES) % MAX_PROTOS);
         } else if (key == KEY_ENTER) {
-            helpbar(PROTOEDITHELP);
-            editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
-                      RULE_PROTOCOL.type);
+            helpbar(std::string(LINE.edithelp).c_str());
+            const auto row = static_cast<int16_t>(PROTOTOP + e % PAGELINES);
+            editfield(data.protocol[e].protocol, row, CMDCOL, CMDLEN, LINE.rule.type);
             helpbar(PROTOHELP);
         }
         return false;

@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-// Main configuration screen. Returns on F10; Esc clears the screen, shows
-// the cursor and ends the program with status 0 (progexit).
+// Main configuration screen, until F10 or Esc: the key that ended it,
+// KEY_F10 or KEY_ESC, for the caller to decide what follows. `edited`
+// tells whether anything was changed that Esc would throw away (null:
+// nothing counts as changed); it is asked at the start and after each
+// entry acted, never for a move.
 void drawmain();
-void mainscr();
-// Whether anything was changed since the file was read, which Esc on the
-// main screen would throw away; null (the start): nothing ever counts as
-// changed. The program sets it.
-extern bool (*mainedited)();
+int16_t mainscr(const std::function<bool()> &edited = nullptr);
 
 // Colour configuration screen.
 void drawcolorscreen();

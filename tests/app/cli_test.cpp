@@ -114,6 +114,83 @@ TEST_F(Cli, UsageErrorsPrintTheUsageOnStderrWithStatusTwo)
     }
 }
 
+TEST_F(Cli, DrivesAreParsedStrictlyAndNamedWhenRefused)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string env;  // ZAVUZED_DRIVES, or ""
+        std::string says; // the first line of stderr, or "" for a clean check
+    } cases[] = {
+        {{"--check", "--drive", "E=/srv/dos/e"}, "", ""},
+        {{"--check", "--drive", "E:=/srv/dos/e"}, "", ""},
+        {{"--check"}, "E:=/srv/dos/e:D=/srv/dos/d", ""},
+        {{"--check", "--drive", "E=/srv/dos/e"}, "E=/elsewhere", ""},
+        {{"--check"}, "E=/srv/dos/e;D=/srv/dos/d",
+         "zavuzed: ZAVUZED_DRIVES: \"E=/srv/dos/e;D=/srv/dos/d\" holds a \";\": the drives are separated by \":\", "
+         "such as E=/srv/bbs/e:D=/srv/dos/d"},
+        {{"--check"}, "E=/a:C=/c:e=/b", "zavuzed: ZAVUZED_DRIVES: \"e=/b\" gives drive E: a second time"},
+        {{"--check", "--drive", "E="}, "", "zavuzed: --drive \"E=\" names no directory"},
+        {{"--check", "--drive", "E=/a", "--drive", "e:=/b"}, "", "zavuzed: --drive \"e:=/b\" gives drive E: a second time"},
+        {{"--check", "--drive", "EE=/a"}, "",
+         "zavuzed: --drive \"EE=/a\" is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e"},
+    };
+    spit(cwd() / "KOLP.CFG", "BBS = The Board\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.env);
+        ran_t r = runzavuzed(c.args, cwd(), "/usr/bin:/bin", c.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{"ZAVUZED_DRIVES=" + c.env});
+        EXPECT_EQ(r.status, c.says.empty() ? 0 : 2) << lines(r);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.says);
+    }
+}
+
+TEST_F(Cli, ADriveThatIsNotThereIsNamedOnceWithoutALine)
+{
+    spit(cwd() / "KOLP.CFG", "Workpath = F:\\WORK\r\nTemppath = F:\\TEMP\r\n");
+    ran_t r = run({"--check", "--drive", "F=" + (dir / "nowhere").string()});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": warning: drive F: is " + (dir / "nowhere").string() +
+                         ", which does not exist\n");
+}
+
+TEST_F(Cli, ARelativeDriveIsTakenFromWhereTheCommandWasGiven)
+{
+    // The drive's directory is beside the program's working directory, not
+    // beside the file: PLACE changes directory, the drive must not follow.
+    fs::create_directories(cwd() / "dos/e/WORK");
+    spit(place() / "KOLP.CFG", "Workpath = E:\\WORK\nTemppath = E:\\TEMP\n");
+    ran_t r = run({"--check", "--drive", "E=dos/e", place().string()});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.out.find("Reachiving Work Directory"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Temporary Holding Directory (Temppath) \"E:\\TEMP\": no such directory (looked at " +
+                         (cwd() / "dos/e/TEMP").string() + ")"),
+              std::string::npos)
+        << r.out;
+}
+
+// Directories named in UTF-8: German, Polish, Cyrillic, Japanese (the
+// second byte of Ü, ń and р is in 0x80-0x9F, as a C1 control's is). The
+// path passes whole, as the locale shows it: --check's PATH:LINE names
+// the very file, and a drive's Linux path is never read as CP437.
+TEST_F(Cli, CheckShowsAPathInUtf8WholeAndItNamesTheFile)
+{
+    for (const char *name : {"\u00dcbersicht", "Gda\u0144sk", "\u043f\u0440\u0438\u0432\u0435\u0442", "\u8a2d\u5b9a"}) {
+        SCOPED_TRACE(name);
+        const fs::path d = place() / name;
+        fs::create_directories(d);
+        spit(d / "KOLP.CFG", "Temppath = E:\\TEMP\r\nBogus = 1\r\n");
+        ran_t r = run({"--check", "--drive", "E=" + d.string(), d.string()});
+        const std::string path = (d / "KOLP.CFG").string();
+        EXPECT_NE(r.out.find(path + ":2: error: "), std::string::npos) << lines(r);
+        EXPECT_NE(r.out.find(path + ":1: warning: Temporary Holding Directory (Temppath) \"E:\\TEMP\": no such "
+                                    "directory (looked at " +
+                             (d / "TEMP").string() + ")"),
+                  std::string::npos)
+            << lines(r);
+        const std::string named = r.out.substr(0, r.out.find(":2: error"));
+        EXPECT_TRUE(fs::exists(named)) << named << " names no file";
+    }
+}
+
 TEST_F(Cli, WithoutOptionsOrWithNoMouseTheEditorAsksForATerminal)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--no-mouse"}, {"--no-mouse", place()}}) {
@@ -285,21 +362,43 @@ TEST_F(Cli, CheckNamesEachStopAsPathLineReason)
         EXPECT_EQ(r.status, 1) << lines(r);
         // The stop first; warnings about what was read may follow it.
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-                  (cwd() / "KOLP.CFG").string() + ":" + std::to_string(c.line) + ": " + reason + "\n");
+                  (cwd() / "KOLP.CFG").string() + ":" + std::to_string(c.line) + ": error: " + reason + "\n");
         for (std::size_t at = r.out.find('\n') + 1; at < r.out.size(); at = r.out.find('\n', at) + 1)
             EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find(": warning: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }
 
+// The check reads on past a bad line for its report, so three mistakes
+// take one run; the editor's own reading still stops at the first.
+TEST_F(Cli, CheckReportsEveryBadLine)
+{
+    spit(cwd() / "KOLP.CFG", "BBS = Board\r\nSysopp = Me\r\nDetectwait = 30\r\nDefineArc = Zipx\r\n"
+                             "ArrowColor = Light Blue\r\nTemppath = E:\\TEMP\r\n");
+    ran_t r = run({"--check"});
+    EXPECT_EQ(r.status, 1) << lines(r);
+    const std::string path = (cwd() / "KOLP.CFG").string();
+    std::vector<std::string> errors;
+    for (std::size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
+        if (std::string l = r.out.substr(at, r.out.find('\n', at) - at); l.find(": error: ") != std::string::npos)
+            errors.push_back(l);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          path + ":2: error: unknown keyword \"Sysopp\"",
+                          path + ":4: error: archive tag \"Zipx\" is longer than 3 characters",
+                          path + ":5: error: unknown colour name \"Light Blue\"",
+                      }))
+        << r.out;
+    EXPECT_EQ(run({"--get", "Bbs"}).out, "Board\n") << "what was read before the stop is there";
+}
+
 // Enabled once the reader names the offending word in its reason.
 TEST_F(Cli, CheckNamesTheOffendingWord)
 {
     spit(cwd() / "KOLP.CFG", "BBS = Board\r\nSysopp = Me\r\n");
-    EXPECT_EQ(run({"-c"}).out, (cwd() / "KOLP.CFG").string() + ":2: unknown keyword \"Sysopp\"\n");
+    EXPECT_EQ(run({"-c"}).out, (cwd() / "KOLP.CFG").string() + ":2: error: unknown keyword \"Sysopp\"\n");
     spit(cwd() / "KOLP.CFG", "DefineArc = Zipx\r\n");
     EXPECT_EQ(run({"-c"}).out,
-              (cwd() / "KOLP.CFG").string() + ":1: archive tag \"Zipx\" is longer than 3 characters\n");
+              (cwd() / "KOLP.CFG").string() + ":1: error: archive tag \"Zipx\" is longer than 3 characters\n");
 }
 
 TEST_F(Cli, CheckReportsAFileItCannotReadOrFind)
@@ -308,7 +407,7 @@ TEST_F(Cli, CheckReportsAFileItCannotReadOrFind)
         SCOPED_TRACE("nothing here or on PATH");
         ran_t r = run({"--check"});
         EXPECT_EQ(r.status, 1) << lines(r);
-        EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": not found here or on PATH\n");
+        EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": error: not found here or on PATH\n");
     }
     {
         SCOPED_TRACE("a FIFO under the name");
@@ -318,7 +417,7 @@ TEST_F(Cli, CheckReportsAFileItCannotReadOrFind)
         ran_t r = run({"--check", place()});
         EXPECT_EQ(r.status, 1) << lines(r);
         EXPECT_EQ(info.notfile, "a FIFO");
-        EXPECT_EQ(r.out, (place() / "KOLP.CFG").string() + ": is a FIFO, not a regular file\n");
+        EXPECT_EQ(r.out, (place() / "KOLP.CFG").string() + ": error: is a FIFO, not a regular file\n");
     }
     if (geteuid() == 0 && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") == 0) {
         SCOPED_TRACE("a file nobody may read");
@@ -330,7 +429,7 @@ TEST_F(Cli, CheckReportsAFileItCannotReadOrFind)
             {{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ZAVUZED_BIN, "--check"},
              cwd()});
         EXPECT_EQ(r.status, 1) << lines(r);
-        EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": Permission denied\n");
+        EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": error: Permission denied\n");
     }
 }
 
@@ -440,7 +539,7 @@ TEST_F(Cli, ASymbolicLinkLoopIsNamedAsOne)
     fs::create_symlink("KOLP.CFG", cwd() / "KOLP.CFG");
     ran_t r = run({"--check"});
     EXPECT_EQ(r.status, 1) << lines(r);
-    EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": is a symbolic link loop, not a regular file\n");
+    EXPECT_EQ(r.out, (cwd() / "KOLP.CFG").string() + ": error: is a symbolic link loop, not a regular file\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // screen, or change the file system, at a given point of the key script.
 #include "common/files.h"
 #include "app/driver.h"
+#include "app/scripting.h"
 #include "app/cfgtexts.h"
 
 #include "config/data.h"
@@ -10,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "screen/msgwin.h"
+#include "platform/keydecode.h"
 #include "screen/screentest.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +72,16 @@ void stopcount() { ++stops; }
 
 constexpr termops_t TERM = {startok, stopcount};
 
+// Keys as a terminal speaking CP437 sends them, as getch gives them.
 void keys(const std::string &k)
 {
+    keydecoder_t kd;
+    keyinit(kd, CS_CP437);
     for (char c : k)
-        script.push_back({static_cast<uint8_t>(c), nullptr});
+        keyfeed(kd, static_cast<uint8_t>(c));
+    keytimeout(kd);
+    for (int code; (code = keynext(kd)) >= 0;)
+        script.push_back({static_cast<int16_t>(code), nullptr});
 }
 void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
 
@@ -166,7 +174,7 @@ protected:
     }
 };
 
-constexpr int ESCAPED = 1000; // run() result of an Esc (progexit 0)
+constexpr int ESCAPED = 0; // run() result of an Esc: the driver leaves with 0, writing nothing
 
 TEST_F(Driver, NoFileAndF10AtOnceWritesTheDefaults)
 {
@@ -206,10 +214,16 @@ TEST_F(Driver, EscLeavesTheFileByteForByteOrAbsent)
         if (present)
             spit(cwd() / "KOLP.CFG", old);
         keys(ENTER + "changed" + ENTER + DOWN + DOWN + DOWN + DOWN + ENTER + "\x1b");
+        const int stopsbefore = stops;
         EXPECT_EQ(run(), ESCAPED);
         EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), present ? std::optional<std::string>(old) : std::nullopt);
         EXPECT_EQ(std::distance(fs::directory_iterator(cwd()), fs::directory_iterator()), present ? 1 : 0);
         EXPECT_EQ(getcursor().shape, CURSOR_NORMAL);
+        std::string blank;
+        for (int r = 0; r < 25; ++r)
+            blank += std::string(80, ' ') + "\n";
+        EXPECT_EQ(screentext(), blank) << "the screen is cleared";
+        EXPECT_EQ(stops, stopsbefore + 1) << "the terminal is given back";
     }
 }
 
@@ -330,7 +344,7 @@ TEST_F(Driver, EscAfterAFailedSaveWritesNothing)
     EXPECT_EQ(run(), ESCAPED);
     freeze(false);
     EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), "BBS = Old\r\n");
-    EXPECT_EQ(stops, 0) << "Esc ends through progexit, which gives the terminal back";
+    EXPECT_EQ(stops, 1) << "Esc returns to the driver, which gives the terminal back";
 }
 
 // The "Save failed" window names three keys and each does what it says:
@@ -411,7 +425,7 @@ TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
 {
     spit(cwd() / "KOLP.CFG", BADFIFTH);
     for (int n = 0; n < KEPT_NAMES; ++n)
-        spit(cwd() / keptname(n), "copy " + std::to_string(n) + "\r\n");
+        spit(cwd() / keptname("KOLP.CFG", n), "copy " + std::to_string(n) + "\r\n");
     std::string startmessage;
     then([&] { startmessage = joined(screentext()); });
     keys(ENTER + F10);
@@ -423,7 +437,8 @@ TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
     keys(ENTER + F10);
     EXPECT_EQ(run(), 0);
     EXPECT_NE(startmessage.find("KOLP.B01 to KOLP.B99 are all taken"), std::string::npos) << startmessage;
-    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need"),
+    EXPECT_NE(message.find("cannot keep a copy"), std::string::npos) << message;
+    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with ls -lt"),
               std::string::npos)
         << message;
     EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;

@@ -1,5 +1,6 @@
 // The settings by name, in-process: the diff --dry-run prints, and the
 // list operations that must do what the screens' keys do.
+#include "app/linediff.h"
 #include "app/settings.h"
 
 #include "config/data.h"

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "config/data.h"
 #include "config/readcfg.h"
+#include "config/save.h"
 #include "config/writecfg.h"
 
 #include <algorithm>

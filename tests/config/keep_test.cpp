@@ -47,6 +47,10 @@ struct Keep : testing::Test {
         p.keepexpect = keepexpect;
         return p;
     }
+    static bool readkept(const saveresult_t &r)
+    {
+        return std::any_of(r.kept.begin(), r.kept.end(), [](const kept_t &k) { return k.why == KEEP_READ; });
+    }
     static std::vector<std::string> paths(const saveresult_t &r)
     {
         std::vector<std::string> out;
@@ -68,9 +72,9 @@ TEST_F(Keep, TheReplacedFileItselfIsKeptAndNoNameThereIsWrittenOver)
     const ino_t ino = statof(cfg).st_ino;
     fileid_t id = idof(cfg);
     saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
-    ASSERT_TRUE(r.confirmed) << r.error;
-    EXPECT_FALSE(r.raced);
-    EXPECT_TRUE(r.readkept);
+    ASSERT_TRUE(confirmed(r)) << r.error;
+    EXPECT_FALSE((r.end == SAVE_RACED));
+    EXPECT_TRUE(readkept(r));
     ASSERT_EQ(paths(r), std::vector<std::string>{b01});
     EXPECT_EQ(r.kept[0].why, KEEP_READ);
     EXPECT_EQ(statof(b01).st_ino, ino);
@@ -116,8 +120,8 @@ TEST_F(Keep, AFileThatIsNotTheOneExpectedIsKeptAndTheSaveSaysSo)
                 expect = idof(cfg);
         }
         saveresult_t r = savefile(cfg, "new\r\n", plan(expect, expect, false));
-        ASSERT_TRUE(r.confirmed) << r.error;
-        EXPECT_EQ(r.raced, c.kept || (c.expected && !c.there));
+        ASSERT_TRUE(confirmed(r)) << r.error;
+        EXPECT_EQ((r.end == SAVE_RACED), c.kept || (c.expected && !c.there));
         EXPECT_EQ(slurp(cfg), "new\r\n");
         EXPECT_EQ(paths(r), c.kept ? std::vector<std::string>{bak} : std::vector<std::string>{});
         if (c.kept) {
@@ -142,7 +146,7 @@ TEST_F(Keep, TheBytesReadAndTheChangedFileAreBothKept)
     keepplan_t p = plan(read, now, true, true);
     p.readbytes = original;
     saveresult_t r = savefile(cfg, "new\r\n", p);
-    ASSERT_TRUE(r.confirmed) << r.error;
+    ASSERT_TRUE(confirmed(r)) << r.error;
     EXPECT_EQ(paths(r), (std::vector<std::string>{bak, b01}));
     EXPECT_EQ(r.kept[0].why, KEEP_READ);
     EXPECT_EQ(r.kept[1].why, KEEP_OTHER);
@@ -154,7 +158,8 @@ TEST_F(Keep, TheBytesReadAndTheChangedFileAreBothKept)
 
 // Kept copies of earlier saves, in any letter case and of any kind, are
 // never written over: each new copy takes the next free name, and with
-// all a hundred taken the save is refused before anything is written.
+// all a hundred taken the save is refused before anything is written, in
+// words that say what the names are needed for.
 TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
 {
     spit(bak, "an earlier run's copy\r\n");
@@ -163,7 +168,7 @@ TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
     spit(cfg, "old one\r\n");
     fileid_t id = idof(cfg);
     saveresult_t r = savefile(cfg, "new one\r\n", plan(id, id, true));
-    ASSERT_TRUE(r.confirmed) << r.error;
+    ASSERT_TRUE(confirmed(r)) << r.error;
     EXPECT_EQ(paths(r), std::vector<std::string>{tmp / "KOLP.B03"});
     EXPECT_EQ(slurp(tmp / "KOLP.B03"), "old one\r\n");
     EXPECT_EQ(slurp(bak), "an earlier run's copy\r\n");
@@ -172,19 +177,50 @@ TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
     EXPECT_EQ(nextkept(cfg, 1), tmp / "KOLP.B05");
 
     for (int n = 4; n < KEPT_NAMES; ++n)
-        spit(tmp / keptname(n), "copy " + std::to_string(n));
+        spit(tmp / keptname("KOLP.CFG", n), "copy " + std::to_string(n));
     EXPECT_EQ(nextkept(cfg), "");
     const std::vector<std::string> before = tmp.names();
-    for (bool keep : {true, false}) {
-        SCOPED_TRACE(keep ? "something to keep" : "nothing to keep");
+    const std::string prune = "; list them with ls -lt in that directory and delete the ones you no longer need "
+                              "with rm";
+    const struct {
+        const char *name;
+        bool keepread, another;
+        std::string error;
+    } cases[] = {
+        {"nothing to keep", false, false,
+         "cannot save " + cfg + ": every save passes through one free name of KOLP.BAK and KOLP.B01 to KOLP.B99 "
+                                "beside it, and they are all taken" + prune},
+        {"the file, kept by the name the save passes through", true, false,
+         "cannot keep a copy beside " + cfg + ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken" + prune},
+        {"the version read, which is no more the file", true, true,
+         "cannot keep a copy beside " + cfg + ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken" + prune},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         fileid_t now = idof(cfg);
-        r = savefile(cfg, "newer\r\n", plan(now, now, keep));
-        EXPECT_FALSE(r.replaced);
-        EXPECT_EQ(r.error, "cannot keep a copy beside " + cfg +
-                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need");
+        keepplan_t p = plan(now, now, c.keepread);
+        if (c.another) {
+            p.read.hash ^= 1;
+            p.readbytes = "what was read\r\n";
+        }
+        r = savefile(cfg, "newer\r\n", p);
+        EXPECT_EQ(r.end, SAVE_FAILED);
+        EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(slurp(cfg), "new one\r\n");
         EXPECT_EQ(tmp.names(), before);
     }
+    // One name free where two are needed: one for the copy, one to pass through.
+    std::filesystem::remove(tmp / "KOLP.B42");
+    fileid_t now = idof(cfg);
+    keepplan_t p = plan(now, now, true);
+    p.read.hash ^= 1;
+    p.readbytes = "what was read\r\n";
+    r = savefile(cfg, "newer\r\n", p);
+    EXPECT_EQ(r.end, SAVE_FAILED);
+    EXPECT_EQ(r.error, "cannot keep a copy beside " + cfg + ": it takes one free name of KOLP.BAK and KOLP.B01 to "
+                                                           "KOLP.B99 and the save passes through another, but only "
+                                                           "one is free" + prune);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "KOLP.B42"));
 }
 
 // The version read is owed a copy and the file turns out, at the
@@ -199,20 +235,20 @@ TEST_F(Keep, ARetryKeepsWhatTheFirstTryOwed)
     spit(cfg, original);
     fileid_t read = idof(cfg);
     for (int n = 0; n < KEPT_NAMES - 1; ++n)
-        spit(tmp / keptname(n), "old copy\r\n");
+        spit(tmp / keptname("KOLP.CFG", n), "old copy\r\n");
     spit(cfg + ".new", "BBS = Theirs\r\n");
     ASSERT_EQ(::rename((cfg + ".new").c_str(), cfg.c_str()), 0); // after the look, before the save
     keepplan_t p = plan(read, read, true);
     p.readbytes = original;
     saveresult_t first = savefile(cfg, "new\r\n", p);
-    EXPECT_TRUE(first.replaced);
-    EXPECT_FALSE(first.confirmed);
-    EXPECT_FALSE(first.readkept);
-    EXPECT_TRUE(first.raced);
+    EXPECT_EQ(first.end, SAVE_UNCONFIRMED);
+    EXPECT_FALSE(readkept(first));
+    EXPECT_FALSE(sameversion(first.found, read)) << "another program's version was met";
     EXPECT_EQ(paths(first), std::vector<std::string>{tmp / "KOLP.B99"});
     EXPECT_EQ(slurp(tmp / "KOLP.B99"), "BBS = Theirs\r\n");
     EXPECT_EQ(first.error, "cannot keep the file as it was read: cannot keep a copy beside " + cfg +
-                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; delete the ones you no longer need");
+                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with ls -lt in that "
+                               "directory and delete the ones you no longer need with rm");
     EXPECT_EQ(slurp(cfg), "new\r\n");
 
     std::filesystem::remove(tmp / "KOLP.B07");
@@ -220,9 +256,9 @@ TEST_F(Keep, ARetryKeepsWhatTheFirstTryOwed)
     keepplan_t again = plan(read, first.written, true);
     again.readbytes = original;
     saveresult_t second = savefile(cfg, "new\r\n", again);
-    ASSERT_TRUE(second.confirmed) << second.error;
-    EXPECT_TRUE(second.readkept);
-    EXPECT_FALSE(second.raced);
+    ASSERT_TRUE(confirmed(second)) << second.error;
+    EXPECT_TRUE(readkept(second));
+    EXPECT_FALSE((second.end == SAVE_RACED));
     EXPECT_EQ(paths(second), std::vector<std::string>{tmp / "KOLP.B07"});
     EXPECT_EQ(slurp(tmp / "KOLP.B07"), original);
     EXPECT_EQ(slurp(tmp / "KOLP.B99"), "BBS = Theirs\r\n");
@@ -245,7 +281,7 @@ TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
             return "symlink failed";
         fileid_t id = idof(cfg);
         saveresult_t r = savefile(cfg, "new\r\n", plan(id, id, true));
-        std::string out = r.confirmed ? "ok" : r.error;
+        std::string out = confirmed(r) ? "ok" : r.error;
         out += " bak=" + slurp(bak) + " mode=" + std::to_string(statof(bak).st_mode & 07777);
         out += " far=" + slurp(far + "/kolp.conf") + " link=" + (std::filesystem::is_symlink(cfg) ? "yes" : "no");
         out += " left=" + std::to_string(namesin(far).size());
@@ -254,6 +290,42 @@ TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
     if (got.rfind("SKIP:", 0) == 0)
         GTEST_SKIP() << got;
     EXPECT_EQ(got, "ok bak=old far\r\n mode=" + std::to_string(0620) + " far=new\r\n link=yes left=1");
+}
+
+// Each file its own series, named after it: upper case where the name is
+// one DOS could hold, else as it is.
+TEST(KeptName, EachFileHasItsOwnSeries)
+{
+    const struct {
+        const char *file;
+        int n;
+        const char *kept;
+    } cases[] = {
+        {"KOLP.CFG", 0, "KOLP.BAK"},     {"kolp.cfg", 1, "KOLP.B01"},        {"node2.cfg", 99, "NODE2.B99"},
+        {"NODE2", 0, "NODE2.BAK"},       {"my.node.cfg", 0, "my.node.BAK"},  {"verylongname.cfg", 2, "verylongname.B02"},
+        {"\xc3\x9c" "bersicht.cfg", 0, "\xc3\x9c" "bersicht.BAK"}, {"a b.cfg", 0, "a b.BAK"},
+        {".kolp", 0, ".kolp.BAK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(keptname(c.file, c.n), c.kept);
+    }
+    EXPECT_EQ(keptseries("node2.cfg"), "NODE2.BAK and NODE2.B01 to NODE2.B99");
+}
+
+// A save of node2.cfg keeps its copy in its own series, beside KOLP.CFG's.
+TEST_F(Keep, AnotherFilesCopiesTakeItsOwnNames)
+{
+    const std::string node = tmp / "node2.cfg";
+    spit(bak, "KOLP.CFG's copy\r\n");
+    spit(node, "node two; with a comment\r\n");
+    fileid_t id = idof(node);
+    saveresult_t r = savefile(node, "new\r\n", plan(id, id, true));
+    ASSERT_TRUE(confirmed(r)) << r.error;
+    EXPECT_EQ(paths(r), std::vector<std::string>{tmp / "NODE2.BAK"});
+    EXPECT_EQ(slurp(tmp / "NODE2.BAK"), "node two; with a comment\r\n");
+    EXPECT_EQ(nextkept(node), tmp / "NODE2.B01");
+    EXPECT_EQ(nextkept(cfg), b01);
 }
 
 TEST(LookId, WhatIsNoFileIsNamedAndNeverOpened)

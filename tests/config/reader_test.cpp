@@ -369,7 +369,7 @@ TEST(Reader, Colours)
 {
     for (int16_t slot = 0; slot < MAX_COLORSLOTS; ++slot) {
         for (int16_t colour = 0; colour < MAX_COLORS; ++colour) {
-            std::string line = std::string(colorkeyword(slot)) + " = " + std::string(colors[static_cast<size_t>(colour)]);
+            std::string line = std::string(colorsetting(slot).keyword) + " = " + std::string(colors[static_cast<size_t>(colour)]);
             SCOPED_TRACE(line);
             ASSERT_EQ(readfresh(line + "\n"), 0);
             for (int16_t s = 0; s < MAX_COLORSLOTS; ++s)
@@ -557,9 +557,9 @@ TEST(Helpers, Fixname)
 
 TEST(Helpers, FindkeyMatchesEveryKeywordInAnyCase)
 {
-    for (size_t i = 0; i < keyword.size(); ++i) {
+    for (size_t i = 0; i < SETTINGS.size(); ++i) {
         std::string lower, upper;
-        for (char ch : keyword[i]) {
+        for (char ch : SETTINGS[i].keyword) {
             lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
             upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
         }

@@ -37,7 +37,7 @@ std::vector<std::string> leftovers(const tempdir_t &dir, const std::string &keep
 
 std::string describe(const saveresult_t &r)
 {
-    return r.confirmed ? std::string("ok") : "error: " + r.error;
+    return confirmed(r) ? std::string("ok") : "error: " + r.error;
 }
 
 struct Save : testing::Test {
@@ -57,7 +57,7 @@ TEST_F(Save, NewFileGetsTheUmasksPermissions)
         mode_t old = ::umask(mask);
         saveresult_t r = savenow(path, "new\r\n");
         ::umask(old);
-        ASSERT_TRUE(r.confirmed) << r.error;
+        ASSERT_TRUE(confirmed(r)) << r.error;
         EXPECT_EQ(modeof(path), 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(slurp(path), "new\r\n");
         EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
@@ -70,7 +70,7 @@ TEST_F(Save, ExistingFileKeepsItsPermissionsAndIsReplacedWhole)
         spit(path, std::string(100000, 'o'));
         ::chmod(path.c_str(), mode);
         saveresult_t r = savenow(path, "short\r\n");
-        ASSERT_TRUE(r.confirmed) << r.error;
+        ASSERT_TRUE(confirmed(r)) << r.error;
         EXPECT_EQ(modeof(path), mode) << std::oct << mode;
         EXPECT_EQ(slurp(path), "short\r\n");
     }
@@ -83,7 +83,7 @@ TEST_F(Save, ExistingFileKeepsItsOwner)
         GTEST_SKIP() << "needs root to give the file another owner";
     spit(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    ASSERT_TRUE(savenow(path, "new").confirmed);
+    ASSERT_TRUE(confirmed(savenow(path, "new")));
     struct stat st{};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -114,7 +114,7 @@ TEST_F(Save, SymbolicLinksStayAndTheirTargetIsReplaced)
         if (c.exists)
             spit(tmp / c.target, "old");
         saveresult_t r = savenow(path, "new");
-        ASSERT_TRUE(r.confirmed) << r.error;
+        ASSERT_TRUE(confirmed(r)) << r.error;
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.links[0].second);
         EXPECT_EQ(slurp(tmp / c.target), "new");
@@ -127,7 +127,7 @@ TEST_F(Save, ALinkLoopIsReported)
 {
     std::filesystem::create_symlink("KOLP.CFG", path);
     saveresult_t r = savenow(path, "x");
-    EXPECT_FALSE(r.confirmed);
+    EXPECT_FALSE(confirmed(r));
     EXPECT_EQ(r.error, "cannot write " + path + ": it is a symbolic link loop, not a file");
 }
 
@@ -147,7 +147,7 @@ TEST_F(Save, WhatIsNoFileInTheFilesPlaceIsNotReplaced)
         keepplan_t plan = plannow(path); // before it appears
         c.make();
         saveresult_t r = savefile(path, "x", plan);
-        EXPECT_FALSE(r.replaced);
+        EXPECT_FALSE(replaced(r));
         EXPECT_EQ(r.error, "cannot write " + path + ": it is " + c.kind + ", not a file");
         EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
         std::filesystem::remove(path);
@@ -157,7 +157,7 @@ TEST_F(Save, WhatIsNoFileInTheFilesPlaceIsNotReplaced)
 TEST_F(Save, AMissingDirectoryIsReported)
 {
     saveresult_t r = savenow(tmp / "none/KOLP.CFG", "x");
-    EXPECT_FALSE(r.confirmed);
+    EXPECT_FALSE(confirmed(r));
     EXPECT_EQ(r.error, "cannot create a temporary file for " + (tmp / "none/KOLP.CFG") + ": No such file or directory");
 }
 
@@ -190,7 +190,7 @@ TEST_F(Save, WriteconfigWritesTheCanonicalText)
 {
     cleardata();
     data.bbs = "Saved Board";
-    ASSERT_TRUE(writeconfig(path, plannow(path)).confirmed);
+    ASSERT_TRUE(confirmed(savefile(path, configtext(), plannow(path))));
     EXPECT_EQ(slurp(path), configtext());
 }
 
@@ -338,7 +338,7 @@ TEST_F(Save, ImmutableFileIsRefusedEvenForRoot)
     flags &= ~FS_IMMUTABLE_FL;
     ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     ::close(fd);
-    EXPECT_FALSE(r.confirmed);
+    EXPECT_FALSE(confirmed(r));
     EXPECT_EQ(r.error, "cannot write " + path + ": Operation not permitted");
     EXPECT_EQ(slurp(path), "old");
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
@@ -348,7 +348,7 @@ TEST_F(Save, ImmutableFileIsRefusedEvenForRoot)
 bool iskept(const std::string &name)
 {
     for (int n = 0; n < KEPT_NAMES; ++n)
-        if (name == keptname(n))
+        if (name == keptname("KOLP.CFG", n))
             return true;
     return false;
 }
@@ -360,7 +360,7 @@ TEST_F(Save, KilledSavesNeverLeaveAShortFile)
 {
     const std::string old = "old\r\n";
     const std::string a(300000, 'a'), b(300000, 'b');
-    ASSERT_TRUE(savenow(path, old) .confirmed);
+    ASSERT_TRUE(confirmed(savenow(path, old)));
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delay(0, 40000);
     int stalerounds = 0;
@@ -370,7 +370,7 @@ TEST_F(Save, KilledSavesNeverLeaveAShortFile)
         if (pid == 0) {
             ::alarm(20);
             for (int i = 0;; ++i)
-                if (!savenow(path, i % 2 ? a : b) .confirmed)
+                if (!confirmed(savenow(path, i % 2 ? a : b)))
                     ::_exit(3);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
@@ -393,7 +393,7 @@ TEST_F(Save, KilledSavesNeverLeaveAShortFile)
         stalerounds += !rest.empty();
     }
     EXPECT_GT(stalerounds, 0) << "no kill ever landed inside a save";
-    ASSERT_TRUE(savenow(path, old) .confirmed);
+    ASSERT_TRUE(confirmed(savenow(path, old)));
     EXPECT_EQ(leftovers(tmp), std::vector<std::string>{});
     EXPECT_EQ(slurp(path), old);
 }
@@ -412,7 +412,7 @@ TEST_F(Save, ConcurrentSavesAllSucceed)
             ::alarm(60);
             int failures = 0;
             for (int i = 0; i < 40; ++i)
-                failures += !savenow(path, k ? a : b).confirmed;
+                failures += !confirmed(savenow(path, k ? a : b));
             ::_exit(failures);
         }
     }

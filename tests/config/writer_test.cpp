@@ -1,4 +1,5 @@
 #include "cfgtest.h"
+#include "config/table.h"
 #include "common/defaultcfg.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST(Writer, ColourLinesNameEachSlotsColour)
         data.color[slot] = static_cast<int16_t>(slot + 5);
     std::vector<std::string> lines = splitlines(configtext());
     for (size_t slot = 0; slot < MAX_COLORSLOTS; ++slot)
-        EXPECT_EQ(lines[10 + slot], std::string(keyword[KW_ARROWCOLOR + slot]) + " = " + std::string(colors[slot + 5]));
+        EXPECT_EQ(lines[10 + slot], std::string(colorsetting(static_cast<int16_t>(slot)).keyword) + " = " + std::string(colors[slot + 5]));
 }
 
 TEST(Writer, Commands)

@@ -217,7 +217,7 @@ TEST(CommandLine, ABadFileGivenByItsPathIsKeptBesideIt)
     sendkeys(t, {"F10"});
     endswith(t, "Saved " + (p.dir / "node2.cfg").string());
     EXPECT_EQ(readfile(p.dir / "node2.cfg"), badfifthsaved());
-    EXPECT_EQ(readfile(p.dir / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(readfile(p.dir / "NODE2.BAK"), BADFIFTH) << "its own series, not KOLP.CFG's";
     EXPECT_EQ(entries(p.dir), 2u);
     EXPECT_EQ(entries(t.dir), 0u) << "nothing lands in the directory it was started in";
 }

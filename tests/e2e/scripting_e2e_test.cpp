@@ -76,7 +76,7 @@ TEST_F(SetRace, AChangeDuringTheSaveIsKept)
 {
     ran_t r = raced({"--set", "Bbs=Mine"});
     ASSERT_EQ(r.status, 0) << lines(r);
-    EXPECT_NE(r.err.find("another program changed " + (dir / "KOLP.CFG").string() + " while it was being saved"),
+    EXPECT_NE(r.err.find("zavuzed: Another program changed " + (dir / "KOLP.CFG").string() + " while it was being saved"),
               std::string::npos)
         << r.err;
     EXPECT_NE(readfile(dir / "KOLP.CFG")->find("BBS = Mine\r\n"), std::string::npos);
@@ -93,8 +93,8 @@ TEST_F(SetRace, AChangeFoundBeforeTheExchangeNeedsForce)
 {
     ran_t r = raced({"--set", "Bbs=Mine"}, ";noswap");
     EXPECT_EQ(r.status, 1) << lines(r);
-    EXPECT_NE(r.err.find("another program has changed " + (dir / "KOLP.CFG").string() +
-                         " since it was read; nothing is saved (--force saves anyway"),
+    EXPECT_NE(r.err.find("zavuzed: Another program has changed " + (dir / "KOLP.CFG").string() +
+                         " since it was read; nothing is saved.\nzavuzed: --force saves anyway"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(readfile(dir / "KOLP.CFG"), OTHER);

@@ -69,14 +69,21 @@ std::string runprogram(const std::string &dir, std::function<void()> first)
     pushraw({13});
     pushtext(" New");
     pushraw({13});
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     pushraw({13});
     pushraw({27});
     atfirstkey = std::move(first);
     headless_onkey(watchkey);
     std::string how;
     try {
-        how = zavuzed({headlessup, headlessdown}) == 0 ? "saved" : "failed";
+        // Esc and a save both end with 0; the line after the end tells them apart.
+        std::FILE *tell = std::tmpfile();
+        const int status = zavuzed({headlessup, headlessdown}, "KOLP.CFG", tell);
+        std::string said(256, '\0');
+        std::rewind(tell);
+        said.resize(std::fread(said.data(), 1, said.size(), tell));
+        std::fclose(tell);
+        how = status != 0 ? "failed" : said.starts_with("Not saved") ? "escaped" : "saved";
     } catch (const progexit_t &e) {
         how = e.status == 0 ? "escaped" : "exit " + std::to_string(e.status);
     } catch (const keysout_t &) {
@@ -260,7 +267,7 @@ namespace {
     }
     (void)!::write(ready, "r", 1);
     for (int i = 0;; ++i)
-        if (!cfgtest::savenow("KOLP.CFG", texts[i % 2]).confirmed)
+        if (!confirmed(cfgtest::savenow("KOLP.CFG", texts[i % 2])))
             ::_exit(3);
 }
 
@@ -282,12 +289,12 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     } unmount{dir, mounted};
     data = relcheck::fullrecord();
     data.bbs = "Before";
-    ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
+    ASSERT_TRUE(confirmed(savefile(dir + "/KOLP.CFG", configtext(), plannow(dir + "/KOLP.CFG"))));
 
     // How long one save takes here, so that the kills fall across whole saves.
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
+        ASSERT_TRUE(confirmed(savefile(dir + "/KOLP.CFG", configtext(), plannow(dir + "/KOLP.CFG"))));
     auto save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0) / 20;
 
     long kills = relcheck::workload("ZAVUZED_KILLS", 1000);
@@ -321,11 +328,11 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         // A kill between taking a kept name and sorting out what it holds
         // leaves a kept copy: a whole version, which the sysop may delete.
         for (int n = 0; n < KEPT_NAMES; ++n) {
-            const std::string kept = dir + "/" + keptname(n);
+            const std::string kept = dir + "/" + keptname("KOLP.CFG", n);
             if (std::optional<std::string> k = testcommon::readfile(kept)) {
                 cleardata();
-                ASSERT_EQ(readconfigtext(*k), RD_OK) << "kept copy " << keptname(n);
-                ASSERT_EQ(configtext(), *k) << "kept copy " << keptname(n) << " is not a whole saved text";
+                ASSERT_EQ(readconfigtext(*k), RD_OK) << "kept copy " << keptname("KOLP.CFG", n);
+                ASSERT_EQ(configtext(), *k) << "kept copy " << keptname("KOLP.CFG", n) << " is not a whole saved text";
                 ::unlink(kept.c_str());
                 ++left;
             }
@@ -334,7 +341,7 @@ TEST(SaveFaults, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         mostleft = std::max(mostleft, left);
     }
     // Whatever killed saves left, the next save clears away.
-    ASSERT_TRUE(writeconfig(dir + "/KOLP.CFG", plannow(dir + "/KOLP.CFG")).confirmed);
+    ASSERT_TRUE(confirmed(savefile(dir + "/KOLP.CFG", configtext(), plannow(dir + "/KOLP.CFG"))));
     EXPECT_EQ(tempfiles(dir), std::vector<std::string>{});
     std::printf("killed saves: %ld kills (%ld inside a save, leaving its temporary file or a kept copy; at most %zu at once), "
                 "%s, one save %lld us\n",

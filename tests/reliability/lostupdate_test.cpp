@@ -52,7 +52,7 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
         changeforever(tmp.path);
 
     const long saves = relcheck::workload("ZAVUZED_RACESAVES", 1000);
-    long raced = 0, failed = 0;
+    long raced = 0, failed = 0, notmade = 0;
     std::string why;
     for (long i = 0; i < saves && failed == 0; ++i) {
         ::unlink(bak.c_str());
@@ -62,12 +62,22 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
         plan.read = plan.expect = checked;
         const std::string ours = "ours " + std::to_string(i) + "\r\n";
         saveresult_t r = savefile(cfg, ours, plan);
-        if (!r.confirmed) {
+        // Written into, or replaced, right after the exchange: the name no
+        // longer holds our text, and the file replaced is kept whatever it was.
+        if (r.end == SAVE_NOTMADE) {
+            ++notmade;
+            if (r.kept.empty() || slurp(r.kept[0].path).empty()) {
+                ++failed;
+                why = "a save that was not made kept nothing of the file it replaced";
+            }
+            continue;
+        }
+        if (!confirmed(r)) {
             ++failed;
             why = r.error;
             break;
         }
-        if (!r.raced) {
+        if (!(r.end == SAVE_RACED)) {
             if (::access(bak.c_str(), F_OK) == 0) {
                 ++failed;
                 why = "the version checked was kept";
@@ -91,8 +101,9 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(failed, 0) << why;
-    std::printf("saves against a changing file: %ld, %ld of them met a change between the check and the swap\n",
-                saves, raced);
+    std::printf("saves against a changing file: %ld, %ld of them met a change between the check and the swap, "
+                "%ld found another program's bytes under the name right after it\n",
+                saves, raced, notmade);
 }
 
 } // namespace

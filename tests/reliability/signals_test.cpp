@@ -16,7 +16,10 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -337,5 +340,81 @@ TEST(Signals, AStopNoShellCouldContinueIsNoStop)
 }
 
 #endif
+
+// A terminal slow to read: its output held up, as flow control holds it,
+// while the program is ended, then read a few bytes at a time. The whole
+// restore string still arrives on every way out, a second Ctrl-C or signal
+// during it included, and the settings come back.
+struct slowcase_t {
+    const char *name;
+    bool atsize;      // at the size message, else on the main screen
+    const char *keys; // typed, or null
+    int signal;       // sent `times` times, or 0
+    int times;
+    int status; // what the shell sees
+};
+
+const slowcase_t slowcases[] = {
+    {"Ctrl-C twice at the size message", true, "\x03\x03", 0, 0, 130},
+    {"SIGINT twice at the size message", true, nullptr, SIGINT, 2, 128 + SIGINT},
+    {"SIGTERM at the size message", true, nullptr, SIGTERM, 1, 128 + SIGTERM},
+    {"SIGTERM on the main screen", false, nullptr, SIGTERM, 1, 128 + SIGTERM},
+    {"Esc on the main screen", false, "\x1b", 0, 0, 0},
+};
+
+// Reads 64 bytes at a time, 2 ms apart, until the program has ended and
+// said everything. False after 10 s.
+bool readslowly(ptyrun::pty_t &p)
+{
+    const double start = ptyrun::nowms();
+    while (ptyrun::nowms() - start < 10000) {
+        pollfd pf{p.fd, POLLIN, 0};
+        char buf[64];
+        ssize_t n = ::poll(&pf, 1, 2) > 0 ? ::read(p.fd, buf, sizeof buf) : 0;
+        if (n > 0)
+            p.out.append(buf, static_cast<std::size_t>(n));
+        int st = 0;
+        if (!p.ended && ::waitpid(p.pid, &st, WNOHANG) == p.pid) {
+            p.status = st;
+            p.ended = true;
+        }
+        if (p.ended && n <= 0)
+            return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+TEST(Signals, TheRestoreArrivesWholeThroughATerminalSlowToRead)
+{
+    NEED_PTY();
+    for (const slowcase_t &c : slowcases) {
+        SCOPED_TRACE(c.name);
+        cfgtest::tempdir_t tmp;
+        cfgtest::spit(tmp / "KOLP.CFG", CFG);
+        ptyrun::pty_t p;
+        ASSERT_TRUE(startmain(p, tmp));
+        if (c.atsize) {
+            ptyrun::resize(p, 25, 79);
+            ASSERT_TRUE(ptyrun::waitout(p, "Enlarge it"));
+        }
+        ptyrun::settle(p);
+        ASSERT_EQ(::tcflow(p.slave, TCOOFF), 0);
+        if (c.keys)
+            ptyrun::write(p, c.keys);
+        for (int i = 0; i < c.times; ++i) {
+            ::kill(p.pid, c.signal);
+            ::usleep(50000);
+        }
+        ::usleep(600000); // the program waits for the terminal meanwhile
+        ASSERT_EQ(::tcflow(p.slave, TCOON), 0);
+        ASSERT_TRUE(readslowly(p)) << "the program did not end";
+        int status = WIFEXITED(p.status) ? WEXITSTATUS(p.status) : 128 + WTERMSIG(p.status);
+        EXPECT_EQ(status, c.status);
+        expectgivenback(p);
+        EXPECT_EQ(laststate(p.out, "\x1b[?2004h", "\x1b[?2004l"), 0) << "pastes were left bracketed";
+        EXPECT_EQ(laststate(p.out, "\x1b[?1000h", "\x1b[?1000l"), 0) << "mouse reports were left on";
+    }
+}
 
 } // namespace

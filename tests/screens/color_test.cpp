@@ -1,6 +1,7 @@
 // The colour configuration screen: its picture, the order of its lines,
 // the live samples and the colour cycle.
 
+#include "config/table.h"
 #include "screens/listimages.h"
 #include "screens/screens.h"
 

@@ -28,14 +28,15 @@ struct focuscase_t {
 };
 
 void onarcs0() { editarc(0); }
+void onmain() { mainscr(); }
 
 const focuscase_t cases[] = {
-    {"main: the first entry at start", mainscr, 0, "", 4, 19},
-    {"main: Down to SysOp Name", mainscr, 0, DOWN, 5, 17},
-    {"main: Up wraps to Protocol Programs", mainscr, 0, UP, 22, 10},
-    {"main: End", mainscr, 0, END, 22, 10},
-    {"main: down to Temporary Holding Directory", mainscr, 0, DOWN + DOWN, 8, 0},
-    {"main: back to the first after a switch", mainscr, 0, times(DOWN, 4) + ENTER + HOME, 4, 19},
+    {"main: the first entry at start", onmain, 0, "", 4, 19},
+    {"main: Down to SysOp Name", onmain, 0, DOWN, 5, 17},
+    {"main: Up wraps to Protocol Programs", onmain, 0, UP, 22, 10},
+    {"main: End", onmain, 0, END, 22, 10},
+    {"main: down to Temporary Holding Directory", onmain, 0, DOWN + DOWN, 8, 0},
+    {"main: back to the first after a switch", onmain, 0, times(DOWN, 4) + ENTER + HOME, 4, 19},
     {"colours: the first line", colorscr, 0, "", 4, 6},
     {"colours: Down", colorscr, 0, DOWN, 5, 8},
     {"ignore files: slot 1", ignorescr, 0, "", 4, 19},

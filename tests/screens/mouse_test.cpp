@@ -48,14 +48,14 @@ int mainbar() { return sheettest::barrow(0, 26); }
 TEST_F(MouseScreens, MainClickSelectsThenActs)
 {
     pushclick(11, 5); // "Use ANSI?"
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(mainbar(), 11);
     EXPECT_EQ(data.ansi, 0) << "the first click only moves the bar";
 
     SetUp();
     pushclick(11, 5);
     pushclick(11, 40); // the value's cells are the entry's too
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(mainbar(), 11);
     EXPECT_EQ(data.ansi, 1);
     EXPECT_EQ(celltext(11, 28, 3), "Yes");
@@ -63,7 +63,7 @@ TEST_F(MouseScreens, MainClickSelectsThenActs)
     SetUp();
     pushclick(19, 10); // "Colors for Default Menu", twice: the colour screen
     pushclick(19, 10);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_NE(rowtext(2).find("Color Configuration Screen"), std::string::npos);
 }
 
@@ -75,7 +75,7 @@ TEST_F(MouseScreens, MainClicksBesideTheEntriesDoNothing)
     pushclick(-1, -1); // outside the picture
     pushmouse({MB_RIGHT, false, false, 0, 11, 5});
     pushmouse({MB_LEFT, true, false, 0, 11, 5}); // a release alone
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(mainbar(), 5);
     EXPECT_EQ(data.ansi, 0);
 }
@@ -96,7 +96,7 @@ TEST_F(MouseScreens, MainWheelMovesAsTheArrowsDo)
         SetUp();
         for (int16_t s : c.steps)
             pushwheel(s, 0, 0); // wherever the pointer stands
-        ASSERT_TRUE(runtokeysout(mainscr));
+        ASSERT_TRUE(runtokeysout([] { mainscr(); }));
         EXPECT_EQ(mainbar(), c.row);
     }
 }
@@ -108,18 +108,15 @@ TEST_F(MouseScreens, MainHelpBarLegendsAreTheirKeys)
 
     SetUp();
     pushclick(24, f10 + 8); // on "Save"
-    EXPECT_FALSE(runtokeysout(mainscr)) << "F10 returns to the driver";
-    EXPECT_EQ(keysleft(), 2u) << "on the press";
+    EXPECT_FALSE(runtokeysout([] { mainscr(); })) << "F10 returns to the driver";
+    EXPECT_EQ(keysleft(), 1u) << "on the press";
 
     SetUp();
     pushclick(24, esc);
     try {
-        mainscr();
-        ADD_FAILURE() << "Esc did not end the program";
-    } catch (const progexit_t &e) {
-        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(mainscr(), KEY_ESC) << "Esc returns to the driver";
     } catch (const keysout_t &) {
-        ADD_FAILURE() << "Esc did not end the program";
+        ADD_FAILURE() << "Esc did not end the screen";
     }
 
     SetUp();
@@ -129,7 +126,7 @@ TEST_F(MouseScreens, MainHelpBarLegendsAreTheirKeys)
     pushclick(24, arrows + 10);    // "Move"
     pushclick(24, f10 - 1);        // the blanks between legends
     pushclick(24, 0);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(data.ansi, 1) << "Enter on Use ANSI?";
     EXPECT_EQ(mainbar(), 11);
 }
@@ -140,14 +137,14 @@ TEST_F(MouseScreens, APasteOnTheMainScreenChangesNothing)
     pushpaste("\r\r\rx\ry\r\x1b");
     pushpaste("");
     pushtext(DOWN);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     auto shown = screenshot();
     data_t held = data;
 
     SetUp();
     data = held;
     pushtext(DOWN);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(screenshot(), shown) << "the paste left a trace";
     EXPECT_EQ(data.bbs, std::string("My Board"));
     EXPECT_EQ(data.ansi, 0);
@@ -158,12 +155,12 @@ TEST_F(MouseScreens, HomeAndEndOnTheMainScreenAfterAClick)
 {
     pushclick(15, 3);
     pushtext(END);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(mainbar(), 22);
     SetUp();
     pushclick(15, 3);
     pushtext(HOME);
-    ASSERT_TRUE(runtokeysout(mainscr));
+    ASSERT_TRUE(runtokeysout([] { mainscr(); }));
     EXPECT_EQ(mainbar(), 4);
 }
 

@@ -44,7 +44,7 @@ edit_t runedit(int16_t type, int16_t len, const std::string &initial, const std:
 
     edit_t e;
     try {
-        getline(buff.get(), ROW, COL, len, type);
+        lineedit(buff.get(), ROW, COL, len, type);
         e.ended = true;
         e.value = buff.get();
     } catch (const keysout_t &) {
@@ -93,7 +93,7 @@ void runcases(const std::vector<case_t> &cases)
     }
 }
 
-TEST(Getline, CaseRules)
+TEST(Lineedit, CaseRules)
 {
     runcases({
         {"proper zip", GL_PROPER, 3, "", "zip", "Zip"},
@@ -115,7 +115,7 @@ TEST(Getline, CaseRules)
     });
 }
 
-TEST(Getline, TokensGoInOnlyWhole)
+TEST(Lineedit, TokensGoInOnlyWhole)
 {
     const std::string s54(54, 'a'), s55(55, 'a'), s56(56, 'a');
     runcases({
@@ -137,7 +137,7 @@ TEST(Getline, TokensGoInOnlyWhole)
     });
 }
 
-TEST(Getline, BackspaceAndLeft)
+TEST(Lineedit, BackspaceAndLeft)
 {
     runcases({
         {"empty value, Enter at once", GL_TEXT, 10, "", "", ""},
@@ -149,10 +149,10 @@ TEST(Getline, BackspaceAndLeft)
     });
 }
 
-TEST(Getline, KeysWithoutAMeaningAreDropped)
+TEST(Lineedit, KeysWithoutAMeaningAreDropped)
 {
     const std::string junk = UP + DOWN + RIGHT + INS + DEL + PGUP + PGDN + F10 + F5 + HOME +
-                             "\x1b\t\x7f\x01\x03\x0a\x1a\x1f" + ext(0);
+                             "\x1b\t\x01\x03\x0a\x1a\x1f" + std::string(1, '\0') + CTRLUP;
     for (int16_t type : {GL_TEXT, GL_UPPER, GL_PROPER, GL_ARCCMD, GL_PROTOCMD})
     {
         bool command = type == GL_ARCCMD || type == GL_PROTOCMD;
@@ -161,14 +161,14 @@ TEST(Getline, KeysWithoutAMeaningAreDropped)
     }
 }
 
-TEST(Getline, HelpOnlyInTheCommandFields)
+TEST(Lineedit, HelpOnlyInTheCommandFields)
 {
     // F1 elsewhere opens nothing: the Enter after it ends the edit.
     for (int16_t type : {GL_TEXT, GL_UPPER, GL_PROPER, GL_DIGITS})
         runcases({{"F1 outside the command fields", type, 10, "", "1" + F1, "1"}});
 }
 
-TEST(Getline, TypedCharactersOfTheSpecialRange)
+TEST(Lineedit, TypedCharactersOfTheSpecialRange)
 {
     // 0x80..0x89 share their codes with the special keys; typed, they are
     // characters. é (0x82) must not rub out like Left.
@@ -181,7 +181,7 @@ TEST(Getline, TypedCharactersOfTheSpecialRange)
     });
 }
 
-TEST(Getline, CursorAndHighlightWhileEditing)
+TEST(Lineedit, CursorAndHighlightWhileEditing)
 {
     struct {
         const char *name;
@@ -208,7 +208,7 @@ TEST(Getline, CursorAndHighlightWhileEditing)
     }
 }
 
-TEST(Getline, ValueLongerThanTheField)
+TEST(Lineedit, ValueLongerThanTheField)
 {
     // Only a hand-edited file gives such a value. The field shows its tail
     // and nothing is written outside the field's cells.
@@ -244,7 +244,7 @@ TEST(Getline, ValueLongerThanTheField)
     });
 }
 
-TEST(Getline, OverlongValueLeftAsItIsShowsCut)
+TEST(Lineedit, OverlongValueLeftAsItIsShowsCut)
 {
     edit_t e = runedit(GL_TEXT, 10, "ABCDEFGHIJKLMNO", "q" + ENTER);
     ASSERT_TRUE(e.ended);
@@ -254,7 +254,7 @@ TEST(Getline, OverlongValueLeftAsItIsShowsCut)
     EXPECT_EQ(e.strays, "");
 }
 
-TEST(Getline, NeverWritesPastTheBuffer)
+TEST(Lineedit, NeverWritesPastTheBuffer)
 {
     // No screen has a field this wide; the buffer still bounds the text.
     struct {
@@ -278,7 +278,7 @@ TEST(Getline, NeverWritesPastTheBuffer)
 }
 
 // A window over the field; covered cells must come back exactly.
-TEST(Getline, HelpWindowRestoresEveryCoveredCell)
+TEST(Lineedit, HelpWindowRestoresEveryCoveredCell)
 {
     struct {
         int16_t type;
@@ -293,7 +293,7 @@ TEST(Getline, HelpWindowRestoresEveryCoveredCell)
         EXPECT_EQ(up.cursor.shape, CURSOR_NONE);
 
         // Closed: the field is back, highlighted, the cursor shown where it was.
-        edit_t back = runedit(c.type, 60, "ab", F1 + "x" + F5 + ext(13) + ENTER + "c");
+        edit_t back = runedit(c.type, 60, "ab", F1 + "x" + F5 + CTRLUP + ENTER + "c");
         EXPECT_EQ(back.cells, padded("abc", 60));
         EXPECT_EQ(back.attrs, std::vector<uint8_t>(60, AT_BAR));
         EXPECT_EQ(back.strays, "");

@@ -3,6 +3,7 @@
 
 #include "screen/screen.h"
 
+#include "config/fieldrule.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -23,23 +24,8 @@ constexpr token_t words[] = {
     {16, "[PORT]", false, true},
 };
 
-constexpr bool isupperletter(int k) { return k >= 'A' && k <= 'Z'; }
-constexpr bool islowerletter(int k) { return k >= 'a' && k <= 'z'; }
-constexpr bool isletter(int k) { return isupperletter(k) || islowerletter(k); }
-
-int casefold(int key, int16_t type, const char *buff, int pos)
-{
-    if (type == GL_UPPER)
-        return islowerletter(key) ? key - 32 : key;
-    if (type != GL_PROPER)
-        return key;
-    if (pos > 0 && isletter(static_cast<uint8_t>(buff[pos - 1])))
-        return isupperletter(key) ? key + 32 : key;
-    return islowerletter(key) ? key - 32 : key;
-}
-
-// The character a key would store, or -1 when it stores nothing.
-int printable(int key)
+// The character a key would store, or -1 when it is no character.
+int keychar(int key)
 {
     if ((key & ~0xFF) == KEY_CHAR)
         return key & 0xFF; // a typed character 128..137, not a special key
@@ -51,7 +37,9 @@ int printable(int key)
 struct field_t {
     char *buff;
     int16_t row, col, len;
-    int room; // characters the field takes: len, but never past the buffer
+    int room;  // characters the field takes: len, but never past the buffer
+    int cells; // cells the text may show in: the field and the blank ones after it
+    int cap;   // characters shown before the cursor: cells, or one less where no cell follows them
     int pos;
 };
 
@@ -62,18 +50,21 @@ void setchar(const field_t &f, int i, uint8_t ch)
         vidptr(vidseg)[off] = ch;
 }
 
+// The cursor after the text, or after the end of it that shows.
 void placecursor(const field_t &f)
 {
-    int at = std::min<int>(f.pos, std::max<int16_t>(f.len, 0));
+    int at = std::min(f.pos, f.cap);
     gotoxy(static_cast<int16_t>(f.col + at + 1), static_cast<int16_t>(f.row + 1));
 }
 
-// A text longer than the field (only from a hand-edited file) shows its
-// last len characters, so that nothing is written outside the field.
+// A text too long for its cells shows its end with the cursor after it,
+// so that every Backspace changes what is seen.
 void showtail(const field_t &f)
 {
-    for (int i = 0; i < f.len; ++i)
-        setchar(f, i, static_cast<uint8_t>(f.buff[f.pos - f.len + i]));
+    for (int i = 0; i < f.cap; ++i)
+        setchar(f, i, static_cast<uint8_t>(f.buff[f.pos - f.cap + i]));
+    if (f.cap < f.cells)
+        setchar(f, f.cap, ' ');
 }
 
 void store(field_t &f, uint8_t ch)
@@ -83,12 +74,15 @@ void store(field_t &f, uint8_t ch)
     placecursor(f);
 }
 
-// A character typed or pasted, where it fits and the field takes it.
+// A character typed or pasted, where it fits and the field's rule takes
+// it, in the letter case the rule gives it.
 void typechar(field_t &f, int16_t type, int ch)
 {
-    if (ch < 0 || f.pos >= f.room || (type == GL_DIGITS && !(ch >= '0' && ch <= '9')))
+    char stored;
+    if (ch < 0 || f.pos >= f.room ||
+        fieldchar(type, std::string_view(f.buff, static_cast<std::size_t>(f.pos)), static_cast<uint8_t>(ch), stored) != FC_TAKEN)
         return;
-    store(f, static_cast<uint8_t>(ch));
+    store(f, static_cast<uint8_t>(stored));
 }
 
 void rubout(field_t &f)
@@ -96,8 +90,8 @@ void rubout(field_t &f)
     if (f.pos == 0)
         return;
     --f.pos;
-    if (f.pos >= f.len)
-        showtail(f); // the view scrolls back; at pos == len it is the plain text
+    if (f.pos >= f.cap)
+        showtail(f); // the view scrolls back; at pos == cap it is the plain text
     else
         setchar(f, f.pos, ' ');
     placecursor(f);
@@ -116,13 +110,11 @@ const token_t *tokenfor(int key, int16_t type)
 // neither end the edit nor insert a token.
 void typepaste(field_t &f, int16_t type)
 {
-    for (char c : lastpaste()) {
-        int ch = static_cast<uint8_t>(c);
-        typechar(f, type, ch >= 32 && ch != 127 ? casefold(ch, type, f.buff, f.pos) : -1);
-    }
+    for (char c : lastpaste())
+        typechar(f, type, static_cast<uint8_t>(c));
 }
 
-// One key other than Enter, its letter case already the field's.
+// One key other than Enter.
 void onkey(field_t &f, int16_t type, int key)
 {
     if (key == KEY_LEFT || key == KEY_BS) {
@@ -137,7 +129,7 @@ void onkey(field_t &f, int16_t type, int key)
     } else if (key == KEY_F1 && type == GL_PROTOCMD) {
         protohelp();
     } else {
-        typechar(f, type, printable(key)); // clicks, Home and End are no characters
+        typechar(f, type, keychar(key)); // clicks, Home and End are no characters
     }
 }
 
@@ -146,10 +138,11 @@ void onkey(field_t &f, int16_t type, int key)
 void finish(field_t &f)
 {
     f.buff[f.pos] = 0;
-    if (f.pos > f.len) {
-        std::string shown = *fitfield(std::string(f.buff), f.len);
-        for (int i = 0; i < f.len; ++i)
-            setchar(f, i, static_cast<uint8_t>(shown[i]));
+    if (f.pos > f.cap) {
+        // Shown whole where it fits the cells, else cut as every screen shows it.
+        std::string shown = *fitfield(std::string(f.buff), static_cast<int16_t>(f.cells));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            setchar(f, static_cast<int>(i), static_cast<uint8_t>(shown[i]));
     }
     drawbar(f.row, f.col, f.len, AT_VALUE);
     setcursortype(CURSOR_NONE);
@@ -157,38 +150,20 @@ void finish(field_t &f)
 
 } // namespace
 
-bool typedinto(std::string_view text, int16_t len, int16_t type, std::string &out, std::string &why)
+void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room)
 {
-    out.clear();
-    for (char ch : text) {
-        const int c = static_cast<uint8_t>(ch);
-        if (c < 32 || c == 127) {
-            why = "holds a control character, which no field takes";
-            return false;
-        }
-        if (type == GL_DIGITS && !(c >= '0' && c <= '9')) {
-            why = "has a character other than a digit, and the field takes digits only";
-            return false;
-        }
-        if (static_cast<int>(out.size()) >= len) {
-            why = "is longer than the field's " + std::to_string(len) + " characters";
-            return false;
-        }
-        out += static_cast<char>(casefold(c, type, out.data(), static_cast<int>(out.size())));
-    }
-    return true;
-}
-
-void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
-{
-    field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0};
+    field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0, 0, 0};
     f.room = std::min<int>(f.len, BUFFLEN - 1);
+    // The text and the cursor after it stay on the row (only a test gives
+    // a field wider than the row).
+    f.cells = std::max<int>(f.len, std::min<int>(room, SCR_COLS - col));
+    f.cap = col + f.cells < SCR_COLS ? f.cells : f.cells - 1;
     f.pos = static_cast<int>(strnlen(buff, BUFFLEN - 1));
 
     placecursor(f);
     setcursortype(CURSOR_NORMAL);
     drawbar(row, col, f.len, AT_BAR);
-    if (f.pos > f.len)
+    if (f.pos > f.cap)
         showtail(f);
     for (;;) {
         setescwait(ESC_IDLE); // Esc means nothing in a field
@@ -197,7 +172,6 @@ void getline(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
             typepaste(f, type);
             continue;
         }
-        key = casefold(key, type, buff, f.pos);
         if (key == KEY_ENTER)
             break;
         onkey(f, type, key);
