@@ -86,8 +86,9 @@ TEST(Themes, EveryCellIsThePlainScreensMapped)
         for (const auto &keys : {std::vector<std::string>{}, {"Down"}, {"End", "Up", "Up", "Up", "Enter"}}) {
             for (tmuxrun_t *t : {&plain, &themed})
                 sendkeys(*t, keys);
-            if (keys.size() == 1) // the bar on SysOp Name in both
+            if (keys.size() == 1) { // the bar on SysOp Name in both
                 ASSERT_TRUE(waituntil(plain, [&](const auto &) { return pcattr(cells(plain)[5][17]) == 0x70; }));
+            }
             if (!keys.empty() && keys.back() == "Enter") {
                 for (tmuxrun_t *t : {&plain, &themed})
                     ASSERT_TRUE(waitfor(*t, "Color Configuration Screen")) << screen(*t);
