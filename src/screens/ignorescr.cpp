@@ -5,8 +5,10 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <string>
@@ -126,6 +128,8 @@ void ignorescr()
             helpbar(std::string(SLOT.edithelp).c_str());
             editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len, SLOT.rule.type);
             helpbar(IGNOREHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(KW_IGNOREFILE, e));
         }
         return false;
     };

@@ -5,8 +5,10 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <string>
@@ -139,6 +141,8 @@ void protocolscr()
             editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
                       LINE.rule.type);
             helpbar(PROTOHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(KW_DEFINEPROTOCOL, e));
         }
         return false;
     };
