@@ -1,7 +1,8 @@
 // ZAVUZED, the set-up program of KOLP: the command line, then the editor
 // on the real terminal, or a run without one: a check or print of the
-// file, or a script's list, get or set.
+// file, or a script's list, get or set, or the help on a setting.
 #include "app/driver.h"
+#include "app/explaincli.h"
 #include "app/scripting.h"
 #include "platform/terminal.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
         return listconfig(name, stdout, stderr);
     if (cl.run == RUN_GET)
         return getconfig(name, cl.get, stdout, stderr);
+    if (cl.run == RUN_EXPLAIN)
+        return explainconfig(name, cl.explain, stdout, stderr);
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
     terminal_setmouse(cl.mouse);

@@ -24,22 +24,22 @@ std::string ruletext(const setting_t &st)
     std::string r = "Rule: ";
     switch (st.rule.type) {
     case GL_UPPER:
-        r += "letters are upper-cased as they are typed";
+        r += "letters upper-cased as typed";
         break;
     case GL_PROPER:
-        r += "letters are proper-cased: upper case first and after a non-letter, lower case after a letter";
+        r += "letters proper-cased (upper case first and after a non-letter)";
         break;
     case GL_DIGITS:
         r += "digits 0 to 9 only";
         break;
     default:
-        r += "stored as typed";
+        r += "as typed";
         break;
     }
-    r += "; at most " + std::to_string(st.rule.len) + " characters";
+    r += ", at most " + std::to_string(st.rule.len) + " characters";
     if (st.kind == VK_COMMAND)
         r += " a line, up to " + std::to_string(MAX_LINES) + " lines";
-    return r + "; no \";\", which the file would take for a comment.";
+    return r + ", no \";\".";
 }
 
 // The tokens a command field's control keys insert, or "".
@@ -127,14 +127,24 @@ std::string setline(const std::string &name, std::string_view value)
     return "zavuzed --set '" + shell + "'";
 }
 
-// The warnings of --check now that name this entry.
+// The warnings of --check now that name this entry; where one begins by
+// naming it, without that name, which the help's first line gives.
 std::vector<std::string> warningsnow(int16_t key, int16_t index)
 {
     const std::string who = namedsetting(key, index);
     std::vector<std::string> out;
-    for (const warning_t &w : configwarnings(readinfo_t{}, drives_t{}))
-        if (w.text.find(who) != std::string::npos)
-            out.push_back(w.text);
+    for (const warning_t &w : configwarnings(readinfo_t{}, drives_t{})) {
+        if (w.text.find(who) == std::string::npos)
+            continue;
+        std::string_view rest = std::string_view(w.text).substr(w.text.starts_with(who) ? who.size() : 0);
+        if (rest.starts_with(": "))
+            rest.remove_prefix(2);
+        else if (rest.starts_with(" \""))
+            rest.remove_prefix(1);
+        else if (!rest.starts_with(" is ") && !rest.starts_with(" has "))
+            rest = w.text;
+        out.push_back(rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest));
+    }
     return out;
 }
 
@@ -158,24 +168,23 @@ std::string explaintext(int16_t key, int16_t index)
     t += "Default: " + defaulttext(st);
     if (entry) {
         const std::optional<std::string> now = valuenow(st, at);
-        t += "    Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
+        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
     }
-    t += "\n";
-    t += "Example: " + std::string(st.example) + "\n";
-    t += "Command line: zavuzed --get " + name + "; " + setline(name, st.example);
+    t += ".\n";
+    t += "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
     if (st.kind == VK_COMMAND)
-        t += " (the lines joined by \" | \"; one line alone as " + name + ".2)";
+        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
     t += "\n";
     std::string checks(st.checks);
     if (st.kind != VK_FLAG)
-        checks += std::string(checks.empty() ? "" : "; ") + "a \";\" right after the value in the file, which cuts it there";
+        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
     t += "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
     if (entry) {
         const std::vector<std::string> now = warningsnow(key, at);
         if (now.empty())
-            t += "Now: no warning.\n";
+            t += "Applies now: none.\n";
         for (const std::string &w : now)
-            t += "Now: " + w + ".\n";
+            t += "Applies now: " + w + ".\n";
     }
     return t;
 }

@@ -186,7 +186,7 @@ constexpr std::array<setting_t, KW_COUNT> SETTINGS = {{
     {KW_DEFINEPROTOCOL, "DefineProtocol", "Protocol", "Protocol", SC_PROTOCOL, VK_PROTOCOL, RULE_PROTOCOL,
      ON_PROTOCOLS, 4, 3, nullptr, nullptr, nullptr, nullptr, 0, 0, "",
      "Edit protocol command line and press [Enter]  [F1]:Help",
-     "The command line of an external transfer protocol program, with [PORT] where the port number stands: KOLP uses it to find where on the command line the port number is. KOLP starts the external protocol once it has rearchived.",
+     "The command line of an external transfer protocol program, with [PORT] where the port number stands: KOLP uses it to find where on the command line the port number is, and starts the protocol once it has rearchived.",
      "DSZ port [PORT] sz [FILE]",
      "empty; no [PORT]; no [FILE] where other lines have it; the same line as an earlier one; with --drive, its program (a first word with a drive) not there"},
     {KW_IGNOREFILE, "IgnoreFile", "Ignore", "Download Files to Ignore", SC_IGNORE, VK_IGNORE, RULE_TAG, ON_IGNORE, 4,

@@ -14,6 +14,7 @@ constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
 // and row 24 holds the help bar.
 constexpr int LASTROW = SCR_ROWS - 3;
 constexpr std::size_t MAXLINES = LASTROW + 1 - 4; // the frame and a blank line above and below
+static_assert(MAXLINES == WINLINES);
 
 
 void put(int row, int col, uint8_t ch, uint8_t attr)
@@ -87,8 +88,10 @@ int16_t windowkey(std::initializer_list<winkey_t> keys, int16_t key)
 
 // How a window looks and which keys close it.
 struct winlook_t {
+    std::size_t textw;   // the text's columns at most
     std::string prompt;  // in its bottom edge
     std::string legends; // on the help bar while it is up
+    std::string more;    // the last line, where the text is longer than a window holds ("": cut)
     uint8_t attr;
     // The key read that closes the window (what the window returns), or 0.
     std::function<int16_t(int16_t key)> closes;
@@ -103,11 +106,14 @@ int16_t showwin(std::string_view title, const std::vector<std::string> &paras, c
     const uint8_t attr = look.attr;
     std::vector<std::string> lines;
     for (const auto &p : paras)
-        for (auto &l : wraptext(p, MAXTEXT))
+        for (auto &l : wraptext(p, look.textw))
             lines.push_back(std::move(l));
-    if (lines.size() > MAXLINES)
+    if (lines.size() > MAXLINES) {
         lines.resize(MAXLINES);
-    title = title.substr(0, MAXTEXT - 2);
+        if (!look.more.empty())
+            lines.back() = look.more;
+    }
+    title = title.substr(0, look.textw - 2);
 
     std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
     for (const auto &l : lines)
@@ -159,7 +165,7 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
 {
     // Esc here leaves without saving: as sure as on the main screen.
     return showwin(title, paras,
-                   {promptfor(keys), legendsfor(keys), AT_MSGWIN,
+                   {MAXTEXT, promptfor(keys), legendsfor(keys), "", AT_MSGWIN,
                     [keys](int16_t key) { return windowkey(keys, key); }, takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE});
 }
 
@@ -172,7 +178,7 @@ void helpwin(std::string_view title, const std::vector<std::string> &paras)
             return 0;
         return key;
     };
-    showwin(title, paras, {"Press any key when ready", HELPWINBAR, AT_HELPWIN, closes, ESC_IDLE});
+    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_IDLE});
 }
 
 void helpwin(const std::string &text)
