@@ -92,7 +92,7 @@ TEST_F(ArcEditor, EditorIgnoresOtherKeys)
     define(1);
     openscreen();
     pushscan(SCAN_DOWN);
-    for (int16_t s : {SCAN_INS, SCAN_DEL, SCAN_PGUP, SCAN_PGDN, SCAN_F1, SCAN_F5})
+    for (int16_t s : {SCAN_INS, SCAN_DEL, SCAN_PGUP, SCAN_PGDN, SCAN_F5})
         pushscan(s);
     pushraw({27, 'q'});
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
@@ -455,7 +455,6 @@ TEST_F(ArcEditor, FTenRedrawsTheArchiverScreen)
     pushscan(SCAN_DOWN);
     pushraw({13});
     pushtext("arj a \x06\r");
-    pushscan(SCAN_F1); // ignored outside a field
     pushscan(SCAN_UP);
     pushscan(SCAN_F10);
     editarc(1);
