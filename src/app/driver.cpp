@@ -32,14 +32,15 @@ constexpr const char *HELP =
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
     "\n"
-    "  -c, --check     report the line where reading stops, as PATH:LINE: reason,\n"
+    "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
     "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
     "      --strict    with --check: a warning fails the check too\n"
-    "      --drive X=DIR  the Linux directory DOS drive X: is, for --check to look\n"
+    "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for --check to look\n"
     "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
     "      --list      write every setting as NAME=VALUE, in the screens' order\n"
-    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing)\n"
+    "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
+    "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
@@ -49,6 +50,9 @@ constexpr const char *HELP =
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
+    "      --skip-bad-lines  read on past the lines the reader cannot use, drop only\n"
+    "                  them and save (alone, or with --set or --unset), keeping the\n"
+    "                  file as it was beside it\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -57,7 +61,8 @@ constexpr const char *HELP =
     "terminal, the check found a stop (or, with --strict, a warning), --print's\n"
     "text lacks part of the file, --get's setting holds nothing, a value or a\n"
     "save was refused, or the output could not be written; 2 a usage error or\n"
-    "an unknown setting; 130 Ctrl-C at the size wait.\n";
+    "an unknown setting; 3 --get's setting was not read; 130 Ctrl-C at the size\n"
+    "wait.\n";
 
 constexpr int OPT_NOMOUSE = 256;
 constexpr int OPT_STRICT = 257;
@@ -69,6 +74,7 @@ constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
 constexpr int OPT_EXPLAIN = 265;
+constexpr int OPT_SKIPBAD = 280;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--explain"};
@@ -85,9 +91,9 @@ std::string badoption(std::string_view arg, const option *longopts)
                 return "option '--" + std::string(name) + "' doesn't allow an argument";
     }
     if (optopt == 0) // a long option no table has
-        return "unrecognized option '" + printable(arg) + "'";
+        return "unrecognized option '" + utf8forterminal(arg) + "'";
     // A short one, named by its letter, also in a group such as -xc.
-    return "invalid option -- '" + printable(std::string(1, static_cast<char>(optopt))) + "'";
+    return "invalid option -- '" + utf8forterminal(std::string(1, static_cast<char>(optopt))) + "'";
 }
 
 // The run each of these options asks for.
@@ -98,6 +104,7 @@ struct runopt_t {
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
     {OPT_EXPLAIN, RUN_EXPLAIN},
+    {OPT_SKIPBAD, RUN_SET},
 };
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
@@ -130,7 +137,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
-            return "--set " + printable(a) + ": give it as NAME=VALUE";
+            return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
         cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
         return "";
     case OPT_DRYRUN:
@@ -138,6 +145,9 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_FORCE:
         cl.set.force = true;
+        return "";
+    case OPT_SKIPBAD:
+        cl.set.skipbad = true;
         return "";
     case OPT_NOMOUSE:
         cl.mouse = false;
@@ -147,7 +157,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_DRIVE: {
         std::string pair;
-        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + printable(a) + "\" " + err;
+        return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + utf8forterminal(a) + "\" " + err;
     }
     default:
         return "?";
@@ -180,6 +190,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"dry-run", no_argument, nullptr, OPT_DRYRUN},
         {"force", no_argument, nullptr, OPT_FORCE},
         {"explain", no_argument, nullptr, OPT_EXPLAIN},
+        {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -188,7 +199,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
     opterr = 0; // getopt would print the option as it came, control codes and all
     for (int c; (c = getopt_long(argc, argv, ":cphV", longopts, nullptr)) != -1;) {
         if (c == ':')
-            return usage(("option '" + printable(argv[optind - 1]) + "' needs an argument").c_str());
+            return usage(("option '" + utf8forterminal(argv[optind - 1]) + "' needs an argument").c_str());
         if (c == 'h' || c == 'V') {
             // Answered once every option is known to be sound, as GNU tools do.
             wants = wants ? wants : c;
@@ -198,7 +209,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set or --unset" : "--force goes with --set or --unset");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset or --skip-bad-lines"
+                                   : "--force goes with --set, --unset or --skip-bad-lines");
     return -1;
 }
 
@@ -212,7 +224,7 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     drives_t envdrives;
     std::string pair;
     if (const char *env = std::getenv("ZAVUZED_DRIVES"); env && !adddrives(env, ':', envdrives, err, pair))
-        return usage(("ZAVUZED_DRIVES: \"" + printable(pair) + "\" " + err).c_str());
+        return usage(("ZAVUZED_DRIVES: \"" + utf8forterminal(pair) + "\" " + err).c_str());
     // getopt_long names the program by the first argument in its messages:
     // "zavuzed", as in ours, whatever path started it. It reorders what it
     // scans, so it scans a copy.
@@ -262,18 +274,18 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
 {
     struct stat st;
     if (::stat(place.c_str(), &st) != 0) {
-        err = printable(place) + ": " + std::strerror(errno);
+        err = utf8forterminal(place) + ": " + std::strerror(errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         if (::chdir(place.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = printable(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
+        err = utf8forterminal(place) + ": is " + notfilekind(st.st_mode) + ", not a directory or a regular file";
         return false;
     }
     // The file's directory becomes the current one, so that everything a
@@ -283,7 +295,7 @@ bool useplace(const std::string &place, std::string &name, std::string &err)
     if (slash != std::string::npos) {
         std::string dir = slash == 0 ? "/" : place.substr(0, slash);
         if (::chdir(dir.c_str()) != 0) {
-            err = printable(place) + ": " + std::strerror(errno);
+            err = utf8forterminal(place) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -321,15 +333,16 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
     const readinfo_t &i = s.info;
     if (i.path.empty() || !i.notfile.empty() || !i.error.empty())
         return 1; // nothing was read to look at
-    const std::string path = printable(fullpath(i.path));
+    const std::string path = utf8forterminal(fullpath(i.path));
     for (const badline_t &b : badlinesafter(i))
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
-                     shownglyphs(badreason(b)).c_str());
+                     cp437toutf8(badreason(b)).c_str());
     std::vector<warning_t> warnings = configwarnings(i, drives);
     for (const warning_t &w : warnings) {
         // A finding of no line (a drive given on the command line) names the file alone.
         const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
-        std::fprintf(out, "%s: warning: %s\n", at.c_str(), shownglyphs(w.text).c_str());
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
     }
     return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
 }
@@ -339,7 +352,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err)
     session_t s;
     s.name = name;
     readsession(s);
-    const std::string text = textfor(out, configtext());
+    const std::string text = cp437foroutput(out, configtext());
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         std::fprintf(err, "zavuzed: cannot write the text: %s\n", std::strerror(errno));
         return 1;
@@ -362,7 +375,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
 
     if (term.title) {
         const char *dash = usercharset() == CS_UTF8 ? " \u2014 " : " - ";
-        term.title("ZAVUZED" + std::string(dash) + printable(savepath(s)));
+        term.title("ZAVUZED" + std::string(dash) + utf8forterminal(savepath(s)));
     }
     std::string err;
     if (!term.start(err)) {

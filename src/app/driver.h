@@ -22,6 +22,8 @@ struct termops_t {
 // Exit statuses besides 0 (saved, Esc, a clean check) and 1 (cannot
 // start, or the check found a stop).
 constexpr int EXIT_USAGE = 2;
+// --get: reading stopped before the setting, so the record holds only its default.
+constexpr int EXIT_NOTREAD = 3;
 
 // What the command line asks for.
 constexpr int16_t RUN_EDIT = 0;  // the editor
@@ -42,6 +44,7 @@ struct setrun_t {
     std::vector<change_t> changes; // in the order given
     bool dryrun = false;           // --dry-run: print the difference, write nothing
     bool force = false;            // --force: save what was read even where it is not the whole file
+    bool skipbad = false;          // --skip-bad-lines: read on past bad lines and drop only them
 };
 
 struct cmdline_t {

@@ -57,7 +57,7 @@ void put(std::FILE *out, const std::string &text)
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         for (const std::string &l : wraptext(std::string_view(text).substr(at, end - at), HELPTEXTW))
-            std::fprintf(out, "%s\n", shownglyphs(l).c_str());
+            std::fprintf(out, "%s\n", cp437toutf8(l).c_str());
         at = end + 1;
     }
 }
@@ -143,10 +143,10 @@ int explainconfig(const std::string &name, const std::optional<std::string> &set
     std::string cp437;
     int16_t key = 0, index = 0;
     if (!utf8tocp437exact(*setting, cp437) || !explainednamed(cp437, key, index)) {
-        std::fprintf(err, "zavuzed: no setting is named '%s'", printable(*setting).c_str());
+        std::fprintf(err, "zavuzed: no setting is named '%s'", utf8forterminal(*setting).c_str());
         const std::vector<std::string> near = nearnames(cp437);
         for (std::size_t i = 0; i < near.size(); ++i)
-            std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", shownglyphs(near[i]).c_str());
+            std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
         std::fputs(near.empty() ? "; zavuzed --explain shows them all\n" : "?\n", err);
         return EXIT_USAGE;
     }

@@ -12,6 +12,7 @@
 #include "app/tell.h"
 #include "config/data.h"
 #include "config/paths.h"
+#include "config/readcfg.h"
 #include "config/save.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
-std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + printable(c.name); }
+std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name); }
 
 // Says on `err` why the settings read are not all the file's, if they are not.
 void tellstop(const session_t &s, std::FILE *err)
@@ -42,13 +43,26 @@ void tellstop(const session_t &s, std::FILE *err)
                err);
 }
 
+// Whether the value of `name` is the file's: a file read whole (or none
+// at all, whose values are the defaults by right) has every value.
+bool reached(const session_t &s, const std::string &name)
+{
+    return !s.info.incomplete || s.info.line == 0 || settingread(name, s.info.where);
+}
+
+// Why a value is not the file's.
+std::string notread(const session_t &s)
+{
+    return "not read: reading stopped at line " + std::to_string(s.info.line) + ", before this setting";
+}
+
 // "--unknown name" and the names near it.
 void tellunknown(const std::string &name, std::FILE *err)
 {
-    std::fprintf(err, "zavuzed: no setting is named '%s'", printable(name).c_str());
+    std::fprintf(err, "zavuzed: no setting is named '%s'", utf8forterminal(name).c_str());
     const std::vector<std::string> near = nearnames(name);
     for (std::size_t i = 0; i < near.size(); ++i)
-        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", shownglyphs(near[i]).c_str());
+        std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
     std::fputs(near.empty() ? "; zavuzed --list shows them all\n" : "?\n", err);
 }
 
@@ -78,6 +92,25 @@ bool maysave(const session_t &s, bool force, std::FILE *err)
     return false;
 }
 
+// Whether `s` is well-formed UTF-8 throughout, as a value on the command line must be.
+bool wellformed(std::string_view s)
+{
+    std::string pend;
+    char32_t u;
+    for (char ch : s) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (!pend.empty()) {
+            if (utf8step(pend, b, u) == U8_BAD)
+                return false;
+        } else if (b >= 0x80) {
+            if (!utf8lead(b))
+                return false;
+            pend += ch;
+        }
+    }
+    return pend.empty();
+}
+
 // Every change in order, into `data`: the first refused or unknown one
 // stops them all. Returns 0, or the exit status.
 int applyall(const std::vector<change_t> &changes, std::FILE *err)
@@ -89,6 +122,10 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             std::string cp437;
             const bool control = std::any_of(c.value->begin(), c.value->end(),
                                              [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
+            if (!wellformed(*c.value)) {
+                std::fprintf(err, "zavuzed: %s: the value is not valid UTF-8; nothing is saved\n", asked(c).c_str());
+                return 1;
+            }
             if (!control && !utf8tocp437exact(*c.value, cp437)) {
                 std::fprintf(err,
                              "zavuzed: %s: the value has a character the file's character set, CP437, has no "
@@ -106,7 +143,7 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err)
             return EXIT_USAGE;
         }
         if (r == SET_REFUSED) {
-            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), shownglyphs(why).c_str());
+            std::fprintf(err, "zavuzed: %s: %s; nothing is saved\n", asked(c).c_str(), cp437toutf8(why).c_str());
             return 1;
         }
     }
@@ -143,7 +180,7 @@ struct fences_t {
 void tellall(const std::vector<std::string> &told, std::FILE *err)
 {
     for (const std::string &t : told)
-        std::fprintf(err, "zavuzed: %s\n", printable(t).c_str());
+        std::fprintf(err, "zavuzed: %s\n", utf8forterminal(t).c_str());
 }
 
 // The editor's save of `data` for `s`, its messages on `err`. Where the
@@ -196,7 +233,7 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
     const std::string to = savetarget(s);
     const std::string before = bytesnow(to);
     // All of it CP437, as --print gives the text, the name too.
-    std::fputs(textfor(out, unifieddiff(before, configtext(), utf8tocp437(printable(savepath(s))))).c_str(), out);
+    std::fputs(cp437foroutput(out, unifieddiff(before, configtext(), utf8tocp437(utf8forterminal(savepath(s))))).c_str(), out);
     const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; }, true);
     if (r.end != SAVE_DONE) {
         tellall(savetold(s, r), err);
@@ -205,8 +242,44 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
         return outputdone(out, 1);
     }
     for (const kept_t &k : r.kept)
-        std::fprintf(out, "%s would be kept (%s)\n", printable(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
+        std::fprintf(out, "%s would be kept (%s)\n", utf8forterminal(fullpath(k.path)).c_str(), keptwords(s, k).c_str());
     return outputdone(out, 0);
+}
+
+// --skip-bad-lines: where reading stopped at a bad line, the file read
+// again on past every bad line, which alone are dropped, each named on
+// `err`; the copy the save keeps of the file names them too. What stopped
+// reading for another reason (an end-of-file mark, a file too large) is
+// left as it was, for maysave to refuse.
+void readonpast(session_t &s, std::FILE *err)
+{
+    readinfo_t &i = s.info;
+    if (!i.incomplete || !i.bytes)
+        return;
+    const data_t stopped = data;
+    cleardata();
+    readinfo_t on;
+    readconfigtext(*i.bytes, &on, true);
+    if (on.skipped.empty()) {
+        data = stopped;
+        return;
+    }
+    const std::string path = utf8forterminal(fullpath(i.path));
+    std::string lines;
+    for (std::size_t n = 0; n < on.skipped.size(); ++n) {
+        const badline_t &b = on.skipped[n];
+        std::fprintf(err, "zavuzed: %s:%d: dropped: %s\n", path.c_str(), static_cast<int>(b.line),
+                     cp437toutf8(badreason(b)).c_str());
+        lines += (n == 0 ? "" : n + 1 == on.skipped.size() ? " and " : ", ") + std::to_string(b.line);
+    }
+    i.where = on.where;
+    i.incomplete = false;
+    i.line = 0;
+    i.reason.clear();
+    i.word.clear();
+    s.keepread = true;
+    s.keepwhy = std::string("the file as it was, with the bad line") + (on.skipped.size() > 1 ? "s " : " ") + lines +
+                " that the save dropped";
 }
 
 } // namespace
@@ -217,8 +290,14 @@ int listconfig(const std::string &name, std::FILE *out, std::FILE *err)
     s.name = name;
     readsession(s);
     tellstop(s, err);
-    for (const auto &[n, v] : listsettings())
-        std::fprintf(out, "%s=%s\n", shownglyphs(n).c_str(), v ? shownglyphs(*v).c_str() : "");
+    for (const auto &[n, v] : listsettings()) {
+        // A value reading did not reach is no value of the file's: marked
+        // as a comment, which --set-from passes over.
+        if (!reached(s, n))
+            std::fprintf(out, "#%s: %s\n", cp437toutf8(n).c_str(), notread(s).c_str());
+        else
+            std::fprintf(out, "%s=%s\n", cp437toutf8(n).c_str(), v ? cp437toutf8(*v).c_str() : "");
+    }
     return outputdone(out, 0);
 }
 
@@ -235,9 +314,13 @@ int getconfig(const std::string &name, const std::string &setting, std::FILE *ou
         tellunknown(setting, err);
         return EXIT_USAGE;
     }
+    if (!reached(s, cp437)) {
+        std::fprintf(err, "zavuzed: %s: %s\n", utf8forterminal(setting).c_str(), notread(s).c_str());
+        return EXIT_NOTREAD;
+    }
     if (!value)
         return 1;
-    std::fprintf(out, "%s\n", shownglyphs(*value).c_str());
+    std::fprintf(out, "%s\n", cp437toutf8(*value).c_str());
     return outputdone(out, 0);
 }
 
@@ -246,6 +329,8 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
     session_t s;
     s.name = name;
     readsession(s);
+    if (run.skipbad)
+        readonpast(s, err);
     if (!maysave(s, run.force, err))
         return 1;
     if (int status = applyall(run.changes, err))
@@ -260,7 +345,7 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
         if (why.empty())
             return 0;
         std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
-                     printable(savepath(s)).c_str(), printable(why).c_str());
+                     utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
         return 1;
     }
     return saveset(s, run.force, err, drives);

@@ -17,7 +17,7 @@ constexpr std::string_view JOIN = " | "; // between the lines of a command
 arc_t &arcat(int16_t a) { return data.arcdata[static_cast<std::size_t>(a)]; }
 
 // Whether `name` is setting `st`'s: its name, or its label (letter case aside).
-bool names(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
+bool namedby(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
 
 setvalue_t joined(const cmd_t &c)
 {
@@ -155,7 +155,7 @@ bool arcfieldnamed(const std::vector<std::string_view> &p, const setting_t *&fie
     if (p.size() == 2)
         return true;
     for (keyid_t k : PANELVIEW)
-        if (!field && names(settingof(k), p[2]))
+        if (!field && namedby(settingof(k), p[2]))
             field = &settingof(k);
     if (p.size() == 4 && field && field->command)
         line = numberof(p[3], MAX_LINES);
@@ -283,10 +283,10 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
 static const setting_t *onesetting(std::string_view name)
 {
     for (keyid_t k : MAINVIEW)
-        if (names(settingof(k), name))
+        if (namedby(settingof(k), name))
             return &settingof(k);
     for (keyid_t k : COLORVIEW)
-        if (names(settingof(k), name))
+        if (namedby(settingof(k), name))
             return &settingof(k);
     return nullptr;
 }
@@ -340,6 +340,32 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
     return SET_UNKNOWN;
 }
 
+bool settingread(std::string_view name, const cfgwhere_t &where)
+{
+    const std::vector<std::string_view> p = parts(name);
+    if (p.size() == 1) {
+        const setting_t *st = onesetting(name);
+        return st && where.key[static_cast<std::size_t>(st->key)] != 0;
+    }
+    if (sameword(p[0], settingof(KW_DEFINEARC).name)) {
+        const setting_t *field;
+        int16_t line;
+        const int16_t a = arcfieldnamed(p, field, line) ? findarc(p[1]) : -1;
+        if (a < 0)
+            return false;
+        // A field the block did not set may have stood after the stop,
+        // unless another definition was read after this one.
+        return !field || where.arckey[static_cast<std::size_t>(a)][static_cast<std::size_t>(field->key)] != 0 ||
+               a + 1 < data.archives;
+    }
+    const int16_t n = p.size() == 2 ? numberof(p[1], MAX_PROTOS) : 0;
+    if (n && sameword(p[0], settingof(KW_IGNOREFILE).name) && n <= MAX_IGNORES)
+        return where.ignore[static_cast<std::size_t>(n - 1)] != 0;
+    if (n && sameword(p[0], settingof(KW_DEFINEPROTOCOL).name))
+        return where.protocol[static_cast<std::size_t>(n - 1)] != 0;
+    return false;
+}
+
 std::vector<std::string> nearnames(std::string_view name)
 {
     std::vector<std::pair<std::size_t, std::string>> scored;
@@ -347,7 +373,7 @@ std::vector<std::string> nearnames(std::string_view name)
     for (const auto &[n, v] : listsettings())
         names.push_back(n);
     for (keyid_t k : PANELVIEW)
-        names.push_back("Arc.TAG." + std::string(settingof(k).name));
+        names.push_back(std::string(settingof(KW_DEFINEARC).name) + ".TAG." + std::string(settingof(k).name));
     for (const std::string &n : names) {
         std::size_t d = distance(name, n);
         if (d <= std::max<std::size_t>(2, name.size() / 4))

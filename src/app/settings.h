@@ -21,6 +21,8 @@
 // Values are CP437 here; the caller converts them from and to UTF-8.
 #pragma once
 
+#include "config/readcfg.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,12 @@ int16_t getsetting(std::string_view name, setvalue_t &value);
 // removed), as the screens would. SET_REFUSED with the reason in `why`
 // changes nothing.
 int16_t applysetting(std::string_view name, const setvalue_t &value, std::string &why);
+
+// Whether a line of the file read set `name`, the record's value being the
+// file's and not the default: where reading stopped early, a setting no
+// line before the stop set may stand after it. `where` is the reader's,
+// taken before any change to the record.
+bool settingread(std::string_view name, const cfgwhere_t &where);
 
 // The names closest to `name`, for a message about an unknown one.
 std::vector<std::string> nearnames(std::string_view name);

@@ -5,49 +5,29 @@
 
 #include <unistd.h>
 
-namespace {
-
-// The length of the well-formed UTF-8 character at the start of `s`, or
-// 0 when it starts with no such character.
-std::size_t utf8at(std::string_view s)
-{
-    auto b = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
-    if (s.empty() || !utf8lead(b(0)))
-        return 0;
-    const std::size_t len = 1 + utf8len(b(0));
-    if (s.size() < len || (len > 1 && !utf8second(b(0), b(1))))
-        return 0;
-    for (std::size_t i = 2; i < len; ++i)
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-    return len;
-}
-
-} // namespace
-
-// A name or an argument for a terminal: control codes would act there,
-// so those of both ranges show as "?", whether raw bytes or C1 controls
-// written in UTF-8; other bytes are the file system's and pass as they are.
-std::string printable(std::string_view s)
+// Control codes would act on a terminal, so those of both ranges show as
+// "?", whether raw bytes or C1 controls written in UTF-8, and so does a
+// byte that is no well-formed UTF-8, which a terminal could take for one;
+// every other character passes whole.
+std::string utf8forterminal(std::string_view s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<uint8_t>(s[i]);
-        const std::size_t n = b >= 0x80 ? utf8at(s.substr(i)) : 0;
-        if (n > 0) {
-            const bool c1 = b == 0xC2 && static_cast<uint8_t>(s[i + 1]) <= 0x9F;
-            out += c1 ? std::string_view("?") : s.substr(i, n);
-            i += n;
+        const std::size_t n = utf8charlen(s.substr(i));
+        const bool control = b < 0x20 || b == 0x7F || (b == 0xC2 && n == 2 && static_cast<uint8_t>(s[i + 1]) <= 0x9F);
+        if (n == 0 || control) {
+            out += '?';
+            i += n ? n : 1;
             continue;
         }
-        out += b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F) ? '?' : s[i];
-        ++i;
+        out += s.substr(i, n);
+        i += n;
     }
     return out;
 }
 
-// A text of the file (CP437 bytes) as the message window shows it, in UTF-8.
-std::string shownglyphs(const std::string &cp437)
+std::string cp437toutf8(std::string_view cp437)
 {
     std::string out;
     for (char c : cp437)
@@ -58,7 +38,7 @@ std::string shownglyphs(const std::string &cp437)
 std::string stopline(const session_t &s, std::string_view kind)
 {
     const readinfo_t &i = s.info;
-    std::string path = printable(fullpath(i.path.empty() ? s.name : i.path));
+    std::string path = utf8forterminal(fullpath(i.path.empty() ? s.name : i.path));
     const std::string head = path + ": " + std::string(kind);
     if (!i.notfile.empty())
         return head + "is " + i.notfile + ", not a regular file";
@@ -72,14 +52,13 @@ std::string stopline(const session_t &s, std::string_view kind)
         path += ':';
         path += std::to_string(i.line);
     }
-    return path + ": " + std::string(kind) + shownglyphs(i.reason);
+    return path + ": " + std::string(kind) + cp437toutf8(i.reason);
 }
 
-// The file's text as a terminal may be sent it: a control code would act
-// there, so it shows as ^X (the line ends and tabs as themselves), and the
-// CP437 characters as the screens show them where the terminal speaks
-// UTF-8 or CP437, else as "?".
-std::string forterminal(std::string_view text, int charset)
+// A control code would act there, so it shows as ^X (the line ends and
+// tabs as themselves), and the CP437 characters as the screens show them
+// where the terminal speaks UTF-8 or CP437, else as "?".
+std::string cp437forterminal(std::string_view text, int charset)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -98,9 +77,9 @@ std::string forterminal(std::string_view text, int charset)
     return out;
 }
 
-std::string textfor(std::FILE *out, std::string text)
+std::string cp437foroutput(std::FILE *out, std::string text)
 {
-    return ::isatty(::fileno(out)) ? forterminal(text, usercharset()) : text;
+    return ::isatty(::fileno(out)) ? cp437forterminal(text, usercharset()) : text;
 }
 
 // "Saved PATH" ("Not saved" when nothing was), then every copy kept in
@@ -111,12 +90,13 @@ void tellend(std::FILE *to, const session_t &s, const drives_t &drives)
     if (s.saved.empty()) {
         std::fputs("Not saved\n", to);
     } else {
-        std::fprintf(to, "Saved %s%s\n", printable(s.saved).c_str(), s.confirmed ? "" : " (not confirmed on disk)");
+        const std::string saved = utf8forterminal(s.saved);
+        std::fprintf(to, "Saved %s%s\n", saved.c_str(), s.confirmed ? "" : " (not confirmed on disk)");
         // The settings saved, as --check would see them in the new file.
         if (std::size_t n = configwarnings(readinfo_t{}, drives).size())
-            std::fprintf(to, "%zu warning%s: zavuzed --check %s\n", n, n == 1 ? "" : "s", printable(s.saved).c_str());
+            std::fprintf(to, "%zu warning%s: zavuzed --check %s\n", n, n == 1 ? "" : "s", saved.c_str());
     }
     for (const kept_t &k : s.kept)
-        std::fprintf(to, "%s kept (%s)\n", printable(k.path).c_str(), keptwords(s, k).c_str());
+        std::fprintf(to, "%s kept (%s)\n", utf8forterminal(k.path).c_str(), keptwords(s, k).c_str());
 }
 

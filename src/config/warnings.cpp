@@ -46,7 +46,10 @@ struct finder_t {
     std::map<std::string, std::vector<std::string>> names;
     int32_t dirreads = 0;
     std::array<bool, 26> missing{}; // a drive whose directory is not there, warned of once
-    void add(int32_t line, std::string text) { out.push_back({line, std::move(text)}); }
+    void add(int32_t line, std::string text, std::string onsystem = {})
+    {
+        out.push_back({line, std::move(text), std::move(onsystem)});
+    }
 };
 
 // The names in `dir` that are `part` without regard to letter case, as
@@ -150,7 +153,8 @@ std::string onlinux(finder_t &f, std::string_view path, bool &known)
 }
 
 // What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
-// its drive: "" where nothing is, or the drive is not known.
+// its drive, naming the Linux path looked at (the system's characters):
+// "" where nothing is, or the drive is not known.
 std::string fsproblem(finder_t &f, std::string_view path, bool isdir)
 {
     bool known = false;
@@ -199,7 +203,7 @@ void checkpath(finder_t &f, const setting_t &st)
             f.add(line, shown + " has no extension, as a menu file has");
     }
     if (std::string why = fsproblem(f, *value, isdir); !why.empty())
-        f.add(line, shown + ": " + why);
+        f.add(line, shown + ": ", why);
 }
 
 bool hastoken(const cmd_t &c, std::string_view token)
@@ -219,7 +223,7 @@ void checkprogram(finder_t &f, int32_t line, const std::string &who, const cmd_t
     if (first.size() < 3 || first[1] != ':')
         return; // a bare name: DOS looks for it on a PATH we do not know
     if (std::string why = fsproblem(f, first, false); !why.empty())
-        f.add(line, who + ": its program " + std::string(first) + ": " + why);
+        f.add(line, who + ": its program " + std::string(first) + ": ", why);
 }
 
 // The first archiver before `upto` whose tag is `tag`, letter case aside; -1 for none.
@@ -304,7 +308,7 @@ void checkprotocols(finder_t &f)
             }
         if (std::string_view first = std::string_view(*t).substr(0, t->find(' ')); first.size() >= 3 && first[1] == ':')
             if (std::string why = fsproblem(f, first, false); !why.empty())
-                f.add(line, who + ": its program " + std::string(first) + ": " + why);
+                f.add(line, who + ": its program " + std::string(first) + ": ", why);
     }
 }
 
@@ -476,14 +480,17 @@ void checkdrives(finder_t &f)
         const std::string &dir = *f.drives.dir[d];
         struct stat st;
         std::string why;
-        if (::stat(dir.c_str(), &st) != 0)
-            why = errno == ENOENT ? "which does not exist" : std::string("which cannot be reached: ") + std::strerror(errno);
-        else if (!S_ISDIR(st.st_mode))
+        // What cannot be reached for another reason (a permission, a loop)
+        // each path on it names, with the reason, as any other path.
+        const int looked = ::stat(dir.c_str(), &st);
+        if (looked != 0 && (errno == ENOENT || errno == ENOTDIR))
+            why = "which does not exist";
+        else if (looked == 0 && !S_ISDIR(st.st_mode))
             why = "which is no directory";
         if (why.empty())
             continue;
         f.missing[d] = true;
-        f.add(0, std::string("drive ") + static_cast<char>('A' + d) + ": is " + dir + ", " + why);
+        f.add(0, std::string("drive ") + static_cast<char>('A' + d) + ": is ", dir + ", " + why);
     }
 }
 

@@ -15,10 +15,14 @@
 #include <vector>
 
 // One finding: the line of the setting in the file, and what is wrong, in
-// the sysop's words, naming the setting as the screens label it.
+// the sysop's words, naming the setting as the screens label it. `text` is
+// CP437, as the file's values are; `onsystem` follows it in the system's
+// own characters (a Linux path, and what is wrong there), to be shown as
+// the locale shows it, never read as CP437.
 struct warning_t {
     int32_t line = 0;
     std::string text;
+    std::string onsystem;
 };
 
 // Which Linux directory each DOS drive A: to Z: is, where known.

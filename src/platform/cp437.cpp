@@ -155,6 +155,24 @@ bool utf8second(uint8_t lead, uint8_t b)
     return true;
 }
 
+std::size_t utf8charlen(std::string_view s)
+{
+    auto b = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
+    if (s.empty())
+        return 0;
+    if (b(0) < 0x80)
+        return 1;
+    if (!utf8lead(b(0)))
+        return 0;
+    const std::size_t len = utf8len(b(0));
+    if (s.size() < len || !utf8second(b(0), b(1)))
+        return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
 utf8step_t utf8step(std::string &pend, uint8_t b, char32_t &u)
 {
     auto lead = static_cast<uint8_t>(pend[0]);

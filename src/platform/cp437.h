@@ -54,6 +54,11 @@ std::size_t utf8len(uint8_t lead);
 // (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool utf8second(uint8_t lead, uint8_t b);
 
+// The length of the well-formed UTF-8 character `s` starts with (1 for
+// ASCII), or 0 where it starts with none: a stray or cut byte, an overlong
+// form, a surrogate, a code past U+10FFFF.
+std::size_t utf8charlen(std::string_view s);
+
 enum utf8step_t { U8_MORE, U8_DONE, U8_BAD };
 // Adds `b` to the character begun in `pend` (its lead byte and those since).
 // U8_DONE: `u` is the character; U8_BAD: `b` cannot go on with it. Either

@@ -19,9 +19,9 @@ bool terminal_start(std::string &err);
 // yes); false leaves the mouse to the terminal (--no-mouse).
 void terminal_setmouse(bool on);
 
-// The window's title while the program runs (UTF-8, or the locale's own
-// characters; no control codes of either range), where the terminal has
-// one; the old title comes back on every way out. "" (the default): none.
+// The window's title while the program runs (UTF-8 with no control codes
+// of either range), where the terminal has one; the old title comes back
+// on every way out. "" (the default): none.
 void terminal_settitle(const std::string &title);
 
 // Gives the terminal back as it was. Safe to call more than once.

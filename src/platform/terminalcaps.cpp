@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -330,9 +331,13 @@ void titlemodes(const std::string &title, std::string &on, std::string &off)
     if (title.empty())
         return;
     // C0 controls and DEL go here; the caller has already made a path's C1
-    // bytes safe, which only it can tell from UTF-8.
+    // bytes safe, which only it can tell from UTF-8. The cut falls before a
+    // character, never inside one.
+    std::size_t cut = std::min<std::size_t>(title.size(), TITLEMAX);
+    while (cut > 0 && cut < title.size() && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80)
+        --cut;
     std::string t;
-    for (unsigned char c : title.substr(0, 200))
+    for (unsigned char c : title.substr(0, cut))
         t += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
     const std::string tsl = capstr("tsl"), fsl = capstr("fsl"), dsl = capstr("dsl");
     if (xtermlike(std::getenv("TERM"))) {

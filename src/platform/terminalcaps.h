@@ -6,6 +6,7 @@
 #include "platform/keydecode.h"
 #include "platform/screenout.h"
 
+#include <cstddef>
 #include <string>
 
 // Sets up the description of `term` (null: $TERM) for `fd`, or says in
@@ -34,7 +35,9 @@ void inputmodes(bool wantmouse, std::string &on, std::string &off);
 // saving the one there was, and that give that one back; both empty where
 // terminfo and TERM say the terminal has no title. The title must hold no
 // C1 control (only its maker can tell those from UTF-8); its C0 controls
-// are sent as "?", and it is cut to 200 bytes.
+// are sent as "?", and it is cut to TITLEMAX bytes, before a character
+// that would pass them rather than inside it.
+constexpr std::size_t TITLEMAX = 200;
 void titlemodes(const std::string &title, std::string &on, std::string &off);
 
 // Whether margins that wrap at once would scroll the screen when the last

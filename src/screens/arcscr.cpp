@@ -92,7 +92,7 @@ void drawarcdata(int16_t row)
 {
     arc_t &a = data.arcdata[row];
     for (int16_t r = 0; r < ARCFIELDS; ++r)
-        printf_at(ARCROW0 + r, ARCVALCOL, "%-60s", fitfield(arcfield(a, r), ARCVALLEN));
+        printf_at(ARCROW0 + r, ARCVALCOL, "%-*s", ARCVALLEN, fitfield(arcfield(a, r), ARCVALLEN));
 }
 
 void arcscr()
@@ -108,7 +108,7 @@ void arcscr()
     l.barlen = 2;
     l.hitc2 = LISTEND;
     l.moved = drawarcdata;
-    l.act = [&reach](list_t &l, int16_t key, int16_t &e) {
+    l.act = [&reach](list_t &list, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
                 insertarc(e);
@@ -127,7 +127,7 @@ void arcscr()
         } else if (key == KEY_F1) {
             helpwin(explaintext(KW_DEFINEARC, e));
         }
-        l.count = reach();
+        list.count = reach();
         return false;
     };
     listloop(l);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "config/data.h"
+#include "config/table.h"
 
 #include <cstdint>
 
 constexpr int16_t ARCROW0 = 4;    // screen row of slot 0, and of the panel's first field
-constexpr int16_t ARCVALCOL = 18; // panel values start here
-constexpr int16_t ARCVALLEN = 60; // and fill columns 18..77
+constexpr int16_t ARCVALCOL = settingof(KW_ARCCOMMENT).col;      // panel values start here
+constexpr int16_t ARCVALLEN = settingof(KW_ARCCOMMENT).rule.len; // and fill columns 18..77
 constexpr int16_t ARCFIELDS = 19; // panel rows: comment, identify, 4 x 4 command lines, creates
 constexpr int16_t ARCCMDROW = 2;  // panel row of the first add line
 constexpr int16_t ARCCREATESROW = 18;

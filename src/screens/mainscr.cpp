@@ -81,7 +81,6 @@ constexpr image_t mainpicture = makeimage(
         {19, 39, "(Color Configuration Screen)"},
         {20, 10, "Archiver Programs"},
         {20, 41, "(Archiver Configuration Screen)"},
-        {21, 3, "Download Files to Ignore"},
         {21, 43, "(Ignore Files Configuration Screen)"},
         {22, 10, "Protocol Programs"},
         {22, 45, "(Protocol Configuration Screen)"},
@@ -119,14 +118,21 @@ constexpr image_t mainpicture = makeimage(
     });
 
 // The labels of the settings, right-aligned to end before the connectors.
+// The door to the ignore list is labelled as its setting is.
+constexpr int16_t IGNOREDOOR = 21;
+
+constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
+{
+    const int col = LABELRUN - static_cast<int>(label.size());
+    for (std::size_t i = 0; i < label.size(); ++i)
+        img[static_cast<std::size_t>((row * 80 + col + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(label[i]);
+}
+
 constexpr image_t withlabels(image_t img)
 {
-    for (keyid_t k : MAINVIEW) {
-        const setting_t &st = settingof(k);
-        const int col = LABELRUN - static_cast<int>(st.label.size());
-        for (std::size_t i = 0; i < st.label.size(); ++i)
-            img[static_cast<std::size_t>((st.row * 80 + col + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(st.label[i]);
-    }
+    for (keyid_t k : MAINVIEW)
+        putlabel(img, settingof(k).row, settingof(k).label);
+    putlabel(img, IGNOREDOOR, settingof(KW_IGNOREFILE).label);
     return img;
 }
 
@@ -151,7 +157,7 @@ constexpr std::array<mainentry_t, ENTRIES> mainentries()
         out[n++] = {settingof(k).row, &settingof(k)};
     out[n++] = {19, nullptr, colorscr, ON_COLORS};
     out[n++] = {20, nullptr, arcscr, ON_ARCLIST};
-    out[n++] = {21, nullptr, ignorescr, ON_IGNORE};
+    out[n++] = {IGNOREDOOR, nullptr, ignorescr, ON_IGNORE};
     out[n++] = {22, nullptr, protocolscr, ON_PROTOCOLS};
     return out;
 }

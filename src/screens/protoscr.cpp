@@ -106,7 +106,7 @@ void drawprotoscreen(int16_t page)
         int e = PAGELINES * page + r;
         printf_at(PROTOTOP + r, 0, "%2d", e + 1);
         drawbar(PROTOTOP + r, 0, 2, AT_LABEL);
-        printf_at(PROTOTOP + r, CMDCOL, "%-76s", fitfield(data.protocol[e].protocol, CMDLEN));
+        printf_at(PROTOTOP + r, CMDCOL, "%-*s", CMDLEN, fitfield(data.protocol[e].protocol, CMDLEN));
     }
 }
 

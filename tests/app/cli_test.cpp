@@ -167,6 +167,30 @@ TEST_F(Cli, ARelativeDriveIsTakenFromWhereTheCommandWasGiven)
         << r.out;
 }
 
+// Directories named in UTF-8: German, Polish, Cyrillic, Japanese (the
+// second byte of Ü, ń and р is in 0x80-0x9F, as a C1 control's is). The
+// path passes whole, as the locale shows it: --check's PATH:LINE names
+// the very file, and a drive's Linux path is never read as CP437.
+TEST_F(Cli, CheckShowsAPathInUtf8WholeAndItNamesTheFile)
+{
+    for (const char *name : {"\u00dcbersicht", "Gda\u0144sk", "\u043f\u0440\u0438\u0432\u0435\u0442", "\u8a2d\u5b9a"}) {
+        SCOPED_TRACE(name);
+        const fs::path d = place() / name;
+        fs::create_directories(d);
+        spit(d / "KOLP.CFG", "Temppath = E:\\TEMP\r\nBogus = 1\r\n");
+        ran_t r = run({"--check", "--drive", "E=" + d.string(), d.string()});
+        const std::string path = (d / "KOLP.CFG").string();
+        EXPECT_NE(r.out.find(path + ":2: error: "), std::string::npos) << lines(r);
+        EXPECT_NE(r.out.find(path + ":1: warning: Temporary Holding Directory (Temppath) \"E:\\TEMP\": no such "
+                                    "directory (looked at " +
+                             (d / "TEMP").string() + ")"),
+                  std::string::npos)
+            << lines(r);
+        const std::string named = r.out.substr(0, r.out.find(":2: error"));
+        EXPECT_TRUE(fs::exists(named)) << named << " names no file";
+    }
+}
+
 TEST_F(Cli, WithoutOptionsOrWithNoMouseTheEditorAsksForATerminal)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--no-mouse"}, {"--no-mouse", place()}}) {

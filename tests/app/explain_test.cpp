@@ -197,8 +197,9 @@ TEST(Examples, EveryExampleIsTakenByItsField)
                            : st.scope == SC_FILE ? std::string(st.name)
                                                  : std::string(st.name) + ".1";
         std::string why;
-        if (st.scope == SC_ARC && st.kind != VK_TAG)
+        if (st.scope == SC_ARC && st.kind != VK_TAG) {
             ASSERT_EQ(applysetting("Arc.Zip", "Zip", why), SET_OK);
+        }
         EXPECT_EQ(applysetting(name, std::string(st.example), why), SET_OK) << why;
         setvalue_t now;
         ASSERT_EQ(getsetting(name, now), SET_OK);

@@ -181,7 +181,11 @@ TEST_F(Scripting, ARefusedValueChangesNothingAtAll)
         {{"--set", "Protocol.1=" + w77}, "longer than the field's 76 characters"},
         {{"--set", "Bbs=tab\there"}, "the value holds a control character"},
         {{"--set", "Bbs=Caf\u20ac"}, "CP437, has no byte for"},
-        {{"--set", "Bbs=Caf\xff"}, "CP437, has no byte for"},
+        {{"--set", "Bbs=Caf\xff"}, "--set Bbs: the value is not valid UTF-8"},
+        {{"--set", "Bbs=Joe;s BBS"}, "--set Bbs: the value has a \";\", which starts a comment in KOLP.CFG"},
+        {{"--set", "Arc.Zip.Unarccmd.1=a;b"}, "the value has a \";\""},
+        {{"--set", "Arc.Zip.Arccmd=a | b;c"}, "line 2 of the value has a \";\""},
+        {{"--set", "Protocol.1=DSZ;port"}, "the value has a \";\""},
         {{"--set", "Arc.Rarx.Arccmd=RAR a"}, "--set Arc.Rarx.Arccmd: the new archiver's tag is longer"},
         {{"--set", "Arc.9.Arccmd=RAR a"}, "there are 3 archivers; a new one is number 4"},
         {{"--unset", "Arc.Rar"}, "--unset Arc.Rar: no archiver has that tag or number"},
@@ -365,6 +369,87 @@ TEST_F(Scripting, ABadLineRefusesASetUnlessForced)
     std::string want = badfifthsaved();
     want.replace(want.find("BBS = Board"), 11, "BBS = Board Two");
     EXPECT_EQ(readfile(cfg()), want);
+}
+
+// Where reading stopped, a setting no line before the stop set holds
+// only its default, which --get and --list never pass off as the file's.
+TEST_F(Scripting, GetAndListNeverPassADefaultOffAsTheFilesValue)
+{
+    spit(cfg(), "BBS = Board\r\nDefineArc = Zip\r\n  ArcCmd = PKZIP [FILE]\r\nDefineArc = Arj\r\n"
+                "Bogus = 1\r\nRecurse\r\n");
+    const std::string notread = ": not read: reading stopped at line 5, before this setting\n";
+    struct {
+        const char *name;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"Bbs", 0, "Board\n"},
+        {"Arc.Zip.Arccmd", 0, "PKZIP [FILE]\n"},
+        {"Arc.Zip.Creates", 1, ""}, // the next definition began before the stop: the block was whole
+        {"Arc.Arj", 0, "Arj\n"},
+        {"Recurse", 3, ""},
+        {"ArrowColor", 3, ""},
+        {"Arc.Arj.Arccmd", 3, ""},
+        {"Ignore.1", 3, ""},
+        {"Protocol.1", 3, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ran_t r = run({"--get", c.name});
+        EXPECT_EQ(r.status, c.status) << lines(r);
+        EXPECT_EQ(r.out, c.out);
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find(std::string("zavuzed: ") + c.name + notread), std::string::npos) << r.err;
+        }
+    }
+    ran_t r = run({"--list"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    const std::string marked = notread.substr(0, notread.size() - 1);
+    for (const std::string &line : std::vector<std::string>{"Bbs=Board", "#Recurse" + marked, "#Protocol.36" + marked,
+                                                            "Arc.Zip.Arccmd=PKZIP [FILE]"})
+        EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << " in\n" << r.out;
+    EXPECT_EQ(r.out.find("Recurse=no"), std::string::npos) << r.out;
+
+    spit(cfg(), sample);
+    EXPECT_EQ(run({"--get", "Recurse"}).status, 0) << "a file read whole has every value, set or not";
+}
+
+// --skip-bad-lines drops the bad lines alone: what follows them is kept,
+// unlike --force, which saves only what was read before the first.
+TEST_F(Scripting, SkippingBadLinesKeepsEverySettingAfterThem)
+{
+    const std::string bad = "BBS = Board\r\nBogus = 1\r\nDetectWait = 30\r\nArrowColor = Light Blue\r\n"
+                            "Recurse\r\nDefineProtocol = DSZ port [PORT] sz [FILE]\r\n";
+    spit(cfg(), bad);
+    const std::string path = cfg().string();
+
+    ran_t r = run({"--skip-bad-lines", "--dry-run", "--set", "Sysop=Me"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_NE(r.out.find("\n+DetectWait = 30"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n-Bogus = 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find((dir / "KOLP.BAK").string() +
+                         " would be kept (the file as it was, with the bad lines 2 and 4 that the save dropped)"),
+              std::string::npos)
+        << r.out;
+    untouched(bad);
+
+    r = run({"--skip-bad-lines", "--set", "Sysop=Me"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_NE(r.err.find("zavuzed: " + path + ":2: dropped: unknown keyword \"Bogus\"\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zavuzed: " + path + ":4: dropped: unknown colour name \"Light Blue\"\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readfile(dir / "KOLP.BAK"), bad);
+    EXPECT_EQ(readfile(cfg()), defaultswith({{1, "BBS = Board"}, {2, "SysOp = Me"}, {4, "Recurse"}, {5, "DetectWait = 30"}}) +
+                                   "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n");
+
+    spit(cfg(), bad);
+    fs::remove(dir / "KOLP.BAK");
+    r = run({"--skip-bad-lines"});
+    EXPECT_EQ(r.status, 0) << lines(r) << "alone, it saves what the bad lines leave";
+    EXPECT_EQ(run({"--get", "Recurse"}).out, "yes\n");
+    r = run({"--skip-bad-lines"});
+    EXPECT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.err, "") << "a file without bad lines has nothing to drop";
 }
 
 TEST_F(Scripting, NoFileIsWrittenAnewOnlyWithForce)

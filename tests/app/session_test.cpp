@@ -3,6 +3,7 @@
 // UTF-8 or very long.
 #include "app/cfgtexts.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "common/msgtext.h"
 #include "config/cfgtest.h"
 #include "config/data.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -50,7 +52,7 @@ std::string runsession(const std::string &dir, bool unprivileged = false)
         readsession(s);
         if (readnews(s))
             tellread(s);
-        bool saved = savesession(s) == SAVE_DONE;
+        bool saved = savesession(s) == AFTER_DONE;
         return told + (saved ? "saved" : "not saved");
     });
 }
@@ -201,7 +203,7 @@ TEST_F(Session, TheSampleIsKeptAtItsFirstSaveAndNothingAtTheSecond)
             readsession(s);
             if (readnews(s))
                 return "a message at start";
-            if (savesession(s) != SAVE_DONE)
+            if (savesession(s) != AFTER_DONE)
                 return "not saved";
             std::string out = s.confirmed ? "confirmed" : "unconfirmed";
             for (const kept_t &k : s.kept)
@@ -214,6 +216,73 @@ TEST_F(Session, TheSampleIsKeptAtItsFirstSaveAndNothingAtTheSecond)
     }
     EXPECT_EQ(cfgtest::slurp(tmp / "KOLP.BAK"), sample);
     EXPECT_EQ(tmp.names(), (std::vector<std::string>{"KOLP.BAK", "KOLP.CFG"}));
+}
+
+// `text` with its ASCII letters in one letter case, or in both by turns.
+std::string incase(const std::string &text, int how)
+{
+    std::string out = text;
+    bool up = true;
+    for (char &c : out) {
+        if (!std::isalpha(static_cast<unsigned char>(c)))
+            continue;
+        up = how == 0 ? false : how == 1 ? true : !up;
+        c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// A file this program wrote is saved again without a copy, whatever was
+// typed: every setting of the sample, each value typed in lower case, in
+// upper case and in both by turns, saved; that file read again owes no
+// copy, and its next save keeps nothing.
+TEST_F(Session, EverySettingTypedInAnyLetterCaseIsSavedAgainWithoutACopy)
+{
+    const std::string sample = cfgtest::slurp(std::string(ZAVUZED_SOURCE_DIR) + "/samples/KOLP.CFG");
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how == 0 ? "lower case" : how == 1 ? "upper case" : "both by turns");
+        for (const std::string &n : tmp.names())
+            fs::remove(tmp / n);
+        cfgtest::spit(tmp / "KOLP.CFG", sample);
+        std::string got = cfgtest::inchild([&]() -> std::string {
+            if (::chdir(tmp.path.c_str()) != 0)
+                return "chdir failed";
+            session_t s;
+            readsession(s);
+            const auto none = [](const fileid_t &, const keepplan_t &) { return false; };
+            // The sample's own layout is kept once; from there on the file is ours.
+            cfgtest::spit("KOLP.CFG", configtext());
+            readsession(s);
+            int typed = 0;
+            for (const auto &[name, value] : listsettings()) {
+                std::string why;
+                if (value && applysetting(name, incase(*value, how), why) == SET_OK)
+                    ++typed;
+            }
+            if (typed < 40)
+                return "only " + std::to_string(typed) + " settings took a value";
+            if (!confirmed(saveconfig(s, none)))
+                return "the first save failed";
+            session_t again;
+            readsession(again);
+            if (again.keepread) {
+                // Which lines the reader would not give back as they stand.
+                std::string out = "owes a copy:";
+                std::vector<std::string> file = cfgtest::splitlines(*again.info.bytes),
+                                         text = cfgtest::splitlines(again.readtext);
+                for (size_t i = 0; i < std::min(file.size(), text.size()); ++i)
+                    if (file[i] != text[i])
+                        out += " [" + file[i] + " / " + text[i] + "]";
+                return out;
+            }
+            std::string why;
+            applysetting("Detectwait", std::string("41"), why);
+            const saveresult_t r = saveconfig(again, none);
+            return confirmed(r) && r.kept.empty() ? "saved, nothing kept" : "kept " + std::to_string(r.kept.size());
+        });
+        EXPECT_EQ(got, "saved, nothing kept");
+        EXPECT_EQ(tmp.names(), std::vector<std::string>{"KOLP.CFG"});
+    }
 }
 
 } // namespace

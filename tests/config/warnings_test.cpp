@@ -25,7 +25,7 @@ std::vector<std::string> warningsof(const std::string &text, const drives_t &dri
         info.bytes = text;
     std::vector<std::string> out;
     for (const warning_t &w : configwarnings(info, drives))
-        out.push_back(std::to_string(w.line) + ": " + w.text);
+        out.push_back(std::to_string(w.line) + ": " + w.text + w.onsystem);
     return out;
 }
 
@@ -100,6 +100,33 @@ const warncase_t cases[] = {
      {"1: 2 lines have comments, which a save does not write: it writes its own layout, keeping the file as it "
       "was beside it"}},
 };
+
+// A ";" right after a value is where a value was cut, not a comment
+// someone meant: --check names the setting. A comment set off by a blank
+// or on a line of its own is only counted among the comments.
+TEST(Warnings, AValueCutByASemicolonIsNamed)
+{
+    const std::string ONECOMMENT = "1 line has a comment, which a save does not write: it writes its own layout, "
+                                   "keeping the file as it was beside it";
+    const warncase_t cut[] = {
+        {"glued to a name", "Bbs = Joe;s BBS\r\n",
+         {"1: " + ONECOMMENT, "1: BBS Name (Bbs): a \";\" stands right after its value, so the rest of the line, "
+                              "\"s BBS\", is read as a comment, not as part of the value"}},
+        {"set off by a blank", "Bbs = Joe ; the board's name\r\n", {"1: " + ONECOMMENT}},
+        {"a comment line", "; Bbs = Joe;s\r\nSysop = Me\r\n", {"1: " + ONECOMMENT}},
+        {"glued to a keyword with no value", "ClearScreen;on\r\n", {"1: " + ONECOMMENT}},
+        {"in an archiver's command", ZIP + "  TestCmd = PKUNZIP -t;[FILE]\r\n",
+         {"4: " + ONECOMMENT, "4: Test (Arc.Zip.Testcmd): a \";\" stands right after its value, so the rest of the "
+                              "line, \"[FILE]\", is read as a comment, not as part of the value"}},
+        {"in a protocol line", "DefineProtocol = DSZ port [PORT];sz [FILE]\r\n",
+         {"1: " + ONECOMMENT, "1: Protocol 1 (Protocol.1): a \";\" stands right after its value, so the rest of the "
+                              "line, \"sz [FILE]\", is read as a comment, not as part of the value"}},
+    };
+    for (const warncase_t &c : cut) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(warningsof(c.text), c.warnings);
+    }
+}
 
 TEST(Warnings, EachMistakeIsNamedAtItsLine)
 {
@@ -220,6 +247,36 @@ TEST_F(Drives, EachDirectoryIsReadOnce)
     int32_t reads = -1;
     configwarnings(info, drives, &reads);
     EXPECT_EQ(reads, 1) << "36 programs in one directory of 2000 entries";
+}
+
+// A directory that may be there but cannot be reached is not called
+// missing: the message says what stands in the way.
+TEST_F(Drives, WhatCannotBeReachedIsNamedForWhy)
+{
+    std::filesystem::create_symlink("LOOP", tmp / "e/LOOP");
+    std::string deep = tmp / "f";
+    while (deep.size() < 5000)
+        deep += "/abcdefgh";
+    std::string err, pair;
+    ASSERT_TRUE(adddrives("F=" + deep, 0, drives, err, pair)) << err;
+    EXPECT_EQ(warningsof("TempPath = E:\\LOOP\\TEMP\r\n", drives, false),
+              std::vector<std::string>{"1: Temporary Holding Directory (Temppath) \"E:\\LOOP\\TEMP\": cannot be reached: "
+                                       "too many levels of symbolic links (looked at " + (tmp / "e/LOOP/TEMP") + ")"});
+    EXPECT_EQ(warningsof("WorkPath = F:\\WORK\r\n", drives, false),
+              std::vector<std::string>{"1: Reachiving Work Directory (Workpath) \"F:\\WORK\": cannot be reached: "
+                                       "the path is too long (looked at " + deep + "/WORK)"});
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    std::filesystem::create_directories(tmp / "e/LOCKED/TEMP");
+    ::chmod((tmp / "e/LOCKED").c_str(), 0700);
+    std::string got = inchild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "cannot drop privileges";
+        std::vector<std::string> w = warningsof("TempPath = E:\\LOCKED\\TEMP\r\n", drives, false);
+        return w.empty() ? "none" : w[0];
+    });
+    EXPECT_EQ(got, "1: Temporary Holding Directory (Temppath) \"E:\\LOCKED\\TEMP\": cannot be reached: permission "
+                   "denied on the way (looked at " + (tmp / "e/LOCKED/TEMP") + ")");
 }
 
 TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)

@@ -1,7 +1,9 @@
 // The real program killed right after each step of its save, one step
 // after another, for each kind of save: a file as the save writes it, one
 // with comments, one with a bad line, another program's change saved over,
-// and a bad line with such a change. After each kill an ordinary save runs
+// a bad line with such a change, the fallback where no names are
+// exchanged, and a file written into by a program that held it open after
+// the save replaced it (then a copy is kept late). After each kill an ordinary save runs
 // in the same directory; then every version the program promised to keep
 // is there byte for byte under a name the sysop sees, KOLP.CFG is a whole
 // file at every moment, and no temporary file is left.
@@ -33,6 +35,7 @@ struct killplan_t {
     std::optional<std::string> before; // KOLP.CFG at start
     bool badline = false;              // the start message names a bad line
     bool change = false;               // another program writes THEIRS before F10
+    const char *faults = "";           // more of the fault library's, after the kill
 };
 
 std::string sample()
@@ -46,6 +49,10 @@ const killplan_t plans[] = {
     {"a file with a bad line", BADFIFTH, true},
     {"another program's change saved over", defaultswith({{1, "BBS = Plain"}}), false, true},
     {"a bad line and another program's change", BADFIFTH, true, true},
+    {"the sample where no names are exchanged", sample(), false, false, ";noswap"},
+    {"another program's change where no names are exchanged", defaultswith({{1, "BBS = Plain"}}), false, true,
+     ";noswap"},
+    {"a file written into after it was replaced", defaultswith({{1, "BBS = Plain"}}), false, false, ";latewrite"},
 };
 
 // Whether `text` is a whole text the save writes.
@@ -132,7 +139,7 @@ TEST_P(SaveKill, AKillAfterAnyStepLosesNoVersionAndTheNextSaveKeepsThemAll)
         tmuxrun_t t;
         runopts_t o;
         o.cfg = plan.before;
-        o.env = withfault("killafter:" + std::to_string(n));
+        o.env = withfault("killafter:" + std::to_string(n) + plan.faults);
         o.waitstart = false;
         ASSERT_TRUE(start(t, o)) << t.err;
         tomain(t, plan.badline);
@@ -151,6 +158,13 @@ TEST_P(SaveKill, AKillAfterAnyStepLosesNoVersionAndTheNextSaveKeepsThemAll)
             if (!ended(t))
                 sendkeys(t, {"F10"});
         }
+        // A save that met a late write says so in a window, once.
+        if (std::string(plan.faults).find("latewrite") != std::string::npos &&
+            waituntil(t, [&](const std::vector<std::string> &r) {
+                return ended(t) || flat(r).find("Press [Enter] when ready") != std::string::npos;
+            }) &&
+            !ended(t))
+            sendkeys(t, {"Enter"});
         std::optional<int> status = waitexit(t);
         ASSERT_TRUE(status) << screen(t);
         if (*status == 0)

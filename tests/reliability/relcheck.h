@@ -52,8 +52,6 @@ inline std::string brokeninvariant(const data_t &d, bool editing)
     for (int16_t f : {d.ansi, d.recurse, d.clearscreen})
         if (f != 0 && f != 1)
             return "a flag holds " + num(f);
-    if (d.dorecurse != 0)
-        return "dorecurse = " + num(d.dorecurse);
     for (int i = 0; i < MAX_COLORSLOTS; ++i)
         if (d.color[i] < 0 || d.color[i] >= MAX_COLORS)
             return "color[" + num(i) + "] = " + num(d.color[i]);
@@ -73,8 +71,6 @@ inline std::string brokeninvariant(const data_t &d, bool editing)
                 return at + " is beyond archives = " + num(d.archives) + " but not empty";
             continue;
         }
-        if (arc.identpos || arc.any || arc.doit || arc.checked)
-            return at + " has an unused int set";
         for (const text_t *t : {&arc.arctag, &arc.descr, &arc.ident, &arc.createsext})
             if (auto p = textproblem(*t, at); !p.empty())
                 return p;

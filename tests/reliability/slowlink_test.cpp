@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 
@@ -150,6 +151,42 @@ TEST_F(Link, TheTitleNamesTheFileAndIsGivenBack)
     ASSERT_EQ(status(vt), 0);
     EXPECT_EQ(vt.out.find("\x1b]0;"), std::string::npos);
     EXPECT_EQ(vt.out.find("\x1b[22;0t"), std::string::npos);
+}
+
+// Directories named in UTF-8 (German, Polish, Cyrillic, Japanese; the
+// second byte of Ü, ń and р is in 0x80-0x9F, as a C1 control's is): the
+// window's title and the line after a save show the path whole. A title
+// over 200 bytes is cut before a character, never inside one.
+TEST_F(Link, APathInUtf8IsShownWholeInTheTitleAndTheSavedLine)
+{
+    // 180 bytes of three-byte characters, after as many x as put byte 200
+    // of the title ("ZAVUZED — ", 12 bytes, then the path) inside one.
+    const std::size_t before = 12 + tmp.path.size() + 1;
+    std::string longname((200 - before + 2) % 3, 'x');
+    for (int i = 0; i < 30; ++i)
+        longname += "\u8a2d\u5b9a";
+    for (const std::string name : {"\u00dcbersicht", "Gda\u0144sk", "\u043f\u0440\u0438\u0432\u0435\u0442",
+                                   "\u8a2d\u5b9a", longname.c_str()}) {
+        SCOPED_TRACE(name);
+        const std::string dir = tmp / name;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        cfgtest::spit(dir + "/KOLP.CFG", CFG);
+        ptyrun::pty_t p;
+        ASSERT_TRUE(ptyrun::start(p, ZAVUZED_BIN, dir) && ptyrun::waitout(p, "Abort/Exit"));
+        ptyrun::write(p, F10);
+        ASSERT_EQ(status(p), 0);
+        const std::string path = dir + "/KOLP.CFG";
+        EXPECT_NE(p.out.find("Saved " + path + "\r\n"), std::string::npos) << testing::PrintToString(p.out);
+        const std::size_t at = p.out.find("\x1b]0;"), end = p.out.find('\x07', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string title = p.out.substr(at + 4, end - at - 4);
+        const std::string whole = "ZAVUZED \xe2\x80\x94 " + path;
+        EXPECT_LE(title.size(), 200u);
+        EXPECT_EQ(whole.substr(0, title.size()), title);
+        EXPECT_TRUE(title.size() == whole.size() || (static_cast<unsigned char>(whole[title.size()]) & 0xC0) != 0x80)
+            << "the title is cut inside a character";
+        EXPECT_GT(title.size(), whole.size() < 200 ? whole.size() - 1 : 196u) << "more is cut than a character";
+    }
 }
 
 // Esc and a key that begins no sequence, typed together (well within any

@@ -12,6 +12,20 @@
 //                   renameat2, link, linkat, unlink, unlinkat) is made,
 //                   and then the program is killed with SIGKILL, as by a
 //                   crash or a power cut between that step and the next
+//   record:PATH     every sync and every call that changes a name is
+//                   appended to PATH, a line each, in the order made:
+//                   "fsync FILE", "syncfs FILE" (the file's path through
+//                   /proc), "rename OLD NEW FLAGS", "link OLD NEW",
+//                   "unlink PATH"; a sync that fails ends in " failed"
+//   cpswap          right before the first exchange of two names, the
+//                   second one's bytes are written into the first, as a
+//                   sysop's "cp KOLP.CFG KOLP.BAK" at that moment would
+//   rmswap          right before two names are exchanged, the second is
+//                   removed, as by another program at that moment
+//   syncfsfail      every syncfs fails with EIO
+//   latewrite       right before the first removal of a kept name
+//                   (KOLP.BAK, KOLP.Bnn), "; written late" is appended to
+//                   the file, as a program that holds it open would write
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +60,57 @@ const char *fault(const char *name)
         return values[slot];
     }
     return nullptr;
+}
+
+// Appends `line` to the record, if one is asked for.
+void record(const char *line)
+{
+    const char *to = fault("record");
+    if (!to)
+        return;
+    int fd = ::open(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    char buf[8400];
+    int len = std::snprintf(buf, sizeof buf, "%s\n", line);
+    (void)!::write(fd, buf, static_cast<size_t>(len));
+    ::close(fd);
+}
+
+// "CALL PATH", the path of the file open on `fd`, and " failed" where `result` is.
+void recordfd(const char *call, int fd, long result)
+{
+    char self[64], path[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(self, path, sizeof path - 1);
+    path[n < 0 ? 0 : n] = '\0';
+    char line[4200];
+    std::snprintf(line, sizeof line, "%s %s%s", call, path, result < 0 ? " failed" : "");
+    record(line);
+}
+
+void recordnames(const char *call, const char *a, const char *b, unsigned flags)
+{
+    char line[8300];
+    if (b)
+        std::snprintf(line, sizeof line, "%s %s %s %u", call, a, b, flags);
+    else
+        std::snprintf(line, sizeof line, "%s %s", call, a);
+    record(line);
+}
+
+// The second name's bytes into the first, as cp would write them.
+void copyinto(const char *to, const char *from)
+{
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    char buf[65536];
+    for (ssize_t n; in >= 0 && out >= 0 && (n = ::read(in, buf, sizeof buf)) > 0;)
+        (void)!::write(out, buf, static_cast<size_t>(n));
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
 }
 
 int dirfails = -1;
@@ -117,7 +182,24 @@ extern "C" int fsync(int fd)
         while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
         }
     }
-    return static_cast<int>(::syscall(SYS_fsync, fd));
+    long result = ::syscall(SYS_fsync, fd);
+    int err = errno;
+    recordfd("fsync", fd, result);
+    errno = err;
+    return static_cast<int>(result);
+}
+
+extern "C" int syncfs(int fd)
+{
+    long result = -1;
+    if (fault("syncfsfail"))
+        errno = EIO;
+    else
+        result = ::syscall(SYS_syncfs, fd);
+    int err = errno;
+    recordfd("syncfs", fd, result);
+    errno = err;
+    return static_cast<int>(result);
 }
 
 extern "C" int renameat2(int olddir, const char *oldpath, int newdir, const char *newpath, unsigned int flags)
@@ -126,35 +208,73 @@ extern "C" int renameat2(int olddir, const char *oldpath, int newdir, const char
         errno = EINVAL;
         return -1;
     }
+    if (flags & RENAME_EXCHANGE) {
+        static bool copied = false;
+        if (fault("cpswap") && !copied) {
+            copied = true;
+            copyinto(oldpath, newpath);
+        }
+        if (fault("rmswap"))
+            ::syscall(SYS_unlinkat, newdir, newpath, 0);
+    }
+    recordnames("rename", oldpath, newpath, flags);
     return after(::syscall(SYS_renameat2, olddir, oldpath, newdir, newpath, flags));
 }
 
 extern "C" int renameat(int olddir, const char *oldpath, int newdir, const char *newpath)
 {
+    recordnames("rename", oldpath, newpath, 0);
     return after(::syscall(SYS_renameat2, olddir, oldpath, newdir, newpath, 0));
 }
 
 extern "C" int rename(const char *oldpath, const char *newpath)
 {
+    recordnames("rename", oldpath, newpath, 0);
     return after(::syscall(SYS_renameat2, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
 }
 
 extern "C" int linkat(int olddir, const char *oldpath, int newdir, const char *newpath, int flags)
 {
+    recordnames("link", oldpath, newpath, 0);
     return after(::syscall(SYS_linkat, olddir, oldpath, newdir, newpath, flags));
 }
 
 extern "C" int link(const char *oldpath, const char *newpath)
 {
+    recordnames("link", oldpath, newpath, 0);
     return after(::syscall(SYS_linkat, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
 }
 
+namespace {
+
+// The late write of latewrite, before `path` is removed.
+void writelate(const char *path)
+{
+    static bool written = false;
+    const char *slash = std::strrchr(path, '/');
+    const char *base = slash ? slash + 1 : path;
+    if (written || !fault("latewrite") || std::strncmp(base, "KOLP.B", 6) != 0)
+        return;
+    written = true;
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)!::write(fd, "; written late\r\n", 16);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 extern "C" int unlinkat(int dir, const char *path, int flags)
 {
+    writelate(path);
+    recordnames("unlink", path, nullptr, 0);
     return after(::syscall(SYS_unlinkat, dir, path, flags));
 }
 
 extern "C" int unlink(const char *path)
 {
+    writelate(path);
+    recordnames("unlink", path, nullptr, 0);
     return after(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }

@@ -1,0 +1,205 @@
+// One table of save situations through both callers of the one save: the
+// editor in a terminal (F10, then Esc where a window offers to leave) and
+// --set. Both come to the same outcome, keep the same copies under the
+// same names for the same reasons, and where the editor shows a window,
+// it says what --set says, word for word.
+#include "app/cfgtexts.h"
+#include "app/runprog.h"
+#include "e2e/fault/fault.h"
+#include "e2e/tmuxrun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SAMPLE =
+    testcommon::readfile(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG").value_or("");
+const std::string PLAIN = defaultswith({{1, "BBS = Plain Board"}});
+constexpr uid_t NOBODY = 65534;
+
+struct situation_t {
+    const char *name;
+    std::string cfg;
+    std::function<void(const fs::path &dir)> more = {}; // what else the directory holds
+    std::string fault = "";                              // for the fault library
+    bool badline = false;                                // the editor names a bad line at start: Enter
+    bool unprivileged = false;                           // run as nobody (needs root)
+    bool saved = true;                                   // the file holds the new settings after
+    const char *window = "";                             // the editor's window after F10, if any
+};
+
+void fullseries(const fs::path &dir)
+{
+    for (int n = 0; n < 100; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, n ? "KOLP.B%02d" : "KOLP.BAK", n);
+        testcommon::spit(dir / name, "an old copy\r\n");
+    }
+}
+
+void readonly(const fs::path &dir)
+{
+    ASSERT_EQ(::chown(dir.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chown((dir / "KOLP.CFG").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chmod((dir / "KOLP.CFG").c_str(), 0444), 0);
+}
+
+const situation_t situations[] = {
+    {"a file as the writer writes it", PLAIN},
+    {"a file with comments", SAMPLE},
+    {"a file with a bad line", BADFIFTH, {}, "", true},
+    {"a read-only file", PLAIN, readonly, "", false, true, false, "Save failed"},
+    {"a full series", PLAIN, fullseries, "", false, false, false, "Save failed"},
+    {"a directory that cannot be synced", PLAIN, {}, "dirsync:1", false, false, true, "Save not confirmed"},
+};
+
+struct outcome_t {
+    bool saved = false;
+    std::vector<std::string> told; // the save's sentences
+    std::vector<std::string> end;  // the lines after the end, the directory named <dir>
+};
+
+std::string placed(std::string line, const fs::path &dir)
+{
+    for (std::size_t p; (p = line.find(dir.string())) != std::string::npos;)
+        line.replace(p, dir.string().size(), "<dir>");
+    return line;
+}
+
+// The text inside the message window's sides, on one line.
+std::string windowtext(const std::vector<std::string> &rows)
+{
+    const std::string side = "│";
+    std::vector<std::string> inside;
+    for (const std::string &row : rows) {
+        const std::size_t a = row.find(side), b = row.rfind(side);
+        if (a != std::string::npos && b > a)
+            inside.push_back(row.substr(a + side.size(), b - a - side.size()));
+    }
+    return e2e::flat(inside);
+}
+
+// A fresh directory set up for `s`.
+fs::path prepare(const situation_t &s)
+{
+    std::string tmpl = (fs::temp_directory_path() / "zavuzed-both.XXXXXX").string();
+    EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = fs::canonical(tmpl);
+    ::chmod(dir.c_str(), 0755);
+    testcommon::spit(dir / "KOLP.CFG", s.cfg);
+    if (s.more)
+        s.more(dir);
+    return dir;
+}
+
+bool newsettings(const fs::path &dir)
+{
+    return testcommon::readfile(dir / "KOLP.CFG").value_or("").find("BBS = Table Board\r\n") != std::string::npos;
+}
+
+outcome_t byset(const situation_t &s)
+{
+    const fs::path dir = prepare(s);
+    std::vector<std::string> args = {ZAVUZED_BIN, "--force", "--set", "Bbs=Table Board", dir.string()};
+    if (s.unprivileged)
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const testcommon::ran_t r =
+        testcommon::runprog({args, dir, "/usr/bin:/bin", "", s.fault.empty() ? std::vector<std::string>{}
+                                                                              : e2e::withfault(s.fault)});
+    outcome_t o;
+    o.saved = newsettings(dir);
+    EXPECT_EQ(r.status, s.saved && s.window[0] == '\0' ? 0 : 1) << testcommon::lines(r);
+    std::istringstream in(r.err);
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("/KOLP.CFG:5: ") != std::string::npos || l.find("(--force)") != std::string::npos)
+            continue; // what the editor's start message says in its own words
+        if (l.starts_with("zavuzed: "))
+            o.told.push_back(placed(l.substr(9), dir));
+        else
+            o.end.push_back(placed(l, dir));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return o;
+}
+
+outcome_t byeditor(const situation_t &s, std::string &window)
+{
+    using namespace e2e;
+    const fs::path dir = prepare(s);
+    tmuxrun_t t;
+    runopts_t o;
+    o.args = {dir.string()};
+    if (!s.fault.empty())
+        o.env = withfault(s.fault);
+    if (s.unprivileged)
+        o.runas = "nobody";
+    o.waitstart = !s.badline;
+    o.cols = 200; // the lines after the end whole, one a row
+    outcome_t out;
+    EXPECT_TRUE(start(t, o)) << t.err;
+    if (s.badline) {
+        EXPECT_TRUE(waitfor(t, "Reading KOLP.CFG")) << screen(t);
+        sendkeys(t, {"Enter"});
+        EXPECT_TRUE(waitgone(t, "Reading KOLP.CFG")) << screen(t);
+    }
+    EXPECT_TRUE(waitrow(t, 24, "[F10]:Save/Exit")) << screen(t);
+    sendkeys(t, {"Enter"});
+    EXPECT_TRUE(waitrow(t, 24, "Edit BBS name")) << screen(t);
+    backspaces(t, 40);
+    sendtext(t, "Table Board");
+    sendkeys(t, {"Enter"});
+    EXPECT_TRUE(waitrow(t, 4, "Table Board")) << screen(t);
+    sendkeys(t, {"F10"});
+    if (s.window[0]) {
+        EXPECT_TRUE(waitfor(t, s.window)) << screen(t);
+        window = placed(windowtext(rows(t)), dir);
+        sendkeys(t, {"Escape"});
+    }
+    EXPECT_EQ(waitexit(t), 0) << screen(t);
+    EXPECT_TRUE(waituntil(t, [](const std::vector<std::string> &rows) {
+        return flat(rows).find("aved") != std::string::npos;
+    })) << screen(t);
+    for (const std::string &row : rows(t)) {
+        std::string line = row.substr(0, row.find_last_not_of(' ') + 1);
+        if (line.starts_with("Saved ") || line.starts_with("Not saved") || line.find(" kept (") != std::string::npos ||
+            line.find(" warning") != std::string::npos)
+            out.end.push_back(placed(line, dir));
+    }
+    out.saved = newsettings(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return out;
+}
+
+TEST(BothCallers, OneSaveOneOutcomeTheSameCopiesAndTheSameWords)
+{
+    NEED_TMUX();
+    for (const situation_t &s : situations) {
+        SCOPED_TRACE(s.name);
+        if (s.unprivileged && ::geteuid() != 0)
+            continue; // needs root to play an unprivileged sysop
+        const outcome_t set = byset(s);
+        std::string window;
+        const outcome_t editor = byeditor(s, window);
+        EXPECT_EQ(set.saved, s.saved);
+        EXPECT_EQ(editor.saved, s.saved);
+        EXPECT_EQ(editor.end, set.end);
+        EXPECT_FALSE(set.end.empty());
+        EXPECT_EQ(set.told.empty(), s.window[0] == '\0');
+        for (const std::string &sentence : set.told)
+            EXPECT_NE(window.find(sentence), std::string::npos) << sentence << "\nnot in\n" << window;
+    }
+}
+
+} // namespace
