@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,13 +133,29 @@ TEST_F(Explain, TheTextIsTheWindowsText)
     EXPECT_EQ(joined, want);
 }
 
-// "Label (Name)" of each block of --explain alone, in order.
+// The lines of `text`.
+std::vector<std::string> linesof(const std::string &text)
+{
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// "Label (Name)" of each block of --explain alone, in order, as (name, label).
 std::vector<std::pair<std::string, std::string>> headings(const std::string &out)
 {
     std::vector<std::pair<std::string, std::string>> got;
-    const std::regex title(R"((?:^|\n\n)([^\n]*) \(([^)\n]*)\)\n)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), title); it != std::sregex_iterator(); ++it)
-        got.emplace_back((*it)[2], (*it)[1]);
+    const std::vector<std::string> lines = linesof(out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string &l = lines[i];
+        const std::size_t open = l.rfind(" (");
+        if ((i == 0 || lines[i - 1].empty()) && open != std::string::npos && l.ends_with(")"))
+            got.emplace_back(l.substr(open + 2, l.size() - open - 3), l.substr(0, open));
+    }
     return got;
 }
 
@@ -180,9 +195,17 @@ TEST(ManPage, TheTableOfNamesIsTheSettingsExplainGives)
     ASSERT_LT(ts, te);
     const std::string table = man.substr(ts, te - ts);
     std::vector<std::pair<std::string, std::string>> rows;
-    const std::regex row(R"(\n([^\n@]+)@T\{\n([^\n:]*)(?::[^\n]*)?\n)");
-    for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it)
-        rows.emplace_back(std::regex_replace((*it)[1].str(), std::regex(R"(\\f[IPBR])"), ""), (*it)[2]);
+    const std::vector<std::string> lines = linesof(table);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::size_t at = lines[i].find("@T{");
+        if (at == std::string::npos)
+            continue;
+        std::string name = lines[i].substr(0, at);
+        for (const char *font : {"\\fI", "\\fP", "\\fB", "\\fR"})
+            for (std::size_t f; (f = name.find(font)) != std::string::npos;)
+                name.erase(f, 3);
+        rows.emplace_back(name, lines[i + 1].substr(0, lines[i + 1].find(':')));
+    }
     ran_t r = runzavuzed({"--explain"}, fs::temp_directory_path());
     EXPECT_EQ(rows, headings(r.out));
 }
