@@ -152,6 +152,8 @@ std::vector<std::string> warningsnow(int16_t key, int16_t index)
 
 std::string explaintext(int16_t key, int16_t index)
 {
+    if (key < 0 || key >= KW_COUNT)
+        return "";
     const setting_t &st = settingof(key);
     const bool entry = st.scope == SC_FILE || index >= 0;
     if (st.scope != SC_FILE && index >= 0)

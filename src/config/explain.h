@@ -15,6 +15,7 @@
 // wrapped. `index` is the archiver, ignore slot or protocol line (0-based)
 // of a setting of a list and is not read for the others; -1 explains the
 // kind of entry, with its name pattern (Arc.T.Arccmd) and no value now.
+// "" for a key that is no setting's.
 std::string explaintext(int16_t key, int16_t index);
 
 // The same for the main screen's door to sub-screen `screen` (ON_COLORS,

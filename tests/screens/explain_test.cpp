@@ -189,9 +189,14 @@ TEST_F(EntryHelp, EveryEntryHasAHelpText)
         EXPECT_FALSE(st.help.empty());
         EXPECT_FALSE(st.example.empty());
     }
+    // A door's help is titled as the main screen labels it.
+    drawmain();
     for (const door_t &d : DOORS) {
         SCOPED_TRACE(d.label);
         EXPECT_FALSE(d.help.empty());
+        const int16_t len = static_cast<int16_t>(d.label.size());
+        EXPECT_EQ(celltext(d.row, static_cast<int16_t>(27 - len), len), d.label);
+        EXPECT_EQ(explainscreen(d.screen).substr(0, d.label.size() + 1), std::string(d.label) + "\n");
     }
 }
 
