@@ -1,11 +1,10 @@
 // The key decoder on arbitrary terminal input with arbitrary pauses: it
-// must never crash, every result must be a valid getch result (an
-// extended key is always 0 and a scan code), a 27 may only come from an
-// Esc begun that no sequence follows (its delay passed, or a byte came
-// that goes on with no key), one at a time, never from inside a paste or
-// a control sequence; every mouse
-// report and paste comes with its details, a paste holds no control
-// character, and nothing begun may grow without bound.
+// must never crash, every result must be a key keys.h names, a 27 may
+// only come from an Esc begun that no sequence follows (its delay passed,
+// or a byte came that goes on with no key), one at a time, never from
+// inside a paste or a control sequence; every mouse report and paste comes
+// with its details, a paste holds no control character, and nothing begun
+// may grow without bound.
 //
 // Input: the first byte picks the character set; then chunks, each a
 // control byte (low four bits: how many bytes follow; bit 4: the Esc
@@ -18,31 +17,38 @@
 
 namespace {
 
+// Whether `k` is a getch result keys.h names: a typed character (128..137
+// marked with KEY_CHAR), or a key that is none, with its modifiers.
+bool validkey(int k)
+{
+    if (k >= 0 && k < KEY_F10)
+        return true;
+    if ((k & ~0xFF) == KEY_CHAR)
+        return (k & 0xFF) >= KEY_F10 && (k & 0xFF) <= KEY_PGDN;
+    if (k > 0x7FFF)
+        return false;
+    if (k >= KEY_F10 && k < 0x100)
+        return k <= KEY_PGDN || k >= 138; // the ten, or a character above them
+    return iskey(static_cast<int16_t>(k));
+}
+
 void check(keydecoder_t &kd, bool mayesc)
 {
     int escs = 0;
     for (int k; (k = keynext(kd)) >= 0;) {
-        if (k == 0) {
-            int scan = keynext(kd);
-            if (scan < 1 || scan > 0xFF) // an extended key without its scan code
-                std::abort();
-            bool mouse = scan == SCAN_MOUSE, paste = scan == SCAN_PASTE;
-            if ((kd.lastevent == KE_MOUSE) != mouse || (kd.lastevent == KE_PASTE) != paste)
-                std::abort(); // an event without its details, or details without their event
-            if (paste && kd.pasted.size() > PASTEMAX)
-                std::abort();
-            for (char c : paste ? kd.pasted : std::string())
-                if (static_cast<uint8_t>(c) < 32 || c == 127)
-                    std::abort();
-            if (mouse && (kd.mouse.row < -1 || kd.mouse.col < -1))
-                std::abort();
-            if (mouse && (kd.mouse.button < MB_NONE || kd.mouse.button > MB_OTHER))
-                std::abort();
-            continue;
-        }
-        if (kd.lastevent != KE_NONE)
+        const bool mouse = k == KEY_MOUSE, paste = k == KEY_PASTE;
+        if ((kd.lastevent == KE_MOUSE) != mouse || (kd.lastevent == KE_PASTE) != paste)
+            std::abort(); // an event without its details, or details without their event
+        if (paste && kd.pasted.size() > PASTEMAX)
             std::abort();
-        if (k > 0xFF)
+        for (char c : paste ? kd.pasted : std::string())
+            if (static_cast<uint8_t>(c) < 32 || c == 127)
+                std::abort();
+        if (mouse && (kd.mouse.row < -1 || kd.mouse.col < -1))
+            std::abort();
+        if (mouse && (kd.mouse.button < MB_NONE || kd.mouse.button > MB_OTHER))
+            std::abort();
+        if (!mouse && !paste && !validkey(k))
             std::abort();
         if (k == 27 && (!mayesc || ++escs > 1)) // a 27 that no lone Esc made
             std::abort();

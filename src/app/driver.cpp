@@ -53,6 +53,8 @@ constexpr const char *HELP =
     "      --skip-bad-lines  read on past the lines the reader cannot use, drop only\n"
     "                  them and save (alone, or with --set or --unset), keeping the\n"
     "                  file as it was beside it\n"
+    "      --line      ask for the settings one line at a time, in plain text (also\n"
+    "                  where the terminal cannot place the cursor, as TERM=dumb)\n"
     "      --no-mouse  leave the mouse to the terminal\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -73,11 +75,12 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
-constexpr int OPT_EXPLAIN = 265;
+constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
+constexpr int OPT_LINE = 265;
 
 // The option that asks for each run, for a message.
-constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--explain"};
+constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -105,6 +108,7 @@ constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
     {OPT_EXPLAIN, RUN_EXPLAIN},
     {OPT_SKIPBAD, RUN_SET},
+    {OPT_LINE, RUN_LINE},
 };
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
@@ -128,6 +132,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case 'p':
     case OPT_LIST:
     case OPT_EXPLAIN:
+    case OPT_LINE:
         return "";
     case OPT_GET:
         cl.get = a;
@@ -191,6 +196,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"force", no_argument, nullptr, OPT_FORCE},
         {"explain", no_argument, nullptr, OPT_EXPLAIN},
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
+        {"line", no_argument, nullptr, OPT_LINE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},

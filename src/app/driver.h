@@ -32,7 +32,8 @@ constexpr int16_t RUN_PRINT = 2; // -p, --print
 constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
-constexpr int16_t RUN_EXPLAIN = 6; // --explain [NAME]
+constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
+constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {

@@ -130,8 +130,8 @@ bool askchanged(const session_t &s, const std::string &to, const fileid_t &now, 
     std::string keep;
     const bool readowed = plan.keepread && plan.readbytes;
     if ((readowed || now.exists) && announced(to, readowed && now.exists ? 1 : 0).empty())
-        keep = ", which must first keep what it replaces; but " + seriesfull(to) +
-               ", so the save is refused until you delete old ones: " + KEPT_PRUNE + ".";
+        keep = ", which must first keep what it replaces; but " + seriesfull(to) + ", so the save is refused: " +
+               KEPT_PRUNE + ".";
     else if (readowed && now.exists)
         keep = ": the file as it was read is first kept as " + announced(to, 0) + ", and the file as it is now as " +
                announced(to, 1) + ", both beside it.";

@@ -111,10 +111,10 @@ int16_t setcolour(int16_t slot, const setvalue_t &value, std::string &why)
 }
 
 // A command whole, its lines split at " | ", or line `line` (1..4) alone.
-int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string &why)
+int16_t setcommand(cmd_t &c, const fieldrule_t &rule, int16_t line, const setvalue_t &value, std::string &why)
 {
     if (line > 0) {
-        if (typed(value, RULE_ARCCMD, c.cmd[static_cast<std::size_t>(line - 1)], why) != SET_OK)
+        if (typed(value, rule, c.cmd[static_cast<std::size_t>(line - 1)], why) != SET_OK)
             return SET_REFUSED;
         c.lines = std::max<int16_t>(c.lines, line); // the tidying closes up any gap
         return SET_OK;
@@ -126,7 +126,7 @@ int16_t setcommand(cmd_t &c, int16_t line, const setvalue_t &value, std::string 
             std::size_t at = rest.find(JOIN);
             text_t t;
             const std::string what = "line " + std::to_string(lines.size() + 1) + " of the value";
-            if (typed(std::string(rest.substr(0, at)), RULE_ARCCMD, t, why, what) != SET_OK)
+            if (typed(std::string(rest.substr(0, at)), rule, t, why, what) != SET_OK)
                 return SET_REFUSED;
             lines.push_back(std::move(t));
             if (at == std::string_view::npos)
@@ -184,7 +184,7 @@ int16_t setarcfield(arc_t &arc, const setting_t *field, int16_t line, const setv
     if (!field)
         return typed(value, settingof(KW_DEFINEARC).rule, arc.arctag, why);
     if (field->command)
-        return setcommand(arc.*field->command, line, value, why);
+        return setcommand(arc.*field->command, field->rule, line, value, why);
     return typed(value, field->rule, arc.*field->arctext, why);
 }
 
@@ -228,7 +228,7 @@ int16_t setarc(const std::vector<std::string_view> &p, const setvalue_t &value, 
     return SET_OK;
 }
 
-std::size_t distance(std::string_view a, std::string_view b)
+std::size_t editdistance(std::string_view a, std::string_view b)
 {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
@@ -245,10 +245,26 @@ std::size_t distance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
-// A colour by its name.
-std::string colourname(int16_t slot) { return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]); }
+// The name of colour slot `slot`'s colour now.
+std::string colourname(int16_t slot)
+{
+    return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]);
+}
 
+// The name of entry `n` (0-based) of a list setting: Arc.1, Ignore.3, Protocol.36.
 std::string entryname(int16_t key, int16_t n) { return std::string(settingof(key).name) + "." + std::to_string(n + 1); }
+
+// The setting of the main or the colour screen that `name` names; null for none.
+const setting_t *onesetting(std::string_view name)
+{
+    for (keyid_t k : MAINVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    for (keyid_t k : COLORVIEW)
+        if (namedby(settingof(k), name))
+            return &settingof(k);
+    return nullptr;
+}
 
 } // namespace
 
@@ -277,18 +293,6 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
     for (int16_t i = 0; i < MAX_PROTOS; ++i)
         out.emplace_back(entryname(KW_DEFINEPROTOCOL, i), data.protocol[static_cast<std::size_t>(i)].protocol);
     return out;
-}
-
-// The setting of the main or the colour screen that `name` names; null for none.
-static const setting_t *onesetting(std::string_view name)
-{
-    for (keyid_t k : MAINVIEW)
-        if (namedby(settingof(k), name))
-            return &settingof(k);
-    for (keyid_t k : COLORVIEW)
-        if (namedby(settingof(k), name))
-            return &settingof(k);
-    return nullptr;
 }
 
 int16_t getsetting(std::string_view name, setvalue_t &value)
@@ -375,7 +379,7 @@ std::vector<std::string> nearnames(std::string_view name)
     for (keyid_t k : PANELVIEW)
         names.push_back(std::string(settingof(KW_DEFINEARC).name) + ".TAG." + std::string(settingof(k).name));
     for (const std::string &n : names) {
-        std::size_t d = distance(name, n);
+        std::size_t d = editdistance(name, n);
         if (d <= std::max<std::size_t>(2, name.size() / 4))
             scored.emplace_back(d, n);
     }

@@ -31,7 +31,7 @@ std::string cp437toutf8(std::string_view cp437)
 {
     std::string out;
     for (char c : cp437)
-        out += utf8(cp437glyph(static_cast<uint8_t>(c)));
+        out += unitoutf8(cp437glyph(static_cast<uint8_t>(c)));
     return out;
 }
 
@@ -72,7 +72,7 @@ std::string cp437forterminal(std::string_view text, int charset)
         else if (b < 0x80 || charset == CS_CP437)
             out += static_cast<char>(b);
         else
-            out += charset == CS_UTF8 ? utf8(cp437glyph(b)) : "?";
+            out += charset == CS_UTF8 ? unitoutf8(cp437glyph(b)) : "?";
     }
     return out;
 }

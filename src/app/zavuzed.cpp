@@ -1,8 +1,10 @@
 // ZAVUZED, the set-up program of KOLP: the command line, then the editor
-// on the real terminal, or a run without one: a check or print of the
-// file, or a script's list, get or set, or the help on a setting.
+// on the real terminal (one question a line where it cannot place the
+// cursor), or a run without one: a check or print of the file, a
+// script's list, get or set, or the help on a setting.
 #include "app/driver.h"
 #include "app/explaincli.h"
+#include "app/linemode.h"
 #include "app/scripting.h"
 #include "platform/terminal.h"
 
@@ -32,6 +34,8 @@ int main(int argc, char **argv)
         return explainconfig(name, cl.explain, stdout, stderr);
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
+    if (cl.run == RUN_LINE || terminal_lineonly())
+        return linemode(name, stdin, stdout, cl.drives);
     terminal_setmouse(cl.mouse);
     return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout, cl.drives);
 }

@@ -381,34 +381,75 @@ std::string seriesroom(const saving_t &s, int needed, bool copy)
            " and the save passes through another, but only one is free" + PRUNEHOW;
 }
 
-// A copy of what `fill` writes straight under the first free name of the
-// series, with the permissions of `like`, synced and named: R of the
-// table. Nothing of it is left where it could not be written whole.
+// Whether the name `to` still leads to the file open as `st`.
+bool stillnamed(const std::string &to, const struct stat &st)
+{
+    struct stat named;
+    return ::lstat(to.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+}
+
+// Fills the copy open on `fd` with what `fill` writes, with the
+// permissions of `like`, synced. False, errno set, when it could not.
+bool fillcopy(int fd, const struct stat &like, const fill_t &fill)
+{
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && likeness(fd, now, like) && fill(fd) && ::fsync(fd) == 0;
+}
+
+// Puts a copy under the free name `to`: the file with no name open on
+// `nameless` linked in whole, or else a file made there and filled, which
+// is removed again where it could not be filled whole; `named` is left
+// open on it. 0, EEXIST where the name was taken meanwhile, else errno.
+int nameat(const std::string &to, fd_t &nameless, fd_t &named, const struct stat &like, const fill_t &fill)
+{
+    if (nameless.fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless.fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+        ::close(nameless.fd); // no /proc: by name after all
+        nameless.fd = -1;
+    }
+    named.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (named.fd < 0)
+        return errno;
+    struct stat now{};
+    if (::fstat(named.fd, &now) == 0 && fillcopy(named.fd, like, fill))
+        return 0;
+    const int err = errno == EEXIST ? EIO : errno;
+    // Ours, made a moment ago, as long as the name still leads to it.
+    if (stillnamed(to, now))
+        ::unlink(to.c_str());
+    return err;
+}
+
+// A copy of what `fill` writes, with the permissions of `like`, synced and
+// named under the first free name of the series: R of the table. Written
+// first as a file with no name at all (O_TMPFILE) and linked in whole,
+// where the file system allows; else straight under its kept name.
 bool writecopy(saving_t &s, const struct stat &like, const fill_t &fill, int16_t why)
 {
+    fd_t nameless(::open(s.keepdir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (nameless.fd >= 0 && !fillcopy(nameless.fd, like, fill)) {
+        s.r.error = failure("cannot keep a copy of", s.path, errno);
+        return false;
+    }
     for (int n = 0; n < KEPT_NAMES; ++n) {
         const std::string name = keptname(s.name, n);
         if (!casematches(s.keepdir, name).empty())
             continue;
         const std::string to = joinpath(s.keepdir, name);
-        fd_t f(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (f.fd < 0 && errno == EEXIST)
+        fd_t named;
+        const int err = nameat(to, nameless, named, like, fill);
+        if (err == EEXIST)
             continue;
-        struct stat now, named;
-        if (f.fd < 0 || ::fstat(f.fd, &now) != 0) {
-            s.r.error = failure("cannot keep a copy of", s.path, errno);
-            return false;
-        }
-        if (!likeness(f.fd, now, like) || !fill(f.fd) || ::fsync(f.fd) != 0) {
-            const int err = errno;
-            // Ours, made a moment ago, as long as the name still leads to it.
-            if (::lstat(to.c_str(), &named) == 0 && named.st_ino == now.st_ino && named.st_dev == now.st_dev)
-                ::unlink(to.c_str());
+        if (err != 0) {
             s.r.error = failure("cannot keep a copy of", s.path, err);
             return false;
         }
         s.r.kept.push_back({to, why});
-        if (!syncdir(s.keepdir, f.fd)) {
+        if (!syncdir(s.keepdir, nameless.fd >= 0 ? nameless.fd : named.fd)) {
             s.r.error = failure("cannot sync the directory of", to, errno);
             return false;
         }

@@ -28,10 +28,14 @@
 // =======================
 // T is the temporary name ".<name>.tmpXXXXXX" in the directory of the
 // file; K and R are names of the series. A copy R of bytes that are not
-// ours is written straight under its kept name, never under T. Each step
-// ends with the one system call that changes what the directory holds;
-// "synced" is fsync of the data, "named" fsync of the directory that holds
-// the name.
+// ours is never under T: it is written as a file with no name (O_TMPFILE),
+// synced, and linked in whole under its kept name, or, where the file
+// system has no such files, written straight under its kept name (then a
+// crash while it is written leaves part of it there; in step 1 its bytes
+// were only in memory, so nothing more is lost). Each
+// step ends with the one system call that changes what the directory
+// holds; "synced" is fsync of the data, "named" fsync of the directory that
+// holds the name.
 //
 //   after the step                    the name holds   beside it               a crash leaves
 //   0 the free names counted          the old file                             the old file
@@ -41,9 +45,9 @@
 //   2 T made, written, synced         the old file     T: our new text         the old file; T is swept
 //   3 T renamed to K                  the old file     K: our new text         the old file; K, the edits
 //   4 K and the name exchanged        the new text     K: the file replaced    the new text; the old file as K
-//   5 our text proven to stand under  the new text     K                       as after 4
-//     the name, through the
-//     descriptor written
+//   5 the new text proven unchanged,  the new text     K                       as after 4
+//     read back through the
+//     descriptor it was written with
 //   6 K removed, when what it holds   the new text     (nothing)               the new text
 //     is proven by its hash to be the
 //     version the sysop saw and none
@@ -60,10 +64,11 @@
 // configuration's name. So T only ever holds bytes of ours that are not
 // yet in place, and the next save may remove it (the sweep takes only
 // unlocked T names). Should a program that holds the file replaced open
-// write into it after step 6, it is looked at once more and a copy is kept
-// as in step 7; a write after that look is lost with the file. A crash
-// between steps 3 and 4 leaves the edits of the run as K, which loses
-// nothing.
+// write into it after it was hashed, it is looked at once more after step
+// 6 and a copy is kept as in step 7; a write after that look, or a crash
+// between the removal and that copy, loses what was written late with the
+// file. A crash between steps 3 and 4 leaves the edits of the run as K,
+// which loses nothing.
 //
 // Step 5 catches another program that wrote into K between steps 3 and 4
 // (a sysop's own "cp KOLP.CFG KOLP.BAK"): then the name holds that
@@ -81,9 +86,10 @@
 // a failure of the rename leaves the copy of 4' beside the file, which
 // still stands.
 //
-// A directory that cannot be opened for reading (mode 0300) is synced
-// through a file of ours in it, with syncfs. A save is confirmed only when
-// every sync above succeeded.
+// A directory that cannot be opened for reading (mode 0300), or whose file
+// system cannot sync a directory alone, is synced with its whole file
+// system (syncfs) through a file of ours on it. A save is confirmed only
+// when every sync above succeeded.
 //
 // Calling sequence
 // ================

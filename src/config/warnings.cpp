@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <map>
 #include <set>
 #include <dirent.h>
@@ -152,6 +153,24 @@ std::string onlinux(finder_t &f, std::string_view path, bool &known)
     return dir;
 }
 
+// Why a path that stat refused with `err` cannot be looked at: there may
+// be something there, but the way to it is barred.
+std::string unreachable(int err)
+{
+    switch (err) {
+    case EACCES:
+        return "cannot be reached: permission denied on the way";
+    case ENAMETOOLONG:
+        return "cannot be reached: the path is too long";
+    case ELOOP:
+        return "cannot be reached: too many levels of symbolic links";
+    case ENOTDIR:
+        return "cannot be reached: a part of the path is no directory";
+    default:
+        return std::strerror(err);
+    }
+}
+
 // What is wrong with DOS path `path`, a directory (`isdir`) or a file, on
 // its drive, naming the Linux path looked at (the system's characters):
 // "" where nothing is, or the drive is not known.
@@ -162,17 +181,9 @@ std::string fsproblem(finder_t &f, std::string_view path, bool isdir)
     if (!known)
         return "";
     struct stat st;
-    if (::stat(at.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return std::string("no such ") + (isdir ? "directory" : "file") + " (looked at " + at + ")";
-        // There may be one, but it cannot be reached: say why.
-        const char *why = errno == EACCES ? "cannot be reached: permission denied on the way"
-                          : errno == ENAMETOOLONG ? "cannot be reached: the path is too long"
-                          : errno == ELOOP ? "cannot be reached: too many levels of symbolic links"
-                          : errno == ENOTDIR ? "cannot be reached: a part of the path is no directory"
-                                             : nullptr;
-        return std::string(why ? why : std::strerror(errno)) + " (looked at " + at + ")";
-    }
+    if (::stat(at.c_str(), &st) != 0)
+        return (errno == ENOENT ? std::string("no such ") + (isdir ? "directory" : "file") : unreachable(errno)) +
+               " (looked at " + at + ")";
     if (isdir && !S_ISDIR(st.st_mode))
         return "is no directory (" + at + ")";
     if (!isdir && !S_ISREG(st.st_mode))
@@ -377,45 +388,66 @@ void checkcomments(finder_t &f)
                          ", which a save does not write: it writes its own layout, keeping the file as it was beside it");
 }
 
+// Which setting each line of the file is about, as the lines go by: the
+// one its keyword names, or for a command's continuation line the command
+// above it; with the archiver or protocol line it belongs to.
+struct lineowner_t {
+    int16_t key = KW_NOTFOUND;
+    int16_t index = 0;
+    int16_t arcs = 0, protos = 0; // DefineArc and DefineProtocol lines so far
+
+    void take(int16_t k)
+    {
+        key = k;
+        const scope_t scope = settingof(k).scope;
+        if (scope == SC_ARC)
+            index = static_cast<int16_t>(std::clamp(arcs - (k == KW_DEFINEARC ? 0 : 1), 0, MAX_ARCS - 1));
+        else
+            index = scope == SC_PROTOCOL ? static_cast<int16_t>(std::min<int>(protos, MAX_PROTOS - 1)) : 0;
+        arcs = static_cast<int16_t>(arcs + (k == KW_DEFINEARC));
+        protos = static_cast<int16_t>(protos + (k == KW_DEFINEPROTOCOL));
+    }
+};
+
+// Where `l` has a ";" glued to the end of a value, what follows it; else
+// nullopt. `owner` learns the line's keyword.
+std::optional<std::string> cuttail(std::string_view l, lineowner_t &owner)
+{
+    std::size_t start = 0;
+    while (start < l.size() && iswhite(l[start]))
+        ++start;
+    const std::size_t wordend = std::min(l.find_first_of(" \t;\r", start), l.size());
+    if (const int16_t k = findkey(l.substr(start, wordend - start)); k != KW_NOTFOUND)
+        owner.take(k);
+    const std::size_t semi = l.find(';');
+    if (semi == std::string_view::npos || semi <= wordend || iswhite(l[semi - 1]) || owner.key == KW_NOTFOUND ||
+        settingof(owner.key).kind == VK_FLAG)
+        return std::nullopt;
+    std::string rest(l.substr(semi + 1));
+    while (!rest.empty() && iswhite(rest.back()))
+        rest.pop_back();
+    return rest;
+}
+
 // A ";" glued to the end of a value, with no blank before it, is where a
 // value was cut rather than commented: "Bbs = Joe;s BBS" reads as "Joe"
 // (here and in KOLP), which no one writes on purpose. A comment set off
 // by a blank, or on a line of its own, is common and is left to
-// checkcomments. The setting is the one the line's keyword names, or for a
-// command's continuation line the command above it.
+// checkcomments.
 void checkcutvalues(finder_t &f)
 {
     if (!f.info.bytes)
         return;
     const std::string &bytes = *f.info.bytes;
-    int16_t key = KW_NOTFOUND, index = 0, arcs = 0, protos = 0;
+    lineowner_t owner;
     int32_t line = 1;
     for (std::size_t at = 0; at < bytes.size() && (!f.info.incomplete || line <= f.info.line); ++line) {
         const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-        std::string_view l = std::string_view(bytes).substr(at, end - at);
+        const std::string_view l = std::string_view(bytes).substr(at, end - at);
         at = end + 1;
-        std::size_t start = 0;
-        while (start < l.size() && iswhite(l[start]))
-            ++start;
-        const std::size_t semi = l.find(';');
-        const std::size_t wordend = std::min(l.find_first_of(" \t;\r", start), l.size());
-        if (const int16_t k = findkey(l.substr(start, wordend - start)); k != KW_NOTFOUND) {
-            key = k;
-            index = settingof(k).scope == SC_ARC ? static_cast<int16_t>(std::max(0, arcs - (k == KW_DEFINEARC ? 0 : 1)))
-                    : settingof(k).scope == SC_PROTOCOL ? protos
-                                                        : 0;
-            arcs = static_cast<int16_t>(arcs + (k == KW_DEFINEARC));
-            protos = static_cast<int16_t>(protos + (k == KW_DEFINEPROTOCOL));
-        }
-        if (semi == std::string_view::npos || semi <= start || iswhite(l[semi - 1]) || key == KW_NOTFOUND ||
-            semi <= wordend || settingof(key).kind == VK_FLAG)
-            continue;
-        std::string rest(l.substr(semi + 1));
-        while (!rest.empty() && iswhite(rest.back()))
-            rest.pop_back();
-        f.add(line, namedsetting(key, std::min<int16_t>(index, settingof(key).scope == SC_ARC ? MAX_ARCS - 1 : MAX_PROTOS - 1)) +
-                        ": a \";\" stands right after its value, so the rest of the line, " + q(rest) +
-                        ", is read as a comment, not as part of the value");
+        if (std::optional<std::string> rest = cuttail(l, owner))
+            f.add(line, namedsetting(owner.key, owner.index) + ": a \";\" stands right after its value, so the rest " +
+                            "of the line, " + q(*rest) + ", is read as a comment, not as part of the value");
     }
 }
 

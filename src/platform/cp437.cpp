@@ -83,7 +83,7 @@ constexpr cp437alt_t cp437alt[256] = {
 
 char32_t cp437glyph(uint8_t b) { return b == 0 ? U' ' : cp437uni[b]; }
 
-int unicp437(char32_t u)
+int unitocp437(char32_t u)
 {
     // The control codes' places hold glyphs that a typed character never stands for.
     for (int b = 0x20; b < 0x100; ++b)
@@ -92,7 +92,7 @@ int unicp437(char32_t u)
     return -1;
 }
 
-std::string utf8(char32_t u)
+std::string unitoutf8(char32_t u)
 {
     std::string s;
     if (u < 0x80) {
@@ -202,7 +202,7 @@ std::string tocp437(std::string_view s, std::size_t &lost)
         ++lost;
     };
     auto put = [&](char32_t u) {
-        int b = unicp437(u);
+        int b = unitocp437(u);
         if (b >= 0)
             out += static_cast<char>(b);
         else

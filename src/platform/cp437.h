@@ -41,10 +41,10 @@ char32_t cp437glyph(uint8_t b);
 // printable ASCII and 0x80-0xFF are given: the graphic glyphs of the
 // control codes are never taken back, so typing one cannot act as Ctrl-E,
 // Backspace and the like.
-int unicp437(char32_t u);
+int unitocp437(char32_t u);
 
 // `u` encoded in UTF-8 (at most four bytes).
-std::string utf8(char32_t u);
+std::string unitoutf8(char32_t u);
 
 // Reading UTF-8 a byte at a time: whether `b` can start a character, and
 // how many bytes the character its `lead` starts has.

@@ -1,5 +1,6 @@
 #include "platform/headless.h"
 
+#include "platform/keydecode.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -8,7 +9,7 @@
 
 namespace {
 
-// A getch result, and the details a mouse report's or a paste's scan code carries.
+// A getch result, and the details a mouse report or a paste carries.
 struct item_t {
     int16_t code;
     std::optional<mouse_t> mouse;
@@ -66,23 +67,26 @@ void pushraw(std::initializer_list<int16_t> codes)
         script.push_back({c, {}, {}});
 }
 
-void pushscan(int16_t scan)
+void pushkey(int16_t key) { script.push_back({key, {}, {}}); }
+
+void pushtext(std::string_view bytes)
 {
-    script.push_back({0, {}, {}});
-    script.push_back({scan, {}, {}});
+    keydecoder_t kd;
+    keyinit(kd, CS_CP437);
+    for (char c : bytes)
+        keyfeed(kd, static_cast<uint8_t>(c));
+    keytimeout(kd);
+    for (int k; (k = keynext(kd)) >= 0;) {
+        item_t i{static_cast<int16_t>(k), {}, {}};
+        if (kd.lastevent == KE_MOUSE)
+            i.mouse = kd.mouse;
+        else if (kd.lastevent == KE_PASTE)
+            i.paste = kd.pasted;
+        script.push_back(std::move(i));
+    }
 }
 
-void pushtext(std::string_view cp437)
-{
-    for (char c : cp437)
-        script.push_back({static_cast<uint8_t>(c), {}, {}});
-}
-
-void pushmouse(const mouse_t &m)
-{
-    script.push_back({0, {}, {}});
-    script.push_back({SCAN_MOUSE, m, {}});
-}
+void pushmouse(const mouse_t &m) { script.push_back({KEY_MOUSE, m, {}}); }
 
 void pushclick(int row, int col)
 {
@@ -104,11 +108,7 @@ void pushwheel(int16_t button, int row, int col)
     pushmouse(m);
 }
 
-void pushpaste(std::string_view cp437)
-{
-    script.push_back({0, {}, {}});
-    script.push_back({SCAN_PASTE, {}, std::string(cp437)});
-}
+void pushpaste(std::string_view cp437) { script.push_back({KEY_PASTE, {}, std::string(cp437)}); }
 
 std::size_t keysleft() { return script.size(); }
 std::size_t keysread() { return nread; }

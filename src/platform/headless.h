@@ -24,21 +24,25 @@ struct progexit_t {
 // memory (zero bytes), cursor at 1,1 normal. `mode` is what the BIOS query answers.
 void headless_start(int16_t mode = 3);
 
-// Appends raw getch results to the script.
+// Appends getch results to the script as they are: keys as keys.h names
+// them, or any other code a test wants to hand out.
 void pushraw(std::initializer_list<int16_t> codes);
-// Appends an extended key: 0, then `scan`.
-void pushscan(int16_t scan);
-// Appends ordinary characters (CP437 bytes) one by one.
-void pushtext(std::string_view cp437);
+// Appends one key, KEY_DOWN say.
+void pushkey(int16_t key);
+// Appends what a terminal speaking CP437 sends: characters as they are and
+// keys by their sequences ("\x1b[B" is Down), through the key decoder, so
+// that what the script holds is what getch would give for those bytes. An
+// Esc at the end of the bytes is a lone Esc.
+void pushtext(std::string_view bytes);
 
-// Appends a mouse report (0, SCAN_MOUSE) carrying `m`, in video
-// coordinates; lastmouse() gives `m` once the scan code is read.
+// Appends a mouse report (KEY_MOUSE) carrying `m`, in video coordinates;
+// lastmouse() gives `m` once KEY_MOUSE is read.
 void pushmouse(const mouse_t &m);
 // A left click on (row, col): the press, then the release.
 void pushclick(int row, int col);
 // One step of the wheel: MB_WHEELUP or MB_WHEELDOWN, over (row, col).
 void pushwheel(int16_t button, int row = 10, int col = 40);
-// Appends a paste (0, SCAN_PASTE) of `cp437`; lastpaste() gives it.
+// Appends a paste (KEY_PASTE) of `cp437`; lastpaste() gives it.
 void pushpaste(std::string_view cp437);
 
 // Calls `fn` each time the program asks for a key, before the next
@@ -47,7 +51,7 @@ void pushpaste(std::string_view cp437);
 // headless_start leaves it as it is.
 void headless_onkey(void (*fn)());
 
-// Keys still waiting in the script.
+// getch results still waiting in the script.
 std::size_t keysleft();
 // Number of getch calls so far.
 std::size_t keysread();

@@ -11,82 +11,82 @@ namespace {
 // What every terminal of the VT220 line sends alike: the arrows in both
 // cursor-key modes, the six editing keys' tilde codes and F5 to F12.
 constexpr keyseq_t vt220keys[] = {
-    {"\033[A", SCAN_UP, true},    {"\033[B", SCAN_DOWN, true},  {"\033[C", SCAN_RIGHT, true},
-    {"\033[D", SCAN_LEFT, true},  {"\033OA", SCAN_UP, true},    {"\033OB", SCAN_DOWN, true},
-    {"\033OC", SCAN_RIGHT, true}, {"\033OD", SCAN_LEFT, true},  {"\033[2~", SCAN_INS, true},
-    {"\033[3~", SCAN_DEL, true},  {"\033[5~", SCAN_PGUP, true}, {"\033[6~", SCAN_PGDN, true},
-    {"\033[15~", SCAN_F5, true},  {"\033[17~", SCAN_F6, true},  {"\033[18~", SCAN_F7, true},
-    {"\033[19~", SCAN_F8, true},  {"\033[20~", SCAN_F9, true},  {"\033[21~", SCAN_F10, true},
-    {"\033[23~", SCAN_F11, true}, {"\033[24~", SCAN_F12, true}, {"\033[Z", SCAN_BACKTAB, true},
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT},
+    {"\033[D", KEY_LEFT},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+    {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},  {"\033[2~", KEY_INS},
+    {"\033[3~", KEY_DEL},  {"\033[5~", KEY_PGUP}, {"\033[6~", KEY_PGDN},
+    {"\033[15~", KEY_F5},  {"\033[17~", KEY_F6},  {"\033[18~", KEY_F7},
+    {"\033[19~", KEY_F8},  {"\033[20~", KEY_F9},  {"\033[21~", KEY_F10},
+    {"\033[23~", KEY_F11}, {"\033[24~", KEY_F12}, {"\033[Z", KEY_BACKTAB},
 };
 
 // Current xterm, and VTE (GNOME Terminal and its kin), which copies it.
 constexpr keyseq_t xtermkeys[] = {
-    {"\033OP", SCAN_F1, true},    {"\033OQ", SCAN_F2, true},    {"\033OR", SCAN_F3, true},
-    {"\033OS", SCAN_F4, true},    {"\033[H", SCAN_HOME, true},  {"\033[F", SCAN_END, true},
-    {"\033OH", SCAN_HOME, true},  {"\033OF", SCAN_END, true},   {"\033[E", SCAN_CENTER, true},
-    {"\033OE", SCAN_CENTER, true},
+    {"\033OP", KEY_F1},    {"\033OQ", KEY_F2},    {"\033OR", KEY_F3},
+    {"\033OS", KEY_F4},    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},
+    {"\033OH", KEY_HOME},  {"\033OF", KEY_END},   {"\033[E", KEY_CENTER},
+    {"\033OE", KEY_CENTER},
 };
 
 // The tilde codes of F1 to F4 (X11R6 xterm, rxvt, PuTTY's default mode).
 constexpr keyseq_t tildefkeys[] = {
-    {"\033[11~", SCAN_F1, true}, {"\033[12~", SCAN_F2, true}, {"\033[13~", SCAN_F3, true},
-    {"\033[14~", SCAN_F4, true},
+    {"\033[11~", KEY_F1}, {"\033[12~", KEY_F2}, {"\033[13~", KEY_F3},
+    {"\033[14~", KEY_F4},
 };
 
 // Home and End as the VT220 numbers them (X11R6 xterm, screen, tmux,
 // PuTTY, the Linux console).
 constexpr keyseq_t tildehomekeys[] = {
-    {"\033[1~", SCAN_HOME, true},
-    {"\033[4~", SCAN_END, true},
+    {"\033[1~", KEY_HOME},
+    {"\033[4~", KEY_END},
 };
 
 // The VT220's F11 to F20, which rxvt and the Linux console send for
 // Shift-F1 to Shift-F10; F11 and F12 themselves are among the common keys.
 constexpr keyseq_t vt220shiftkeys[] = {
-    {"\033[25~", 0x56, true}, {"\033[26~", 0x57, true}, {"\033[28~", 0x58, true}, {"\033[29~", 0x59, true},
-    {"\033[31~", 0x5A, true}, {"\033[32~", 0x5B, true}, {"\033[33~", 0x5C, true}, {"\033[34~", 0x5D, true},
+    {"\033[25~", keywith(KEY_F3, KEY_SHIFT)}, {"\033[26~", keywith(KEY_F4, KEY_SHIFT)}, {"\033[28~", keywith(KEY_F5, KEY_SHIFT)}, {"\033[29~", keywith(KEY_F6, KEY_SHIFT)},
+    {"\033[31~", keywith(KEY_F7, KEY_SHIFT)}, {"\033[32~", keywith(KEY_F8, KEY_SHIFT)}, {"\033[33~", keywith(KEY_F9, KEY_SHIFT)}, {"\033[34~", keywith(KEY_F10, KEY_SHIFT)},
 };
 
 // rxvt and urxvt, which mark Shift, Ctrl and Ctrl-Shift on the tilde keys
 // with a last byte of $, ^ and @ (decoded with the modifiers); Shift-arrows
 // act as arrows, as the PC's grey arrows do with Shift.
 constexpr keyseq_t rxvtkeys[] = {
-    {"\033[7~", SCAN_HOME, true}, {"\033[8~", SCAN_END, true},
-    {"\033[a", SCAN_UP, true},   {"\033[b", SCAN_DOWN, true},  {"\033[c", SCAN_RIGHT, true},
-    {"\033[d", SCAN_LEFT, true}, {"\033Oa", 0x8D, true},       {"\033Ob", 0x91, true},
-    {"\033Oc", 0x74, true},      {"\033Od", 0x73, true},
+    {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+    {"\033[a", KEY_UP},   {"\033[b", KEY_DOWN},  {"\033[c", KEY_RIGHT},
+    {"\033[d", KEY_LEFT}, {"\033Oa", keywith(KEY_UP, KEY_CTRL)},       {"\033Ob", keywith(KEY_DOWN, KEY_CTRL)},
+    {"\033Oc", keywith(KEY_RIGHT, KEY_CTRL)},      {"\033Od", keywith(KEY_LEFT, KEY_CTRL)},
 };
 
 // GNU screen and tmux: F1 to F4 as xterm's, Home and End as the VT220's.
 constexpr keyseq_t screenkeys[] = {
-    {"\033OP", SCAN_F1, true}, {"\033OQ", SCAN_F2, true}, {"\033OR", SCAN_F3, true}, {"\033OS", SCAN_F4, true},
+    {"\033OP", KEY_F1}, {"\033OQ", KEY_F2}, {"\033OR", KEY_F3}, {"\033OS", KEY_F4},
 };
 
 // PuTTY's VT100+ mode, where F1 to F12 are SS3 P to SS3 [. Its default
 // mode is the tilde codes, its Linux mode the Linux console's, its Xterm
 // R6 and VT400 modes xterm's.
 constexpr keyseq_t puttykeys[] = {
-    {"\033OP", SCAN_F1, true},  {"\033OQ", SCAN_F2, true},  {"\033OR", SCAN_F3, true}, {"\033OS", SCAN_F4, true},
-    {"\033OT", SCAN_F5, true},  {"\033OU", SCAN_F6, true},  {"\033OV", SCAN_F7, true}, {"\033OW", SCAN_F8, true},
-    {"\033OX", SCAN_F9, true},  {"\033OY", SCAN_F10, true}, {"\033OZ", SCAN_F11, true}, {"\033O[", SCAN_F12, true},
+    {"\033OP", KEY_F1},  {"\033OQ", KEY_F2},  {"\033OR", KEY_F3}, {"\033OS", KEY_F4},
+    {"\033OT", KEY_F5},  {"\033OU", KEY_F6},  {"\033OV", KEY_F7}, {"\033OW", KEY_F8},
+    {"\033OX", KEY_F9},  {"\033OY", KEY_F10}, {"\033OZ", KEY_F11}, {"\033O[", KEY_F12},
 };
 
 // The Linux console's F1 to F5, its keypad 5 and its Shift-Tab.
 constexpr keyseq_t linuxkeys[] = {
-    {"\033[[A", SCAN_F1, true}, {"\033[[B", SCAN_F2, true}, {"\033[[C", SCAN_F3, true},
-    {"\033[[D", SCAN_F4, true}, {"\033[[E", SCAN_F5, true}, {"\033[G", SCAN_CENTER, true},
-    {"\033\t", SCAN_BACKTAB, true},
+    {"\033[[A", KEY_F1}, {"\033[[B", KEY_F2}, {"\033[[C", KEY_F3},
+    {"\033[[D", KEY_F4}, {"\033[[E", KEY_F5}, {"\033[G", KEY_CENTER},
+    {"\033\t", KEY_BACKTAB},
 };
 
 // The VT100 keypad in application mode, which the terminal is put in so
 // that terminfo's key strings hold: the keys still type what is on them.
 constexpr keyseq_t keypadkeys[] = {
-    {"\033Op", '0', false}, {"\033Oq", '1', false}, {"\033Or", '2', false}, {"\033Os", '3', false},
-    {"\033Ot", '4', false}, {"\033Ou", '5', false}, {"\033Ov", '6', false}, {"\033Ow", '7', false},
-    {"\033Ox", '8', false}, {"\033Oy", '9', false}, {"\033Oj", '*', false}, {"\033Ok", '+', false},
-    {"\033Ol", ',', false}, {"\033Om", '-', false}, {"\033On", '.', false}, {"\033Oo", '/', false},
-    {"\033OM", 13, false},
+    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'},
+    {"\033Ot", '4'}, {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'},
+    {"\033Ox", '8'}, {"\033Oy", '9'}, {"\033Oj", '*'}, {"\033Ok", '+'},
+    {"\033Ol", ','}, {"\033Om", '-'}, {"\033On", '.'}, {"\033Oo", '/'},
+    {"\033OM", 13},
 };
 
 constexpr keytable_t tables[] = {
@@ -94,21 +94,6 @@ constexpr keytable_t tables[] = {
     {"tilde-home", tildehomekeys}, {"vt220-shift", vt220shiftkeys}, {"rxvt", rxvtkeys},
     {"screen", screenkeys},        {"putty", puttykeys},   {"linux", linuxkeys},
     {"keypad", keypadkeys},
-};
-
-constexpr keymods_t mods[] = {
-    {SCAN_F1, 0x54, 0x5E, 0x68},        {SCAN_F2, 0x55, 0x5F, 0x69},
-    {SCAN_F3, 0x56, 0x60, 0x6A},        {SCAN_F4, 0x57, 0x61, 0x6B},
-    {SCAN_F5, 0x58, 0x62, 0x6C},        {SCAN_F6, 0x59, 0x63, 0x6D},
-    {SCAN_F7, 0x5A, 0x64, 0x6E},        {SCAN_F8, 0x5B, 0x65, 0x6F},
-    {SCAN_F9, 0x5C, 0x66, 0x70},        {SCAN_F10, 0x5D, 0x67, 0x71},
-    {SCAN_F11, 0x87, 0x89, 0x8B},       {SCAN_F12, 0x88, 0x8A, 0x8C},
-    {SCAN_HOME, SCAN_HOME, 0x77, 0x97}, {SCAN_UP, SCAN_UP, 0x8D, 0x98},
-    {SCAN_PGUP, SCAN_PGUP, 0x84, 0x99}, {SCAN_LEFT, SCAN_LEFT, 0x73, 0x9B},
-    {SCAN_CENTER, SCAN_CENTER, 0x8F, SCAN_CENTER}, {SCAN_RIGHT, SCAN_RIGHT, 0x74, 0x9D},
-    {SCAN_END, SCAN_END, 0x75, 0x9F},   {SCAN_DOWN, SCAN_DOWN, 0x91, 0xA0},
-    {SCAN_PGDN, SCAN_PGDN, 0x76, 0xA1}, {SCAN_INS, SCAN_INS, 0x92, 0xA2},
-    {SCAN_DEL, SCAN_DEL, 0x93, 0xA3},   {SCAN_BACKTAB, SCAN_BACKTAB, 0x94, 0xA5},
 };
 
 constexpr uint8_t ESC = 0x1B;
@@ -143,14 +128,15 @@ seqstate_t seqstate(std::string_view s)
     return SEQ_MORE;
 }
 
-void emit(keydecoder_t &kd, keyval_t v)
+void emit(keydecoder_t &kd, int16_t code) { kd.out.push_back(code); }
+
+// A typed character, CP437: 128..137 marked, so that none passes for a key.
+void typed(keydecoder_t &kd, int c)
 {
-    if (v.ext)
-        kd.out.push_back(0);
-    kd.out.push_back(v.code);
+    kd.out.push_back(static_cast<int16_t>(c >= KEY_F10 && c <= KEY_PGDN ? KEY_CHAR | c : c));
 }
 
-const keyval_t *findkey(const keydecoder_t &kd, std::string_view s)
+const int16_t *findkey(const keydecoder_t &kd, std::string_view s)
 {
     auto it = kd.keys.find(s);
     return it == kd.keys.end() ? nullptr : &it->second;
@@ -177,21 +163,21 @@ void loneesc(keydecoder_t &kd)
         keyfeed(kd, static_cast<uint8_t>(c));
 }
 
-int16_t modscan(int16_t base, int mod)
+// `key` with xterm's modifier parameter `mod`: 1, plus 1 for Shift, 2 for
+// Alt, 4 for Ctrl and 8 for Meta, which counts as Alt.
+int16_t modified(int16_t key, int mod)
 {
-    for (const keymods_t &m : mods) {
-        if (m.base != base)
-            continue;
-        int bits = mod - 1;
-        if (bits & (2 | 8)) // Alt or Meta
-            return m.alt;
-        if (bits & 4)
-            return m.ctrl;
-        if (bits & 1)
-            return m.shift;
-        return m.base;
-    }
-    return -1;
+    const int bits = mod - 1;
+    int16_t m = 0;
+    if (bits & (2 | 8))
+        m |= KEY_ALT;
+    if (bits & 4)
+        m |= KEY_CTRL;
+    const int16_t base = static_cast<int16_t>(key & ~KEY_MODS);
+    const bool fkey = base == KEY_F1 || base == KEY_F10 || (base >= KEY_F2 && base <= KEY_F12);
+    if ((bits & 1) && fkey)
+        m |= KEY_SHIFT;
+    return keywith(key, m);
 }
 
 // A modified key: xterm's CSI 1;m X, CSI n;m ~ and SS3 m X, and rxvt's
@@ -238,13 +224,10 @@ bool decodemodified(keydecoder_t &kd, std::string_view s)
     for (const std::string &c : cands) {
         if (c.empty())
             continue;
-        const keyval_t *v = findkey(kd, c);
-        if (!v || !v->ext)
+        const int16_t *v = findkey(kd, c);
+        if (!v || !iskey(*v))
             continue;
-        int16_t scan = modscan(v->code, mod);
-        if (scan < 0)
-            return false;
-        emit(kd, {scan, true});
+        emit(kd, modified(*v, mod));
         return true;
     }
     return false;
@@ -260,16 +243,16 @@ void plain(keydecoder_t &kd, uint8_t b, bool aftercr)
         if (aftercr) // the second half of a telnet CR LF or CR NUL
             return;
         if (b == 0)
-            emit(kd, {SCAN_NUL, true});
+            emit(kd, KEY_NUL);
         else
             kd.out.push_back(10);
     } else if (b == 0x7F || b == 0x08) {
         kd.out.push_back(8);
     } else if (b < 0x80 || kd.charset == CS_CP437) {
-        kd.out.push_back(b);
+        typed(kd, b);
     } else if (kd.charset == CS_OTHER) {
         if (kd.high[b - 0x80] > 0)
-            kd.out.push_back(kd.high[b - 0x80]);
+            typed(kd, kd.high[b - 0x80]);
     }
     // a stray byte of 0x80 and up in UTF-8 is not a character: dropped
 }
@@ -284,8 +267,8 @@ void feedutf8(keydecoder_t &kd, uint8_t b)
         keyfeed(kd, b);
         return;
     case U8_DONE:
-        if (int c = unicp437(u); c >= 0)
-            kd.out.push_back(static_cast<int16_t>(c));
+        if (int c = unitocp437(u); c >= 0)
+            typed(kd, c);
     }
 }
 
@@ -317,7 +300,7 @@ mouse_t mousereport(int cb, int x, int y, bool release)
 void emitmouse(keydecoder_t &kd, const mouse_t &m)
 {
     kd.mice.push_back(m);
-    emit(kd, {SCAN_MOUSE, true});
+    emit(kd, KEY_MOUSE);
 }
 
 // xterm's SGR form, CSI < button ; column ; row M (press) or m (release).
@@ -385,7 +368,7 @@ void pasteutf8(keydecoder_t &kd, uint8_t b)
         pastebyte(kd, b);
         return;
     case U8_DONE:
-        if (int cp = unicp437(c); cp >= 0)
+        if (int cp = unitocp437(c); cp >= 0)
             keep(kd, cp);
     }
 }
@@ -413,7 +396,7 @@ void endpaste(keydecoder_t &kd)
     }
     kd.pastes.push_back(std::move(kd.pastebuf));
     kd.pastebuf.clear();
-    emit(kd, {SCAN_PASTE, true});
+    emit(kd, KEY_PASTE);
 }
 
 // Inside a paste every byte is text until the closing bracket; an Esc
@@ -442,7 +425,6 @@ void feedpaste(keydecoder_t &kd, uint8_t b)
 } // namespace
 
 const std::span<const keytable_t> keytables = tables;
-const std::span<const keymods_t> keymods = mods;
 
 void keyinit(keydecoder_t &kd, int charset)
 {
@@ -451,16 +433,16 @@ void keyinit(keydecoder_t &kd, int charset)
     kd.high.fill(-1);
     for (const keytable_t &t : tables)
         for (const keyseq_t &k : t.keys)
-            kd.keys.emplace(std::string(k.seq), keyval_t{k.code, k.ext}); // the first table wins
+            kd.keys.emplace(std::string(k.seq), k.code); // the first table wins
 }
 
-void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code, bool ext)
+void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code)
 {
     if (seq.size() < 2 || seq[0] != '\033' || seq.size() > MAXSEQ)
         return;
-    if (ext && (code == SCAN_MOUSE || code == SCAN_PASTE)) // the decoder's own, with details kept aside
+    if (code == KEY_MOUSE || code == KEY_PASTE) // the decoder's own, with details kept aside
         return;
-    kd.keys.insert_or_assign(std::string(seq), keyval_t{code, ext});
+    kd.keys.insert_or_assign(std::string(seq), code);
 }
 
 void keyfeed(keydecoder_t &kd, uint8_t b)
@@ -500,11 +482,11 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
     }
     kd.pend += static_cast<char>(b);
     if (kd.pend.size() == 2 && b >= '0' && b <= '9') { // Esc 1 ... Esc 0: F1 ... F10
-        emit(kd, {static_cast<int16_t>(b == '0' ? SCAN_F10 : SCAN_F1 + (b - '1')), true});
+        emit(kd, b == '0' ? KEY_F10 : KEY_FN[b - '1']);
         kd.pend.clear();
         return;
     }
-    const keyval_t *v = findkey(kd, kd.pend);
+    const int16_t *v = findkey(kd, kd.pend);
     bool longer = haslonger(kd, kd.pend);
     if (v && !longer) {
         emit(kd, *v);
@@ -552,7 +534,7 @@ void keytimeout(keydecoder_t &kd)
     }
     if (kd.pend == "\033")
         kd.out.push_back(27);
-    else if (const keyval_t *v = findkey(kd, kd.pend); v && kd.pend[0] == '\033')
+    else if (const int16_t *v = findkey(kd, kd.pend); v && kd.pend[0] == '\033')
         emit(kd, *v);
     else if (kd.pend[0] == '\033' && !controlseq(kd.pend)) // the start of a key some table knows, cut short
         loneesc(kd);
@@ -580,16 +562,11 @@ int keynext(keydecoder_t &kd)
         return -1;
     int k = kd.out.front();
     kd.out.pop_front();
-    if (!kd.afterzero) {
-        kd.afterzero = k == 0; // a 0 is only ever the start of an extended key
-        return k;
-    }
-    kd.afterzero = false;
-    if (k == SCAN_MOUSE && !kd.mice.empty()) {
+    if (k == KEY_MOUSE && !kd.mice.empty()) {
         kd.mouse = kd.mice.front();
         kd.mice.pop_front();
         kd.lastevent = KE_MOUSE;
-    } else if (k == SCAN_PASTE && !kd.pastes.empty()) {
+    } else if (k == KEY_PASTE && !kd.pastes.empty()) {
         kd.pasted = std::move(kd.pastes.front());
         kd.pastes.pop_front();
         kd.lastevent = KE_PASTE;
@@ -610,7 +587,6 @@ void keyreset(keydecoder_t &kd)
     kd.pasteu8.clear();
     kd.mice.clear();
     kd.pastes.clear();
-    kd.afterzero = false;
     kd.droppaste = false;
 }
 

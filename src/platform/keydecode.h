@@ -1,10 +1,10 @@
-// Turning the bytes a terminal sends into what getch returns: ordinary
-// characters as their CP437 code, extended keys as 0 followed by the PC
-// scan code. Knows the key sequences of the common terminals; the
+// Turning the bytes a terminal sends into what getch returns, the keys of
+// keys.h: ordinary characters as their CP437 code, every other key as its
+// own code. Knows the key sequences of the common terminals; the
 // terminal's own terminfo strings are added on top at start. Mouse
 // reports (xterm's SGR form, and the old form of terminals that lack it)
-// and bracketed pastes come out as 0 and SCAN_MOUSE or SCAN_PASTE, with
-// their details kept aside, so that neither can ever act as typed keys.
+// and bracketed pastes come out as KEY_MOUSE or KEY_PASTE, with their
+// details kept aside, so that neither can ever act as typed keys.
 //
 // Esc followed by a digit, together (Alt and the digit) or within the Esc
 // delay, is the function key of that number: Esc 1 ... Esc 9 are F1 ... F9
@@ -29,17 +29,10 @@
 #include <string>
 #include <string_view>
 
-// Scan codes of extended keys the screens never use but a terminal sends.
-constexpr int16_t SCAN_NUL = 0x03;     // Ctrl-@ (a 0 byte)
-constexpr int16_t SCAN_BACKTAB = 0x0F; // Shift-Tab
-constexpr int16_t SCAN_CENTER = 0x4C;  // keypad 5 with NumLock off
-
-// One sequence a terminal sends for a key, and the getch result for it:
-// 0 then `code` when `ext`, else the character `code`.
+// One sequence a terminal sends for a key, and the key's code.
 struct keyseq_t {
     std::string_view seq;
     int16_t code;
-    bool ext;
 };
 
 // A group of built-in sequences that some of the terminals send.
@@ -48,18 +41,6 @@ struct keytable_t {
     std::span<const keyseq_t> keys;
 };
 extern const std::span<const keytable_t> keytables;
-
-// Scan codes of a key with Shift, Ctrl and Alt held, as the PC keyboard
-// BIOS gives them.
-struct keymods_t {
-    int16_t base, shift, ctrl, alt;
-};
-extern const std::span<const keymods_t> keymods;
-
-struct keyval_t {
-    int16_t code;
-    bool ext;
-};
 
 // Characters of one paste that are kept; the rest is read and dropped.
 constexpr std::size_t PASTEMAX = 1024;
@@ -73,11 +54,11 @@ constexpr int PASTEWAITMS = 2000;
 
 // What keynext's last result handed out.
 constexpr int KE_NONE = 0;
-constexpr int KE_MOUSE = 1; // the scan code of a mouse report: its details in `mouse`
-constexpr int KE_PASTE = 2; // the scan code of a paste: its text in `pasted`
+constexpr int KE_MOUSE = 1; // a mouse report: its details in `mouse`
+constexpr int KE_PASTE = 2; // a paste: its text in `pasted`
 
 struct keydecoder_t {
-    std::map<std::string, keyval_t, std::less<>> keys;
+    std::map<std::string, int16_t, std::less<>> keys;
     int charset = CS_UTF8; // how bytes of 0x80 and up are read
     std::array<int16_t, 128> high{}; // CS_OTHER: CP437 byte for 0x80 + i, or -1 to drop
     std::string pend;                // an escape sequence or UTF-8 character begun
@@ -94,7 +75,6 @@ struct keydecoder_t {
 
     std::deque<mouse_t> mice;        // the details of the mouse reports in `out`, in order
     std::deque<std::string> pastes;  // the texts of the pastes in `out`, in order
-    bool afterzero = false;          // keynext's last result was the 0 of an extended key
     int lastevent = KE_NONE;
     mouse_t mouse;                   // terminal coordinates, 0-based
     std::string pasted;
@@ -108,8 +88,8 @@ void keyinit(keydecoder_t &kd, int charset);
 // Adds (or replaces) one sequence; the terminal's own terminfo keys go
 // in this way. Sequences that do not start with Esc are ignored, so that
 // no terminal description can take Ctrl-E, Ctrl-F or Ctrl-P away, and so
-// are keys that would give SCAN_MOUSE or SCAN_PASTE.
-void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code, bool ext);
+// are keys that would give KEY_MOUSE or KEY_PASTE.
+void keyadd(keydecoder_t &kd, std::string_view seq, int16_t code);
 
 // Feeds one byte from the terminal.
 void keyfeed(keydecoder_t &kd, uint8_t b);
@@ -128,8 +108,7 @@ bool keywaiting(const keydecoder_t &kd);
 int keydelay(const keydecoder_t &kd, int escdelay);
 
 // The next getch result, or -1 when none is ready. Sets kd.lastevent,
-// and kd.mouse or kd.pasted, when it hands out the scan code of a mouse
-// report or a paste.
+// and kd.mouse or kd.pasted, when it hands out a mouse report or a paste.
 int keynext(keydecoder_t &kd);
 
 // Drops everything begun or ready.

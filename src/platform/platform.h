@@ -1,10 +1,12 @@
 // Our stand-in for the DOS platform: text video memory, the BIOS video-mode
-// query, the keyboard read with extended scan codes, and the console's
+// query, the keyboard read (one code per key, keys.h), and the console's
 // cursor and clear-screen operations.
 //
 // The state (video memory, cursor) lives here; a backend (a real terminal,
 // or the headless one the tests use) shows it and supplies keys.
 #pragma once
+
+#include "platform/keys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,35 +27,6 @@ uint8_t *vidptr(uint16_t seg);
 
 // BIOS interrupt 10h function 0Fh: the current video mode (7 monochrome, 3 colour).
 int16_t biosvideomode();
-
-// Scan codes that follow a 0 from getch.
-constexpr int16_t SCAN_F1 = 0x3B;
-constexpr int16_t SCAN_F2 = 0x3C;
-constexpr int16_t SCAN_F3 = 0x3D;
-constexpr int16_t SCAN_F4 = 0x3E;
-constexpr int16_t SCAN_F5 = 0x3F;
-constexpr int16_t SCAN_F6 = 0x40;
-constexpr int16_t SCAN_F7 = 0x41;
-constexpr int16_t SCAN_F8 = 0x42;
-constexpr int16_t SCAN_F9 = 0x43;
-constexpr int16_t SCAN_F10 = 0x44;
-constexpr int16_t SCAN_HOME = 0x47;
-constexpr int16_t SCAN_UP = 0x48;
-constexpr int16_t SCAN_PGUP = 0x49;
-constexpr int16_t SCAN_LEFT = 0x4B;
-constexpr int16_t SCAN_RIGHT = 0x4D;
-constexpr int16_t SCAN_END = 0x4F;
-constexpr int16_t SCAN_DOWN = 0x50;
-constexpr int16_t SCAN_PGDN = 0x51;
-constexpr int16_t SCAN_INS = 0x52;
-constexpr int16_t SCAN_DEL = 0x53;
-constexpr int16_t SCAN_F11 = 0x85;
-constexpr int16_t SCAN_F12 = 0x86;
-// Scan codes of our own, beyond every key's, for what a terminal sends
-// besides keys: a mouse report and a bracketed paste. Their details are
-// fetched with lastmouse() and lastpaste() once the scan code is read.
-constexpr int16_t SCAN_MOUSE = 0xF0;
-constexpr int16_t SCAN_PASTE = 0xF1;
 
 // Mouse buttons; the wheel reports as presses of buttons of its own.
 constexpr int16_t MB_NONE = 0; // a release or motion without a button
@@ -80,19 +53,21 @@ struct mouse_t {
     int col = -1;
 };
 
-// Reads one key without echo. An extended key arrives as 0, then its scan
-// code on the next call. Ctrl-C is an ordinary character (3). Before it
-// waits, the backend shows video memory and the cursor.
+// Reads one key without echo, as keys.h names it: a typed character, or
+// the code of any other key, of a mouse report (KEY_MOUSE) or a paste
+// (KEY_PASTE). Ctrl-C is an ordinary character (3). Before it waits, the
+// backend shows video memory and the cursor.
 int16_t getch();
 
-// The details of the mouse report and of the paste whose scan code getch
-// returned last. The paste is CP437 characters, control characters left
-// out; how much of a long paste is kept is the backend's limit.
+// The details of the mouse report and of the paste whose KEY_MOUSE or
+// KEY_PASTE getch returned last. The paste is CP437 characters, control
+// characters left out; how much of a long paste is kept is the backend's
+// limit.
 mouse_t lastmouse();
 const std::string &lastpaste();
 
-// For backends: the details of the mouse report or paste whose scan code
-// getch returns next.
+// For backends: the details of the mouse report or paste whose KEY_MOUSE
+// or KEY_PASTE getch returns next.
 void postmouse(const mouse_t &m);
 void postpaste(std::string text);
 

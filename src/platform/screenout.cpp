@@ -169,7 +169,7 @@ bool rewrite(const outstate_t &st, const outcaps_t &caps, int r, int tr, int c, 
 // Moves the cursor to video cell (r, c); the cursor is kept in terminal rows.
 void moveto(std::string &o, outstate_t &st, const outcaps_t &caps, int r, int c)
 {
-    int tr = termrow(r, st.rows);
+    int tr = videototermrow(r, st.rows);
     if (st.row == tr && st.col == c)
         return;
     if (st.col == SCR_COLS && st.row + 1 == tr && c == 0) { // the next character wraps there
@@ -288,7 +288,7 @@ void erase(std::string &o, outstate_t &st, const outcaps_t &caps, const uint8_t 
 
 } // namespace
 
-int termrow(int row, int termrows)
+int videototermrow(int row, int termrows)
 {
     if (termrows >= SCR_ROWS)
         return row;
@@ -297,7 +297,7 @@ int termrow(int row, int termrows)
     return row < SCR_LEFTOUT ? row : row - 1;
 }
 
-int videorow(int trow, int termrows)
+int termtovideorow(int trow, int termrows)
 {
     if (trow < 0 || trow >= std::min<int>(termrows, SCR_ROWS))
         return -1;
@@ -368,7 +368,7 @@ void setglyphs(outcaps_t &caps, int charset, std::string_view acsc)
     for (int b = 0; b < 256; ++b) {
         std::string &g = caps.glyph[b];
         if (charset == CS_UTF8) {
-            g = utf8(cp437glyph(static_cast<uint8_t>(b)));
+            g = unitoutf8(cp437glyph(static_cast<uint8_t>(b)));
         } else if (b >= 0x20 && b < 0x7F) {
             g = std::string(1, static_cast<char>(b));
         } else if (charset == CS_CP437 && b >= 0x80) {
@@ -470,10 +470,10 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
     }
     // Writing the bottom-right cell of a terminal that scrolls when it is
     // written would push the whole picture up a line.
-    bool bottom = termrow(SCR_ROWS - 1, st.rows) == st.rows - 1 && st.cols == SCR_COLS;
+    bool bottom = videototermrow(SCR_ROWS - 1, st.rows) == st.rows - 1 && st.cols == SCR_COLS;
     int cells = !caps.lastcell && bottom ? CELLS - 1 : CELLS;
     for (int r = 0; r < SCR_ROWS; ++r) {
-        if (termrow(r, st.rows) < 0)
+        if (videototermrow(r, st.rows) < 0)
             continue; // not on this terminal
         // Most rows are as the terminal shows them: one comparison each.
         if (st.known[r].all() && std::memcmp(&st.shown[r * SCR_COLS * 2], vid + r * SCR_COLS * 2, SCR_COLS * 2) == 0)
@@ -493,7 +493,7 @@ std::string outpresent(outstate_t &st, const outcaps_t &caps, const uint8_t *vid
         return o;
     int r = std::clamp<int>(cur.y, 1, SCR_ROWS) - 1;
     int c = std::clamp<int>(cur.x, 1, SCR_COLS) - 1;
-    if (termrow(r, st.rows) < 0) // a row the terminal leaves out: the one above it
+    if (videototermrow(r, st.rows) < 0) // a row the terminal leaves out: the one above it
         --r;
     moveto(o, st, caps, r, c);
     if (visible && st.shape != 1) {

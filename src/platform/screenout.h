@@ -66,9 +66,9 @@ constexpr int SCR_LEFTOUT = SCR_ROWS - 2;
 
 // The terminal row that shows video row `row` on a terminal of `termrows`
 // rows; -1 for the row left out.
-int termrow(int row, int termrows);
+int videototermrow(int row, int termrows);
 // The video row that terminal row `trow` shows; -1 for a row below the picture.
-int videorow(int trow, int termrows);
+int termtovideorow(int trow, int termrows);
 
 // Caps for an ANSI terminal of the xterm kind with `colours` and the
 // character set `charset` (CS_UTF8, CS_CP437 or CS_OTHER).

@@ -15,11 +15,9 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <exception>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -155,7 +153,7 @@ void passevent()
         // The cell of the picture under the pointer, as the screen is mapped
         // to this terminal's rows; -1 for none.
         mouse_t m = termstate.kd.mouse;
-        m.row = m.col >= 0 && m.col < SCR_COLS ? videorow(m.row, termstate.out.rows) : -1;
+        m.row = m.col >= 0 && m.col < SCR_COLS ? termtovideorow(m.row, termstate.out.rows) : -1;
         if (m.row < 0)
             m.col = -1;
         postmouse(m);
@@ -171,11 +169,10 @@ void passevent()
 void dropsmall()
 {
     for (;;) {
-        const bool scancode = termstate.kd.afterzero;
         int k = keynext(termstate.kd);
         if (k < 0)
             return;
-        if (!scancode && k == 3)
+        if (k == 3)
             progexit(130);
     }
 }
@@ -284,7 +281,7 @@ void highmap(locale_t loc)
         wchar_t w = 0;
         std::mbstate_t ms{};
         std::size_t n = std::mbrtowc(&w, &c, 1, &ms);
-        int cp = n == 1 ? unicp437(static_cast<char32_t>(w)) : -1;
+        int cp = n == 1 ? unitocp437(static_cast<char32_t>(w)) : -1;
         termstate.kd.high[b - 0x80] = static_cast<int16_t>(cp >= 0x80 ? cp : -1);
     }
     uselocale(prev);
@@ -320,6 +317,8 @@ bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err
     set_curterm(prev);
     return ok;
 }
+
+bool terminal_lineonly() { return noaddressing(nullptr); }
 
 void terminal_setmouse(bool on) { termstate.wantmouse = on; }
 

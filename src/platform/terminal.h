@@ -27,6 +27,10 @@ void terminal_settitle(const std::string &title);
 // Gives the terminal back as it was. Safe to call more than once.
 void terminal_stop();
 
+// Whether the terminal of $TERM cannot position the cursor ("dumb", or
+// terminfo knows it without cup), so that the editor asks line by line.
+bool terminal_lineonly();
+
 // The drawing strings of terminal type `term` (null: $TERM) for the
 // character set `charset`, as terminal_start would use them. False, with
 // the reason in `err`, when terminfo does not know the type.

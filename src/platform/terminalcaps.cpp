@@ -264,23 +264,22 @@ void addterminfokeys(keydecoder_t &kd)
     struct capkey_t {
         const char *cap;
         int16_t code;
-        bool ext;
     };
     static constexpr capkey_t capkeys[] = {
-        {"kf1", SCAN_F1, true},     {"kf2", SCAN_F2, true},       {"kf3", SCAN_F3, true},
-        {"kf4", SCAN_F4, true},     {"kf5", SCAN_F5, true},       {"kf6", SCAN_F6, true},
-        {"kf7", SCAN_F7, true},     {"kf8", SCAN_F8, true},       {"kf9", SCAN_F9, true},
-        {"kf10", SCAN_F10, true},   {"kf11", SCAN_F11, true},     {"kf12", SCAN_F12, true},
-        {"kcuu1", SCAN_UP, true},   {"kcud1", SCAN_DOWN, true},   {"kcub1", SCAN_LEFT, true},
-        {"kcuf1", SCAN_RIGHT, true}, {"khome", SCAN_HOME, true},  {"kend", SCAN_END, true},
-        {"kich1", SCAN_INS, true},  {"kdch1", SCAN_DEL, true},    {"kpp", SCAN_PGUP, true},
-        {"knp", SCAN_PGDN, true},   {"kcbt", SCAN_BACKTAB, true}, {"kb2", SCAN_CENTER, true},
-        {"kent", 13, false},        {"kbs", 8, false},
+        {"kf1", KEY_F1},     {"kf2", KEY_F2},       {"kf3", KEY_F3},
+        {"kf4", KEY_F4},     {"kf5", KEY_F5},       {"kf6", KEY_F6},
+        {"kf7", KEY_F7},     {"kf8", KEY_F8},       {"kf9", KEY_F9},
+        {"kf10", KEY_F10},   {"kf11", KEY_F11},     {"kf12", KEY_F12},
+        {"kcuu1", KEY_UP},   {"kcud1", KEY_DOWN},   {"kcub1", KEY_LEFT},
+        {"kcuf1", KEY_RIGHT}, {"khome", KEY_HOME},  {"kend", KEY_END},
+        {"kich1", KEY_INS},  {"kdch1", KEY_DEL},    {"kpp", KEY_PGUP},
+        {"knp", KEY_PGDN},   {"kcbt", KEY_BACKTAB}, {"kb2", KEY_CENTER},
+        {"kent", 13},               {"kbs", 8},
     };
     for (const capkey_t &k : capkeys) {
         char *s = tigetstr(k.cap);
         if (s && s != reinterpret_cast<char *>(-1))
-            keyadd(kd, s, k.code, k.ext);
+            keyadd(kd, s, k.code);
     }
 }
 
@@ -308,6 +307,26 @@ bool loadterm(const char *term, int fd, std::string &err)
         return false;
     }
     return true;
+}
+
+bool noaddressing(const char *term)
+{
+    const char *name = term ? term : std::getenv("TERM");
+    if (!name || !*name)
+        return false;
+    if (std::string_view(name) == "dumb")
+        return true;
+    TERMINAL *prev = set_curterm(nullptr);
+    int e = 0;
+    bool none = false;
+    if (setupterm(const_cast<char *>(name), -1, &e) == 0) {
+        none = capstr("cup").empty();
+        del_curterm(cur_term);
+    } else {
+        none = e == 1; // a hardcopy terminal
+    }
+    set_curterm(prev);
+    return none;
 }
 
 // The mode strings that switch the mouse and paste on, and off.

@@ -13,6 +13,11 @@
 // `err` why it cannot (unknown, hardcopy, no cursor addressing).
 bool loadterm(const char *term, int fd, std::string &err);
 
+// Whether `term` (null: $TERM) is "dumb" or a type terminfo knows that
+// cannot position the cursor (no cup, or a hardcopy one). The description
+// set up before is set up again after.
+bool noaddressing(const char *term);
+
 // A string capability without its padding, "" where the terminal has none;
 // a flag; a number (-1 where there is none); a capability with one or two
 // numbers expanded.

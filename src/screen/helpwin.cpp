@@ -119,8 +119,7 @@ void showhelp(const helppic_t &pic)
         int16_t c = getch();
         if (c == KEY_ENTER)
             break;
-        // The scan code of an extended key is read whatever its value.
-        if (c == 0 && getch() == SCAN_MOUSE && leftclick(lastmouse()))
+        if (c == KEY_MOUSE && leftclick(lastmouse()))
             break;
     }
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);

@@ -37,7 +37,9 @@ int keychar(int key)
 struct field_t {
     char *buff;
     int16_t row, col, len;
-    int room; // characters the field takes: len, but never past the buffer
+    int room;  // characters the field takes: len, but never past the buffer
+    int cells; // cells the text may show in: the field and the blank ones after it
+    int cap;   // characters shown before the cursor: cells, or one less where no cell follows them
     int pos;
 };
 
@@ -48,18 +50,21 @@ void setchar(const field_t &f, int i, uint8_t ch)
         vidptr(vidseg)[off] = ch;
 }
 
+// The cursor after the text, or after the end of it that shows.
 void placecursor(const field_t &f)
 {
-    int at = std::min<int>(f.pos, std::max<int16_t>(f.len, 0));
+    int at = std::min(f.pos, f.cap);
     gotoxy(static_cast<int16_t>(f.col + at + 1), static_cast<int16_t>(f.row + 1));
 }
 
-// A text longer than the field (only from a hand-edited file) shows its
-// last len characters, so that nothing is written outside the field.
+// A text too long for its cells shows its end with the cursor after it,
+// so that every Backspace changes what is seen.
 void showtail(const field_t &f)
 {
-    for (int i = 0; i < f.len; ++i)
-        setchar(f, i, static_cast<uint8_t>(f.buff[f.pos - f.len + i]));
+    for (int i = 0; i < f.cap; ++i)
+        setchar(f, i, static_cast<uint8_t>(f.buff[f.pos - f.cap + i]));
+    if (f.cap < f.cells)
+        setchar(f, f.cap, ' ');
 }
 
 void store(field_t &f, uint8_t ch)
@@ -85,8 +90,8 @@ void rubout(field_t &f)
     if (f.pos == 0)
         return;
     --f.pos;
-    if (f.pos >= f.len)
-        showtail(f); // the view scrolls back; at pos == len it is the plain text
+    if (f.pos >= f.cap)
+        showtail(f); // the view scrolls back; at pos == cap it is the plain text
     else
         setchar(f, f.pos, ' ');
     placecursor(f);
@@ -133,10 +138,11 @@ void onkey(field_t &f, int16_t type, int key)
 void finish(field_t &f)
 {
     f.buff[f.pos] = 0;
-    if (f.pos > f.len) {
-        std::string shown = *fitfield(std::string(f.buff), f.len);
-        for (int i = 0; i < f.len; ++i)
-            setchar(f, i, static_cast<uint8_t>(shown[i]));
+    if (f.pos > f.cap) {
+        // Shown whole where it fits the cells, else cut as every screen shows it.
+        std::string shown = *fitfield(std::string(f.buff), static_cast<int16_t>(f.cells));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            setchar(f, static_cast<int>(i), static_cast<uint8_t>(shown[i]));
     }
     drawbar(f.row, f.col, f.len, AT_VALUE);
     setcursortype(CURSOR_NONE);
@@ -144,16 +150,20 @@ void finish(field_t &f)
 
 } // namespace
 
-void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type)
+void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room)
 {
-    field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0};
+    field_t f{buff, row, col, std::max<int16_t>(len, 0), 0, 0, 0, 0};
     f.room = std::min<int>(f.len, BUFFLEN - 1);
+    // The text and the cursor after it stay on the row (only a test gives
+    // a field wider than the row).
+    f.cells = std::max<int>(f.len, std::min<int>(room, SCR_COLS - col));
+    f.cap = col + f.cells < SCR_COLS ? f.cells : f.cells - 1;
     f.pos = static_cast<int>(strnlen(buff, BUFFLEN - 1));
 
     placecursor(f);
     setcursortype(CURSOR_NORMAL);
     drawbar(row, col, f.len, AT_BAR);
-    if (f.pos > f.len)
+    if (f.pos > f.cap)
         showtail(f);
     for (;;) {
         setescwait(ESC_IDLE); // Esc means nothing in a field

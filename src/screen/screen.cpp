@@ -64,6 +64,26 @@ text_t fitfield(const text_t &t, int16_t len)
     return s;
 }
 
+int16_t fieldroom(const image_t &img, int16_t row, int16_t col, int16_t len)
+{
+    int16_t c = static_cast<int16_t>(col + len);
+    while (c < SCR_COLS && img[static_cast<std::size_t>((row * SCR_COLS + c) * 2)] == ' ')
+        ++c;
+    return static_cast<int16_t>(std::max<int>(len, c - col));
+}
+
+void drawvalue(const image_t &img, int16_t row, int16_t col, int16_t len, const text_t &value)
+{
+    const int16_t room = fieldroom(img, row, col, len);
+    uint8_t *v = vidptr(vidseg);
+    for (int c = col + len; c < col + room; ++c) {
+        const long off = cellofs(row, c);
+        v[off] = img[static_cast<std::size_t>(off)];
+        v[off + 1] = img[static_cast<std::size_t>(off + 1)];
+    }
+    printf_at(row, col, "%-*s", len, fitfield(value, room));
+}
+
 void helpbar(const char *str)
 {
     uint8_t *v = vidptr(vidseg);
@@ -109,15 +129,6 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 }
 
 namespace {
-struct keymap_t {
-    int16_t scan, key;
-};
-constexpr keymap_t keymap[] = {
-    {SCAN_F10, KEY_F10},   {SCAN_UP, KEY_UP},   {SCAN_LEFT, KEY_LEFT}, {SCAN_RIGHT, KEY_RIGHT},
-    {SCAN_DOWN, KEY_DOWN}, {SCAN_INS, KEY_INS}, {SCAN_DEL, KEY_DEL},   {SCAN_F1, KEY_F1},
-    {SCAN_PGUP, KEY_PGUP}, {SCAN_PGDN, KEY_PGDN}, {SCAN_HOME, KEY_HOME}, {SCAN_END, KEY_END},
-};
-
 // The key names the help texts put in brackets. "Arrows" names four
 // keys, so a click on it means none.
 struct keyname_t {
@@ -141,25 +152,18 @@ int16_t namedkey(std::string_view name)
 int16_t inkey()
 {
     for (;;) {
-        int16_t c = getch();
-        if (c != 0) {
-            if (c >= KEY_F10 && c <= KEY_PGDN)
-                return KEY_CHAR | c;
-            return c;
-        }
-        int16_t scan = getch();
-        if (scan == SCAN_MOUSE) {
+        const int16_t c = getch();
+        if (c == KEY_MOUSE) {
             mouse_t m = lastmouse();
             bool wheel = (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN) && !m.release;
             if (leftclick(m) || wheel)
                 return KEY_MOUSE;
             continue; // releases, other buttons: nothing any screen acts on
         }
-        if (scan == SCAN_PASTE)
-            return KEY_PASTE;
-        for (const auto &m : keymap)
-            if (m.scan == scan)
-                return m.key;
+        // The keys no screen acts on (F2, Ctrl-Up ...) are passed over here.
+        if (c == 0 || (c & KEY_MODS) || c > KEY_PASTE)
+            continue;
+        return c;
     }
 }
 
@@ -222,7 +226,7 @@ int16_t listmouse(int16_t &bar, int16_t hit)
     return 0;
 }
 
-void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type)
+void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room)
 {
     char buff[BUFFLEN] = "";
     if (field) {
@@ -231,6 +235,6 @@ void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t typ
         buff[n] = 0;
         field.reset();
     }
-    lineedit(buff, row, col, len, type);
+    lineedit(buff, row, col, len, type, room);
     field = std::string(buff);
 }

@@ -21,29 +21,7 @@ extern uint16_t vidseg;
 // 0xB000 when the video mode is 7 (monochrome), else 0xB800.
 uint16_t getvidseg();
 
-// Key codes of inkey. Ordinary keys give their character code.
-constexpr int16_t KEY_BS = 8;
-constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESC = 27;
-constexpr int16_t KEY_F10 = 128;
-constexpr int16_t KEY_UP = 129;
-constexpr int16_t KEY_LEFT = 130;
-constexpr int16_t KEY_RIGHT = 131;
-constexpr int16_t KEY_DOWN = 132;
-constexpr int16_t KEY_INS = 133;
-constexpr int16_t KEY_DEL = 134;
-constexpr int16_t KEY_F1 = 135;
-constexpr int16_t KEY_PGUP = 136;
-constexpr int16_t KEY_PGDN = 137;
-// A typed character whose code is 128..137 arrives as KEY_CHAR | code, so
-// that a typed é (0x82) is never taken for KEY_LEFT.
-constexpr int16_t KEY_CHAR = 0x100;
-// Keys and events beyond the ten, for the loops that want them; every
-// other loop ignores them as it ignores any key without a meaning.
-constexpr int16_t KEY_HOME = 0x200;
-constexpr int16_t KEY_END = 0x201;
-constexpr int16_t KEY_MOUSE = 0x202; // a left click or a step of the wheel: lastmouse() tells which
-constexpr int16_t KEY_PASTE = 0x203; // pasted text: lastpaste()
+// The keys inkey gives are those of platform/keys.h.
 
 // Attributes every screen uses.
 constexpr uint8_t AT_TITLE = 0x1F;
@@ -127,10 +105,22 @@ template <class... A> void printf_at(int16_t row, int16_t col, const char *forma
     printf_raw(row, col, format, printfdetail::arg(args)...);
 }
 
-// The value as it is shown in a field of `len` cells: a longer text (only
-// from a hand-edited file) is cut to len - 1 characters and a » (0xAF),
-// so it never runs into other fields. Absent stays absent.
+// The value as it is shown in `len` cells: a longer text is cut to len - 1
+// characters and a » (0xAF). Absent stays absent.
 text_t fitfield(const text_t &t, int16_t len);
+
+// The cells a value written from (row, col) into a field of `len` cells may
+// take on a screen showing `img`: the field, then every cell after it that
+// is blank in the image, up to the first that holds something or to
+// column 79. A longer value (only from a hand-edited file) runs on there
+// whole, as on the PC, but never into another entry's cells or the next row.
+int16_t fieldroom(const image_t &img, int16_t row, int16_t col, int16_t len);
+
+// A value in its field of `len` cells on a screen showing `img`: padded to
+// the field, shown whole where fieldroom has room for it, else cut with a
+// »; the cells past the field that a longer value took before get the
+// image's own back.
+void drawvalue(const image_t &img, int16_t row, int16_t col, int16_t len, const text_t &value);
 
 // Blanks row 24's characters and writes `str` there from column 1.
 void helpbar(const char *str);
@@ -146,8 +136,9 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 // Waits for one key: its character code, a KEY_ code for the ten special
 // keys and for Home and End, or KEY_CHAR | code for a typed character
 // 128..137; KEY_MOUSE for a left click or a step of the wheel, KEY_PASTE
-// for a paste. Other extended keys, and releases, drags and the other
-// buttons, are discarded. Never returns 0.
+// for a paste. The keys no screen acts on (F2 ... F9, F11, F12, keys with
+// Ctrl or Alt ...), and releases, drags and the other buttons, are
+// passed over. Never returns 0.
 int16_t inkey();
 
 // Whether `m` is the press of the left button.
@@ -178,9 +169,13 @@ constexpr std::size_t BUFFLEN = 160;
 // `len` cells at (row, col) until Enter, each character under the rule of
 // its `type` (fieldchar: a ";" or a key that is no character does nothing);
 // the new value is left in `buff`.
-// The current value must already be shown. On return the cursor is hidden
-// and the field's cells carry 0x0E.
-void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type);
+// The current value must already be shown. A text longer than the field
+// (only from a hand-edited file) runs on past it into `room` cells (the
+// fieldroom; 0: the field's own), with the cursor after it and each
+// Backspace blanking the cell it frees, as on the PC; one longer still shows
+// its end with the cursor after it. On return the cursor is hidden and the
+// field's cells carry 0x0E.
+void lineedit(char *buff, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room = 0);
 
 // The two help windows, up until Enter or a click; the covered cells come back exactly.
 void archelp();
@@ -189,4 +184,4 @@ void protohelp();
 // One edit of a text field as every screen does it: the old value into
 // the buffer, the editor, then a fresh copy of the buffer stored (an
 // empty buffer stores an empty text, not an absent one).
-void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type);
+void editfield(text_t &field, int16_t row, int16_t col, int16_t len, int16_t type, int16_t room = 0);

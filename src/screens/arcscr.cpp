@@ -70,6 +70,11 @@ constexpr int16_t LISTEND = 8; // the list's columns: number, connector, tag, up
 
 } // namespace
 
+int16_t panelroom(int16_t r)
+{
+    return fieldroom(arcimage, static_cast<int16_t>(ARCROW0 + r), ARCVALCOL, ARCVALLEN);
+}
+
 text_t &arcfield(arc_t &a, int16_t r)
 {
     if (r == 0)
@@ -85,14 +90,14 @@ void drawarcscreen()
 {
     showimage(arcimage);
     for (int16_t i = 0; i < MAX_ARCS; ++i)
-        printf_at(TAG.row + i, TAG.col, "%-*s", TAG.rule.len, fitfield(data.arcdata[i].*TAG.arctext, TAG.rule.len));
+        drawvalue(arcimage, static_cast<int16_t>(TAG.row + i), TAG.col, TAG.rule.len, data.arcdata[i].*TAG.arctext);
 }
 
 void drawarcdata(int16_t row)
 {
     arc_t &a = data.arcdata[row];
     for (int16_t r = 0; r < ARCFIELDS; ++r)
-        printf_at(ARCROW0 + r, ARCVALCOL, "%-*s", ARCVALLEN, fitfield(arcfield(a, r), ARCVALLEN));
+        drawvalue(arcimage, static_cast<int16_t>(ARCROW0 + r), ARCVALCOL, ARCVALLEN, arcfield(a, r));
 }
 
 void arcscr()
@@ -119,7 +124,8 @@ void arcscr()
             helpbar(ARCLISTHELP);
         } else if (key == KEY_ENTER) {
             helpbar(std::string(TAG.edithelp).c_str());
-            editfield(data.arcdata[e].*TAG.arctext, static_cast<int16_t>(TAG.row + e), TAG.col, TAG.rule.len, TAG.rule.type);
+            editfield(data.arcdata[e].*TAG.arctext, static_cast<int16_t>(TAG.row + e), TAG.col, TAG.rule.len, TAG.rule.type,
+                      fieldroom(arcimage, static_cast<int16_t>(TAG.row + e), TAG.col, TAG.rule.len));
             if (e == data.archives)
                 ++data.archives;
             editarc(e);

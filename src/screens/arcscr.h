@@ -18,3 +18,7 @@ constexpr const char *ARCLISTHELP = "[Arrows]:Move  [Enter]:Edit defintion  [Ins
 
 // The field shown on panel row `r` (0..18).
 text_t &arcfield(arc_t &a, int16_t r);
+
+// The cells a value on panel row `r` may take: its field, and the blank
+// cells after it (fieldroom on the archiver screen).
+int16_t panelroom(int16_t r);

@@ -90,7 +90,7 @@ void editarc(int16_t num)
         if (key == KEY_ENTER) {
             const setting_t &f = editof(e);
             helpbar(std::string(f.edithelp).c_str());
-            editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), f.col, f.rule.len, f.rule.type);
+            editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), f.col, f.rule.len, f.rule.type, panelroom(e));
             adjarc(num);
             helpbar(EDITHELP);
         } else if (key == KEY_F1) {

@@ -112,7 +112,7 @@ void drawignorescreen()
             slot.reset();
     showimage(ignoreimage);
     for (int16_t i = 0; i < MAX_IGNORES; ++i)
-        printf_at(IGNORETOP + i, SLOT.col, "%-*s", SLOT.rule.len, fitfield(data.ignore[i], SLOT.rule.len));
+        drawvalue(ignoreimage, static_cast<int16_t>(IGNORETOP + i), SLOT.col, SLOT.rule.len, data.ignore[i]);
 }
 
 void ignorescr()
@@ -126,7 +126,8 @@ void ignorescr()
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
             helpbar(std::string(SLOT.edithelp).c_str());
-            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len, SLOT.rule.type);
+            editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len, SLOT.rule.type,
+                      fieldroom(ignoreimage, static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len));
             helpbar(IGNOREHELP);
         } else if (key == KEY_F1) {
             helpwin(explaintext(KW_IGNOREFILE, e));

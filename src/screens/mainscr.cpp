@@ -117,10 +117,10 @@ constexpr image_t mainpicture = makeimage(
         {22, 43, 1, ARROW},
     });
 
-// The labels of the settings, right-aligned to end before the connectors.
-// The door to the ignore list is labelled as its setting is.
+// The door to the ignore list, labelled as its setting is.
 constexpr int16_t IGNOREDOOR = 21;
 
+// A label right-aligned to end before the connectors.
 constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
 {
     const int col = LABELRUN - static_cast<int>(label.size());
@@ -128,6 +128,7 @@ constexpr void putlabel(image_t &img, int16_t row, std::string_view label)
         img[static_cast<std::size_t>((row * 80 + col + static_cast<int>(i)) * 2)] = static_cast<uint8_t>(label[i]);
 }
 
+// The picture with the labels of the settings on it.
 constexpr image_t withlabels(image_t img)
 {
     for (keyid_t k : MAINVIEW)
@@ -189,7 +190,8 @@ void act(const mainentry_t &e)
         editwait(*st);
     } else {
         helpbar(std::string(st->edithelp).c_str());
-        editfield(data.*st->text, st->row, st->col, st->rule.len, st->rule.type);
+        editfield(data.*st->text, st->row, st->col, st->rule.len, st->rule.type,
+                  fieldroom(mainimage, st->row, st->col, st->rule.len));
         helpbar(MAINHELP);
         return; // the field shows what the editor left there
     }
@@ -209,7 +211,7 @@ void drawmain()
         else if (st.kind == VK_WAIT)
             printf_at(st.row, st.col, "%d", data.*st.number);
         else
-            printf_at(st.row, st.col, "%-*s", st.rule.len, fitfield(data.*st.text, st.rule.len));
+            drawvalue(mainimage, st.row, st.col, st.rule.len, data.*st.text);
     }
 }
 

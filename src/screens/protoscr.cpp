@@ -106,6 +106,8 @@ void drawprotoscreen(int16_t page)
         int e = PAGELINES * page + r;
         printf_at(PROTOTOP + r, 0, "%2d", e + 1);
         drawbar(PROTOTOP + r, 0, 2, AT_LABEL);
+        // Column 79 stays blank: a longer line (only from a hand-edited file)
+        // is cut at the field's end.
         printf_at(PROTOTOP + r, CMDCOL, "%-*s", CMDLEN, fitfield(data.protocol[e].protocol, CMDLEN));
     }
 }
@@ -138,8 +140,8 @@ void protocolscr()
             e = static_cast<int16_t>((e + PAGELINES) % MAX_PROTOS);
         } else if (key == KEY_ENTER) {
             helpbar(std::string(LINE.edithelp).c_str());
-            editfield(data.protocol[e].protocol, static_cast<int16_t>(PROTOTOP + e % PAGELINES), CMDCOL, CMDLEN,
-                      LINE.rule.type);
+            const auto row = static_cast<int16_t>(PROTOTOP + e % PAGELINES);
+            editfield(data.protocol[e].protocol, row, CMDCOL, CMDLEN, LINE.rule.type);
             helpbar(PROTOHELP);
         } else if (key == KEY_F1) {
             helpwin(explaintext(KW_DEFINEPROTOCOL, e));

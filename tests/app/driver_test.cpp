@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "screen/msgwin.h"
+#include "platform/keydecode.h"
 #include "screen/screentest.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,16 @@ void stopcount() { ++stops; }
 
 constexpr termops_t TERM = {startok, stopcount};
 
+// Keys as a terminal speaking CP437 sends them, as getch gives them.
 void keys(const std::string &k)
 {
+    keydecoder_t kd;
+    keyinit(kd, CS_CP437);
     for (char c : k)
-        script.push_back({static_cast<uint8_t>(c), nullptr});
+        keyfeed(kd, static_cast<uint8_t>(c));
+    keytimeout(kd);
+    for (int code; (code = keynext(kd)) >= 0;)
+        script.push_back({static_cast<int16_t>(code), nullptr});
 }
 void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
 

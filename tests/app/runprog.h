@@ -1,5 +1,5 @@
 // Runs a program to its end without a terminal: standard input from
-// /dev/null, standard output and error captured, in a directory of the
+// /dev/null or a file, standard output and error captured, in a directory of the
 // test's choosing under a small clean environment.
 #pragma once
 
@@ -28,6 +28,7 @@ struct runspec_t {
     std::string path = "/usr/bin:/bin"; // its PATH
     std::string out = "";               // a file for standard output instead of capturing it
     std::vector<std::string> env = {};  // more of its environment, NAME=VALUE
+    std::string in = "/dev/null";       // the file standard input reads
 };
 
 inline ran_t runprog(const runspec_t &r)
@@ -60,7 +61,7 @@ inline ran_t runprog(const runspec_t &r)
 
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(r.in.c_str(), O_RDONLY);
         int out = open(outfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||

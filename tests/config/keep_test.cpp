@@ -292,6 +292,42 @@ TEST_F(Keep, AFileOnAnotherFileSystemIsKeptAsACopyBesideTheLink)
     EXPECT_EQ(got, "ok bak=old far\r\n mode=" + std::to_string(0620) + " far=new\r\n link=yes left=1");
 }
 
+// Each file its own series, named after it: upper case where the name is
+// one DOS could hold, else as it is.
+TEST(KeptName, EachFileHasItsOwnSeries)
+{
+    const struct {
+        const char *file;
+        int n;
+        const char *kept;
+    } cases[] = {
+        {"KOLP.CFG", 0, "KOLP.BAK"},     {"kolp.cfg", 1, "KOLP.B01"},        {"node2.cfg", 99, "NODE2.B99"},
+        {"NODE2", 0, "NODE2.BAK"},       {"my.node.cfg", 0, "my.node.BAK"},  {"verylongname.cfg", 2, "verylongname.B02"},
+        {"\xc3\x9c" "bersicht.cfg", 0, "\xc3\x9c" "bersicht.BAK"}, {"a b.cfg", 0, "a b.BAK"},
+        {".kolp", 0, ".kolp.BAK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(keptname(c.file, c.n), c.kept);
+    }
+    EXPECT_EQ(keptseries("node2.cfg"), "NODE2.BAK and NODE2.B01 to NODE2.B99");
+}
+
+// A save of node2.cfg keeps its copy in its own series, beside KOLP.CFG's.
+TEST_F(Keep, AnotherFilesCopiesTakeItsOwnNames)
+{
+    const std::string node = tmp / "node2.cfg";
+    spit(bak, "KOLP.CFG's copy\r\n");
+    spit(node, "node two; with a comment\r\n");
+    fileid_t id = idof(node);
+    saveresult_t r = savefile(node, "new\r\n", plan(id, id, true));
+    ASSERT_TRUE(confirmed(r)) << r.error;
+    EXPECT_EQ(paths(r), std::vector<std::string>{tmp / "NODE2.BAK"});
+    EXPECT_EQ(slurp(tmp / "NODE2.BAK"), "node two; with a comment\r\n");
+    EXPECT_EQ(nextkept(node), tmp / "NODE2.B01");
+    EXPECT_EQ(nextkept(cfg), b01);
+}
+
 TEST(LookId, WhatIsNoFileIsNamedAndNeverOpened)
 {
     tempdir_t tmp;

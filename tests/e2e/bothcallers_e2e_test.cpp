@@ -1,6 +1,6 @@
 // One table of save situations through both callers of the one save: the
-// editor in a terminal (F10, then Esc where a window offers to leave) and
-// --set. Both come to the same outcome, keep the same copies under the
+// editor in a terminal (F10, then Esc where a window offers to leave, F10
+// where it asks about another program's change) and --set (with --force). Both come to the same outcome, keep the same copies under the
 // same names for the same reasons, and where the editor shows a window,
 // it says what --set says, word for word.
 #include "app/cfgtexts.h"
@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct situation_t {
     bool unprivileged = false;                           // run as nobody (needs root)
     bool saved = true;                                   // the file holds the new settings after
     const char *window = "";                             // the editor's window after F10, if any
+    bool change = false; // another program rewrites the file after it was read: the editor asks, --force saves
 };
 
 void fullseries(const fs::path &dir)
@@ -61,7 +64,10 @@ const situation_t situations[] = {
     {"a read-only file", PLAIN, readonly, "", false, true, false, "Save failed"},
     {"a full series", PLAIN, fullseries, "", false, false, false, "Save failed"},
     {"a directory that cannot be synced", PLAIN, {}, "dirsync:1", false, false, true, "Save not confirmed"},
+    {"a file another program changed since it was read", PLAIN, {}, "", false, false, true, "", true},
 };
+
+const std::string THEIRS = defaultswith({{1, "BBS = Their Board"}});
 
 struct outcome_t {
     bool saved = false;
@@ -113,9 +119,24 @@ outcome_t byset(const situation_t &s)
     std::vector<std::string> args = {ZAVUZED_BIN, "--force", "--set", "Bbs=Table Board", dir.string()};
     if (s.unprivileged)
         args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    const testcommon::ran_t r =
-        testcommon::runprog({args, dir, "/usr/bin:/bin", "", s.fault.empty() ? std::vector<std::string>{}
-                                                                              : e2e::withfault(s.fault)});
+    std::string faults = s.fault;
+    std::thread other;
+    if (s.change) {
+        // Once the new text is written, before it goes in; with no exchange
+        // the save looks again, finds the change, and --force saves over it.
+        const std::string mark = (dir / "held").string();
+        faults = "holdsync:" + mark + ";noswap";
+        other = std::thread([mark, dir] {
+            for (int i = 0; i < 500 && ::access(mark.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            testcommon::spit(dir / "KOLP.CFG", THEIRS);
+            ::unlink(mark.c_str());
+        });
+    }
+    const testcommon::ran_t r = testcommon::runprog(
+        {args, dir, "/usr/bin:/bin", "", faults.empty() ? std::vector<std::string>{} : e2e::withfault(faults)});
+    if (other.joinable())
+        other.join();
     outcome_t o;
     o.saved = newsettings(dir);
     EXPECT_EQ(r.status, s.saved && s.window[0] == '\0' ? 0 : 1) << testcommon::lines(r);
@@ -160,7 +181,13 @@ outcome_t byeditor(const situation_t &s, std::string &window)
     sendtext(t, "Table Board");
     sendkeys(t, {"Enter"});
     EXPECT_TRUE(waitrow(t, 4, "Table Board")) << screen(t);
+    if (s.change)
+        testcommon::spit(dir / "KOLP.CFG", THEIRS);
     sendkeys(t, {"F10"});
+    if (s.change) {
+        EXPECT_TRUE(waitfor(t, "KOLP.CFG changed")) << screen(t);
+        sendkeys(t, {"F10"});
+    }
     if (s.window[0]) {
         EXPECT_TRUE(waitfor(t, s.window)) << screen(t);
         window = placed(windowtext(rows(t)), dir);

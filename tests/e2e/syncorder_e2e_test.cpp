@@ -1,11 +1,14 @@
 // The order of a save's syncs in the real program, recorded through the
 // fault library: a kept copy's data and its name are on disk before the
-// step that replaces the file, for the exchange, for the fallback without
-// one and for a file on another file system than its name; and a save is
+// step that replaces the file, for the exchange (the version read kept
+// first included), for the fallback without one and for a file on another
+// file system than its name; and a save is
 // confirmed only when every sync it needs succeeded, in a directory that
 // cannot be read (mode 0300) too.
+#include "app/cfgtexts.h"
 #include "app/runprog.h"
 #include "e2e/fault/fault.h"
+#include "e2e/tmuxrun.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,24 @@ size_t publish(const std::vector<std::string> &calls, const std::string &target)
     return calls.size();
 }
 
+// Where the copy `name` in `dir` was named with its data on disk: a file
+// with no name synced and then linked in, or a file made under its name and
+// then synced. calls.size() when neither is recorded.
+size_t copymade(const std::vector<std::string> &calls, const fs::path &dir, const std::string &name)
+{
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].starts_with("link /proc/self/fd/") && calls[i].ends_with(" " + name + " 0")) {
+            for (size_t j = i; j-- > 0;)
+                if (calls[j].starts_with("fsync " + dir.string() + "/#"))
+                    return i;
+            return calls.size();
+        }
+        if (calls[i] == "create " + name)
+            return find(calls, "fsync " + (dir / name).string(), i);
+    }
+    return calls.size();
+}
+
 std::string joined(const std::vector<std::string> &calls)
 {
     std::string out;
@@ -103,6 +124,7 @@ TEST_F(SyncOrder, ACopyIsOnDiskBeforeTheFileIsReplaced)
     } cases[] = {
         {"the names exchanged", "", true},
         {"no exchange: looked at, copied, renamed over", ";noswap", false},
+        {"no exchange and no file without a name: the copy made under its name", ";noswap;notmpfile", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,12 +143,50 @@ TEST_F(SyncOrder, ACopyIsOnDiskBeforeTheFileIsReplaced)
             textsynced = textsynced || got[i].starts_with("fsync " + dir.string() + "/.KOLP.CFG.tmp");
         EXPECT_TRUE(textsynced) << "the new text is on disk before it goes in\n" << joined(got);
         if (!c.exchange) {
-            const size_t copy = find(got, "fsync " + (dir / "KOLP.BAK").string());
+            const size_t copy = copymade(got, dir, "KOLP.BAK");
             EXPECT_LT(copy, in) << "the copy's data first\n" << joined(got);
             EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "then its name\n" << joined(got);
         }
         EXPECT_LT(find(got, "fsync " + dir.string(), in), got.size()) << "the directory after\n" << joined(got);
     }
+}
+
+// The version read, owed a copy, was replaced by another program before
+// F10: its copy is made first, and is on disk, data and name, before the
+// exchange.
+TEST(SyncOrderEditor, TheCopyOfTheVersionReadIsOnDiskBeforeTheExchange)
+{
+    NEED_TMUX();
+    e2e::tmuxrun_t t;
+    e2e::runopts_t o;
+    o.cfg = BADFIFTH;
+    o.waitstart = false;
+    const fs::path log = fs::temp_directory_path() / ("zavuzed-calls." + std::to_string(::getpid()));
+    o.env = e2e::withfault("record:" + log.string());
+    ASSERT_TRUE(e2e::start(t, o)) << t.err;
+    ASSERT_TRUE(e2e::waitfor(t, "Reading KOLP.CFG")) << e2e::screen(t);
+    e2e::sendkeys(t, {"Enter"});
+    ASSERT_TRUE(e2e::waitrow(t, 24, "[F10]:Save/Exit")) << e2e::screen(t);
+    spit(t.dir / "KOLP.CFG", "BBS = Their Board\r\n");
+    e2e::sendkeys(t, {"F10"});
+    ASSERT_TRUE(e2e::waitfor(t, "KOLP.CFG changed")) << e2e::screen(t);
+    e2e::sendkeys(t, {"F10"});
+    ASSERT_EQ(e2e::waitexit(t), 0) << e2e::screen(t);
+    EXPECT_EQ(readfile(t.dir / "KOLP.BAK"), BADFIFTH);
+    EXPECT_EQ(readfile(t.dir / "KOLP.B01"), "BBS = Their Board\r\n");
+    std::vector<std::string> got;
+    {
+        std::istringstream in(readfile(log).value_or(""));
+        for (std::string l; std::getline(in, l);)
+            got.push_back(l);
+    }
+    fs::remove(log);
+    const fs::path dir = fs::canonical(t.dir);
+    const size_t in = publish(got, "KOLP.CFG");
+    ASSERT_LT(in, got.size()) << joined(got);
+    const size_t copy = copymade(got, dir, "KOLP.BAK");
+    EXPECT_LT(copy, in) << joined(got);
+    EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "the copy's name before the exchange\n" << joined(got);
 }
 
 // KOLP.CFG a link to a file on another file system: the copy beside the
@@ -160,7 +220,7 @@ TEST_F(SyncOrder, ACopyBesideALinkToAnotherFileSystemIsOnDiskFirst)
     const std::vector<std::string> got = calls();
     const size_t in = publish(got, (far / "kolp.conf").string());
     ASSERT_LT(in, got.size()) << joined(got);
-    const size_t copy = find(got, "fsync " + (dir / "KOLP.BAK").string());
+    const size_t copy = copymade(got, dir, "KOLP.BAK");
     EXPECT_LT(copy, in) << joined(got);
     EXPECT_LT(find(got, "fsync " + dir.string(), copy), in) << "the copy's name before the far file goes\n"
                                                             << joined(got);

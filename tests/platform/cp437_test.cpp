@@ -82,15 +82,15 @@ TEST(Cp437, TypedCharactersMapBackToTheirBytes)
     for (int b = 0x20; b < 0x100; ++b) {
         if (b == 0x7F)
             continue;
-        EXPECT_EQ(unicp437(cp437uni[b]), b) << "byte " << b;
+        EXPECT_EQ(unitocp437(cp437uni[b]), b) << "byte " << b;
     }
     // The glyphs of the control codes never come back as control codes:
     // a typed ♣ must not insert a token as Ctrl-E would, ⌂ must not erase.
     for (int b = 1; b < 0x20; ++b)
-        EXPECT_EQ(unicp437(cp437uni[b]), -1) << "byte " << b;
-    EXPECT_EQ(unicp437(U'⌂'), -1);
+        EXPECT_EQ(unitocp437(cp437uni[b]), -1) << "byte " << b;
+    EXPECT_EQ(unitocp437(U'⌂'), -1);
     for (char32_t u : {U'\0', U'\x05', U'\x1B', U'\x7F', U'\u0080', U'\u009B', U'€', U'ő', U'😀', U'\uFFFD'})
-        EXPECT_EQ(unicp437(u), -1) << "U+" << std::hex << static_cast<unsigned>(u);
+        EXPECT_EQ(unitocp437(u), -1) << "U+" << std::hex << static_cast<unsigned>(u);
 }
 
 TEST(Cp437, FallbacksArePrintableAscii)
@@ -134,10 +134,10 @@ TEST(Cp437, BoxDrawingFallsBackToLineDrawing)
 
 TEST(Cp437, Utf8Encoding)
 {
-    EXPECT_EQ(utf8(U'A'), "A");
-    EXPECT_EQ(utf8(U'é'), "\xC3\xA9");
-    EXPECT_EQ(utf8(U'─'), "\xE2\x94\x80");
-    EXPECT_EQ(utf8(U'😀'), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(unitoutf8(U'A'), "A");
+    EXPECT_EQ(unitoutf8(U'é'), "\xC3\xA9");
+    EXPECT_EQ(unitoutf8(U'─'), "\xE2\x94\x80");
+    EXPECT_EQ(unitoutf8(U'😀'), "\xF0\x9F\x98\x80");
 }
 
 TEST(Cp437, LocaleCharsets)

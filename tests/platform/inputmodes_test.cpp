@@ -1,6 +1,6 @@
 // Mouse reporting and bracketed paste in a real terminal: the probe runs
 // in a tmux pane (a server of its own each time), asks for both, gets
-// clicks and pastes as their scan codes, and on every way out (a normal
+// clicks and pastes as KEY_MOUSE and KEY_PASTE, and on every way out (a normal
 // end, progexit, each signal, crashes, and while it waits for a bigger
 // window) switches both off again. --no-mouse leaves the mouse alone.
 #include "common/files.h"
@@ -93,9 +93,9 @@ TEST_F(InputModes, OnWhileTheProgramRunsAndOffAfterEveryEnding)
         if (!e.small) { // at the size message input is not read at all
             run(tmux("send-keys -t t -H 1b 5b 3c 30 3b 35 3b 33 4d")); // a click: ESC [ < 0 ; 5 ; 3 M
             paste("pasted text");
-            ASSERT_TRUE(waitfor([&] { return logged("key " + std::to_string(SCAN_PASTE)); }, 5000))
+            ASSERT_TRUE(waitfor([&] { return logged("key " + std::to_string(KEY_PASTE)); }, 5000))
                 << "the paste did not arrive as one: " << slurp(dir + "/log");
-            EXPECT_TRUE(logged("key " + std::to_string(SCAN_MOUSE))) << "the click did not arrive as one";
+            EXPECT_TRUE(logged("key " + std::to_string(KEY_MOUSE))) << "the click did not arrive as one";
         }
 
         if (e.key) {

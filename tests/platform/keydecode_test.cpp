@@ -52,7 +52,8 @@ codes_t burst(std::string_view bytes, bool &waiting)
     return drain(kd);
 }
 
-codes_t ext(int scan) { return {0, scan}; }
+// The getch result of `key` with `mods` held.
+codes_t key(int16_t key, int16_t mods = 0) { return {keywith(key, mods)}; }
 
 // The terminals the program is made for, as terminfo names them.
 const char *const TERMS[] = {"xterm",      "xterm-256color", "xterm-r6", "vte-256color", "gnome-256color",
@@ -65,12 +66,12 @@ struct capkey_t {
     codes_t codes;
 };
 const capkey_t CAPKEYS[] = {
-    {"kf1", ext(SCAN_F1)},     {"kf2", ext(SCAN_F2)},     {"kf3", ext(SCAN_F3)},    {"kf4", ext(SCAN_F4)},
-    {"kf5", ext(SCAN_F5)},     {"kf6", ext(SCAN_F6)},     {"kf7", ext(SCAN_F7)},    {"kf8", ext(SCAN_F8)},
-    {"kf9", ext(SCAN_F9)},     {"kf10", ext(SCAN_F10)},   {"kf11", ext(SCAN_F11)},  {"kf12", ext(SCAN_F12)},
-    {"kcuu1", ext(SCAN_UP)},   {"kcud1", ext(SCAN_DOWN)}, {"kcub1", ext(SCAN_LEFT)}, {"kcuf1", ext(SCAN_RIGHT)},
-    {"khome", ext(SCAN_HOME)}, {"kend", ext(SCAN_END)},   {"kich1", ext(SCAN_INS)}, {"kdch1", ext(SCAN_DEL)},
-    {"kpp", ext(SCAN_PGUP)},   {"knp", ext(SCAN_PGDN)},   {"kcbt", ext(SCAN_BACKTAB)},
+    {"kf1", key(KEY_F1)},     {"kf2", key(KEY_F2)},     {"kf3", key(KEY_F3)},    {"kf4", key(KEY_F4)},
+    {"kf5", key(KEY_F5)},     {"kf6", key(KEY_F6)},     {"kf7", key(KEY_F7)},    {"kf8", key(KEY_F8)},
+    {"kf9", key(KEY_F9)},     {"kf10", key(KEY_F10)},   {"kf11", key(KEY_F11)},  {"kf12", key(KEY_F12)},
+    {"kcuu1", key(KEY_UP)},   {"kcud1", key(KEY_DOWN)}, {"kcub1", key(KEY_LEFT)}, {"kcuf1", key(KEY_RIGHT)},
+    {"khome", key(KEY_HOME)}, {"kend", key(KEY_END)},   {"kich1", key(KEY_INS)}, {"kdch1", key(KEY_DEL)},
+    {"kpp", key(KEY_PGUP)},   {"knp", key(KEY_PGDN)},   {"kcbt", key(KEY_BACKTAB)},
     // Not kb2: where terminfo gives the keypad's centre in application mode
     // (\EOu, \EOr), the built-in keypad table has it type its digit.
 };
@@ -114,27 +115,27 @@ struct keycase_t {
 // on, and the keypad in application mode.
 const keycase_t terminalkeys[] = {
     // Shift-arrows act as arrows, as the PC's grey arrows do with Shift
-    {"rxvt", "\033[a", ext(SCAN_UP)},    {"rxvt", "\033[b", ext(SCAN_DOWN)},  {"rxvt", "\033[c", ext(SCAN_RIGHT)},
-    {"rxvt", "\033[d", ext(SCAN_LEFT)},  {"rxvt", "\033Oa", ext(0x8D)},       {"rxvt", "\033Ob", ext(0x91)},
-    {"rxvt", "\033Oc", ext(0x74)},       {"rxvt", "\033Od", ext(0x73)},       {"rxvt", "\033[25~", ext(0x56)},
-    {"rxvt", "\033[34~", ext(0x5D)},     {"rxvt", "\033[2$", ext(SCAN_INS)},  {"rxvt", "\033[5^", ext(0x84)},
-    {"rxvt", "\033[11^", ext(0x5E)},     {"rxvt", "\033[3@", ext(0x93)},      {"rxvt", "\033[7$", ext(SCAN_HOME)},
-    {"tmux", "\033[1;5A", ext(0x8D)},    {"tmux", "\033[1;2B", ext(SCAN_DOWN)}, {"tmux", "\033[3;5~", ext(0x93)},
-    {"linux", "\033[25~", ext(0x56)},
+    {"rxvt", "\033[a", key(KEY_UP)},    {"rxvt", "\033[b", key(KEY_DOWN)},  {"rxvt", "\033[c", key(KEY_RIGHT)},
+    {"rxvt", "\033[d", key(KEY_LEFT)},  {"rxvt", "\033Oa", key(KEY_UP, KEY_CTRL)},       {"rxvt", "\033Ob", key(KEY_DOWN, KEY_CTRL)},
+    {"rxvt", "\033Oc", key(KEY_RIGHT, KEY_CTRL)},       {"rxvt", "\033Od", key(KEY_LEFT, KEY_CTRL)},       {"rxvt", "\033[25~", key(KEY_F3, KEY_SHIFT)},
+    {"rxvt", "\033[34~", key(KEY_F10, KEY_SHIFT)},     {"rxvt", "\033[2$", key(KEY_INS)},  {"rxvt", "\033[5^", key(KEY_PGUP, KEY_CTRL)},
+    {"rxvt", "\033[11^", key(KEY_F1, KEY_CTRL)},     {"rxvt", "\033[3@", key(KEY_DEL, KEY_CTRL)},      {"rxvt", "\033[7$", key(KEY_HOME)},
+    {"tmux", "\033[1;5A", key(KEY_UP, KEY_CTRL)},    {"tmux", "\033[1;2B", key(KEY_DOWN)}, {"tmux", "\033[3;5~", key(KEY_DEL, KEY_CTRL)},
+    {"linux", "\033[25~", key(KEY_F3, KEY_SHIFT)},
 
-    // xterm's modifiers: Shift leaves the grey keys as they are, Ctrl and
-    // Alt give the PC's own codes, Meta counts as Alt.
-    {"xterm-mod", "\033[1;5A", ext(0x8D)}, {"xterm-mod", "\033[1;2B", ext(SCAN_DOWN)},
-    {"xterm-mod", "\033[1;3C", ext(0x9D)}, {"xterm-mod", "\033[1;5D", ext(0x73)},
-    {"xterm-mod", "\033[1;5H", ext(0x77)}, {"xterm-mod", "\033[1;5F", ext(0x75)},
-    {"xterm-mod", "\033[2;5~", ext(0x92)}, {"xterm-mod", "\033[3;2~", ext(SCAN_DEL)},
-    {"xterm-mod", "\033[5;5~", ext(0x84)}, {"xterm-mod", "\033[6;3~", ext(0xA1)},
-    {"xterm-mod", "\033[1;2P", ext(0x54)}, {"xterm-mod", "\033[1;5Q", ext(0x5F)},
-    {"xterm-mod", "\033[1;3R", ext(0x6A)}, {"xterm-mod", "\033[15;2~", ext(0x58)},
-    {"xterm-mod", "\033[21;5~", ext(0x67)}, {"xterm-mod", "\033[24;3~", ext(0x8C)},
-    {"xterm-mod", "\033[23;2~", ext(0x87)}, {"xterm-mod", "\033O2P", ext(0x54)},
-    {"xterm-mod", "\033O5A", ext(0x8D)},   {"xterm-mod", "\033[1;6A", ext(0x8D)},
-    {"xterm-mod", "\033[1;9A", ext(0x98)}, {"xterm-mod", "\033[1;7A", ext(0x98)},
+    // xterm's modifiers: Shift leaves the grey keys as they are and marks
+    // the function keys, Ctrl and Alt mark every key, Meta counts as Alt.
+    {"xterm-mod", "\033[1;5A", key(KEY_UP, KEY_CTRL)}, {"xterm-mod", "\033[1;2B", key(KEY_DOWN)},
+    {"xterm-mod", "\033[1;3C", key(KEY_RIGHT, KEY_ALT)}, {"xterm-mod", "\033[1;5D", key(KEY_LEFT, KEY_CTRL)},
+    {"xterm-mod", "\033[1;5H", key(KEY_HOME, KEY_CTRL)}, {"xterm-mod", "\033[1;5F", key(KEY_END, KEY_CTRL)},
+    {"xterm-mod", "\033[2;5~", key(KEY_INS, KEY_CTRL)}, {"xterm-mod", "\033[3;2~", key(KEY_DEL)},
+    {"xterm-mod", "\033[5;5~", key(KEY_PGUP, KEY_CTRL)}, {"xterm-mod", "\033[6;3~", key(KEY_PGDN, KEY_ALT)},
+    {"xterm-mod", "\033[1;2P", key(KEY_F1, KEY_SHIFT)}, {"xterm-mod", "\033[1;5Q", key(KEY_F2, KEY_CTRL)},
+    {"xterm-mod", "\033[1;3R", key(KEY_F3, KEY_ALT)}, {"xterm-mod", "\033[15;2~", key(KEY_F5, KEY_SHIFT)},
+    {"xterm-mod", "\033[21;5~", key(KEY_F10, KEY_CTRL)}, {"xterm-mod", "\033[24;3~", key(KEY_F12, KEY_ALT)},
+    {"xterm-mod", "\033[23;2~", key(KEY_F11, KEY_SHIFT)}, {"xterm-mod", "\033O2P", key(KEY_F1, KEY_SHIFT)},
+    {"xterm-mod", "\033O5A", key(KEY_UP, KEY_CTRL)},   {"xterm-mod", "\033[1;6A", key(KEY_UP, KEY_CTRL)},
+    {"xterm-mod", "\033[1;9A", key(KEY_UP, KEY_ALT)}, {"xterm-mod", "\033[1;7A", key(KEY_UP, KEY_ALT | KEY_CTRL)},
 
     {"keypad", "\033Op", {'0'}},         {"keypad", "\033Oy", {'9'}},         {"keypad", "\033Ok", {'+'}},
     {"keypad", "\033Om", {'-'}},         {"keypad", "\033On", {'.'}},         {"keypad", "\033OM", {13}},
@@ -153,7 +154,7 @@ TEST(KeyDecode, KeysInARowStayApart)
 {
     bool waiting = true;
     EXPECT_EQ(burst("\033[A\033OB\033[[Aq\033[21~", waiting),
-              (codes_t{0, SCAN_UP, 0, SCAN_DOWN, 0, SCAN_F1, 'q', 0, SCAN_F10}));
+              (codes_t{KEY_UP, KEY_DOWN, KEY_F1, 'q', KEY_F10}));
     EXPECT_FALSE(waiting);
 }
 
@@ -165,11 +166,11 @@ TEST(KeyDecode, BuiltInTablesAgreeAndNeedNoDelay)
             std::string s(k.seq);
             auto [it, fresh] = seen.emplace(s, k);
             if (!fresh) {
-                EXPECT_TRUE(it->second.code == k.code && it->second.ext == k.ext)
+                EXPECT_TRUE(it->second.code == k.code)
                     << t.name << " gives " << testing::PrintToString(s) << " another meaning";
             }
             bool waiting = true;
-            codes_t want = k.ext ? codes_t{0, k.code} : codes_t{k.code};
+            codes_t want = {k.code};
             EXPECT_EQ(burst(k.seq, waiting), want) << t.name << " " << testing::PrintToString(s);
             EXPECT_FALSE(waiting);
         }
@@ -186,31 +187,31 @@ const std::string runaway = "\033[" + std::string(40, '1');
 const timedcase_t timedcases[] = {
     {"lone Esc", {"\033"}, {27}},
     {"Esc, then a key later", {"\033", "x"}, {27, 'x'}},
-    {"Esc, then an arrow later", {"\033", "\033[A"}, {27, 0, SCAN_UP}},
+    {"Esc, then an arrow later", {"\033", "\033[A"}, {27, KEY_UP}},
     {"two lone Escs", {"\033", "\033"}, {27, 27}},
     {"Esc and a letter", {"\033x"}, {27, 'x'}},
     {"Esc and two letters", {"\033xy"}, {27, 'x', 'y'}},
     {"Esc and Enter", {"\033\r"}, {27, 13}},
     {"Esc and Backspace", {"\033\x7f"}, {27, 8}},
     {"Esc Esc", {"\033\033"}, {27, 27}},
-    {"Esc and an arrow", {"\033\033[A"}, {27, 0, SCAN_UP}},
+    {"Esc and an arrow", {"\033\033[A"}, {27, KEY_UP}},
     {"Esc [ cut short: a sequence begun", {"\033["}, {}},
     {"Esc O cut short: a sequence begun", {"\033O"}, {}},
-    {"Esc and a letter beyond ASCII", {"\033\xC3\xA9", "a"}, {27, 0x82, 'a'}},
+    {"Esc and a letter beyond ASCII", {"\033\xC3\xA9", "a"}, {27, KEY_CHAR | 0x82, 'a'}},
     {"a sequence cut short", {"\033[1;5"}, {}},
     {"an unknown tilde key", {"\033[99~"}, {}},
-    {"an unknown key, then a known one", {"\033[99~\033[A"}, {0, SCAN_UP}},
+    {"an unknown key, then a known one", {"\033[99~\033[A"}, {KEY_UP}},
     {"an unknown SS3 key", {"\033Oz"}, {}},
     {"an unknown Linux-style key", {"\033[[Z"}, {}},
     {"a terminal's answer", {"\033[?1;2c"}, {}},
-    {"a mouse report", {"\033[<0;10;5M"}, {0, SCAN_MOUSE}},
-    {"Esc and a click in the same read", {"\033\033[<0;5;6M"}, {27, 0, SCAN_MOUSE}},
-    {"Esc and an old-style click in the same read", {"\033\033[M !!"}, {27, 0, SCAN_MOUSE}},
+    {"a mouse report", {"\033[<0;10;5M"}, {KEY_MOUSE}},
+    {"Esc and a click in the same read", {"\033\033[<0;5;6M"}, {27, KEY_MOUSE}},
+    {"Esc and an old-style click in the same read", {"\033\033[M !!"}, {27, KEY_MOUSE}},
     {"a modifier on a key that has none", {"\033[1;5M"}, {}},
     {"a modifier out of range", {"\033[1;99A"}, {}},
-    {"pasted text in brackets", {"\033[200~hi\033[201~"}, {0, SCAN_PASTE}},
+    {"pasted text in brackets", {"\033[200~hi\033[201~"}, {KEY_PASTE}},
     {"a control character breaks a sequence", {"\033[1\x03"}, {3}},
-    {"Esc breaks a sequence", {"\033[\033[B"}, {0, SCAN_DOWN}},
+    {"Esc breaks a sequence", {"\033[\033[B"}, {KEY_DOWN}},
     {"a runaway sequence is dropped to its end", {runaway + "Az"}, {'z'}},
     {"a runaway sequence cut short", {runaway, "z"}, {'z'}},
 };
@@ -254,12 +255,12 @@ TEST(KeyDecode, EscAndAKeyThatBeginsNoSequenceAreTwoKeysAtOnce)
     } const cases[] = {
         {"Esc and a letter", "\033a", {27, 'a'}, false},
         {"Esc and Enter", "\033\r", {27, 13}, false},
-        {"Esc and Down", "\033\033[B", {27, 0, SCAN_DOWN}, false},
-        {"Esc and a click", "\033\033[<0;5;6M", {27, 0, SCAN_MOUSE}, false},
+        {"Esc and Down", "\033\033[B", {27, KEY_DOWN}, false},
+        {"Esc and a click", "\033\033[<0;5;6M", {27, KEY_MOUSE}, false},
         {"Esc Esc", "\033\033", {27}, true},
-        {"Esc and Tab, the Linux console's Shift-Tab", "\033\t", {0, SCAN_BACKTAB}, false},
-        {"Esc and a digit", "\0333", {0, SCAN_F3}, false},
-        {"Esc and a paste", "\033\033[200~x\033[201~", {27, 0, SCAN_PASTE}, false},
+        {"Esc and Tab, the Linux console's Shift-Tab", "\033\t", {KEY_BACKTAB}, false},
+        {"Esc and a digit", "\0333", {KEY_F3}, false},
+        {"Esc and a paste", "\033\033[200~x\033[201~", {27, KEY_PASTE}, false},
     };
     for (const burstcase_t &c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,13 +281,13 @@ const plaincase_t plaincases[] = {
     {"Enter as telnet sends it", "\r\n", {13}},
     {"Enter as telnet sends it, with NUL", std::string_view("\r\0", 2), {13}},
     {"Ctrl-J", "\n", {10}},
-    {"Ctrl-@", std::string_view("\0", 1), {0, SCAN_NUL}},
+    {"Ctrl-@", std::string_view("\0", 1), {KEY_NUL}},
     {"Backspace as DEL", "\x7f", {8}},
     {"Backspace as BS", "\b", {8}},
     {"Ctrl-C, Ctrl-E, Ctrl-F, Ctrl-P", "\x03\x05\x06\x10", {3, 5, 6, 16}},
     {"Tab, Ctrl-Z, Ctrl-backslash", "\t\x1a\x1c", {9, 26, 28}},
     {"ASCII", "aZ~ ", {'a', 'Z', '~', ' '}},
-    {"UTF-8 letters", "é ß ½", {0x82, ' ', 0xE1, ' ', 0xAB}},
+    {"UTF-8 letters, é marked as no key", "é ß ½", {KEY_CHAR | 0x82, ' ', 0xE1, ' ', 0xAB}},
     {"no-break space", "\u00A0", {0xFF}},
     {"box drawing typed", "─", {0xC4}},
     {"characters CP437 lacks", "a€b😀cő", {'a', 'b', 'c'}},
@@ -308,31 +309,31 @@ TEST(KeyDecode, OrdinaryBytesAndUtf8)
 
 TEST(KeyDecode, Cp437AndOther8BitTerminals)
 {
-    EXPECT_EQ(decode({"\x82\x9B\xFF\xC4"}, CS_CP437), (codes_t{0x82, 0x9B, 0xFF, 0xC4}));
-    EXPECT_EQ(decode({"\033\x82", "a"}, CS_CP437), (codes_t{27, 0x82, 'a'})) << "Esc and é";
-    EXPECT_EQ(decode({"\033[A\x7f"}, CS_CP437), (codes_t{0, SCAN_UP, 8}));
+    EXPECT_EQ(decode({"\x82\x9B\xFF\xC4"}, CS_CP437), (codes_t{KEY_CHAR | 0x82, 0x9B, 0xFF, 0xC4}));
+    EXPECT_EQ(decode({"\033\x82", "a"}, CS_CP437), (codes_t{27, KEY_CHAR | 0x82, 'a'})) << "Esc and é";
+    EXPECT_EQ(decode({"\033[A\x7f"}, CS_CP437), (codes_t{KEY_UP, 8}));
 
     keydecoder_t kd;
     keyinit(kd, CS_OTHER);
     kd.high[0xE9 - 0x80] = 0x82; // Latin-1 é
     feed(kd, "\xE9\xA4x");       // ¤ has no CP437 code
-    EXPECT_EQ(drain(kd), (codes_t{0x82, 'x'}));
+    EXPECT_EQ(drain(kd), (codes_t{KEY_CHAR | 0x82, 'x'}));
 }
 
 TEST(KeyDecode, TerminfoKeysOverrideAndNeverTakeControlKeys)
 {
     keydecoder_t kd;
     keyinit(kd, CS_UTF8);
-    keyadd(kd, "\033[11~", SCAN_F5, true); // this terminal's own meaning wins
-    keyadd(kd, "\005", SCAN_UP, true);     // a key string that is Ctrl-E
-    keyadd(kd, "\033[9~", 8, false);       // a Backspace that sends a sequence
-    keyadd(kd, "\033[1~X", SCAN_F2, true); // a key that begins with another one
+    keyadd(kd, "\033[11~", KEY_F5); // this terminal's own meaning wins
+    keyadd(kd, "\005", KEY_UP);     // a key string that is Ctrl-E
+    keyadd(kd, "\033[9~", 8);       // a Backspace that sends a sequence
+    keyadd(kd, "\033[1~X", KEY_F2); // a key that begins with another one
     feed(kd, "\033[11~\005\033[9~\033[1~X");
-    EXPECT_EQ(drain(kd), (codes_t{0, SCAN_F5, 5, 8, 0, SCAN_F2}));
+    EXPECT_EQ(drain(kd), (codes_t{KEY_F5, 5, 8, KEY_F2}));
     feed(kd, "\033[1~");
     EXPECT_TRUE(keywaiting(kd));
     keytimeout(kd);
-    EXPECT_EQ(drain(kd), ext(SCAN_HOME));
+    EXPECT_EQ(drain(kd), key(KEY_HOME));
 }
 
 TEST(KeyDecode, ResetDropsEverything)
@@ -347,7 +348,7 @@ TEST(KeyDecode, ResetDropsEverything)
 }
 
 // What came out: every getch result, and the details of each mouse
-// report and paste in the order their scan codes were handed out.
+// report and paste in the order they were handed out.
 struct events_t {
     codes_t codes;
     std::vector<mouse_t> mice;
@@ -414,7 +415,7 @@ TEST(KeyDecode, MouseReports)
     for (const mousecase_t &c : mousecases) {
         SCOPED_TRACE(c.what);
         events_t e = events(c.bytes);
-        EXPECT_EQ(e.codes, ext(SCAN_MOUSE));
+        EXPECT_EQ(e.codes, key(KEY_MOUSE));
         ASSERT_EQ(e.mice.size(), 1u);
         const mouse_t &m = e.mice[0];
         EXPECT_EQ(m.button, c.button);
@@ -429,7 +430,7 @@ TEST(KeyDecode, MouseReports)
 TEST(KeyDecode, MouseReportsAmongKeysKeepTheirOrder)
 {
     events_t e = events("a\033[<0;1;2M\033[A\033[<0;3;4m\033[M !!b");
-    EXPECT_EQ(e.codes, (codes_t{'a', 0, SCAN_MOUSE, 0, SCAN_UP, 0, SCAN_MOUSE, 0, SCAN_MOUSE, 'b'}));
+    EXPECT_EQ(e.codes, (codes_t{'a', KEY_MOUSE, KEY_UP, KEY_MOUSE, KEY_MOUSE, 'b'}));
     ASSERT_EQ(e.mice.size(), 3u);
     EXPECT_EQ(e.mice[0].row, 1);
     EXPECT_EQ(e.mice[1].row, 3);
@@ -464,7 +465,7 @@ TEST(KeyDecode, TheOldMouseFormTakesItsThreeBytesWhateverTheyAre)
 {
     // Bytes that would otherwise begin a sequence or a UTF-8 character.
     events_t e = events("\033[M\x20\x1B\xC3z");
-    EXPECT_EQ(e.codes, (codes_t{0, SCAN_MOUSE, 'z'}));
+    EXPECT_EQ(e.codes, (codes_t{KEY_MOUSE, 'z'}));
     ASSERT_EQ(e.mice.size(), 1u);
     EXPECT_EQ(e.mice[0].col, -1); // 0x1B is below 33: a cell it cannot tell
     EXPECT_EQ(e.mice[0].row, 0xC3 - 33);
@@ -495,7 +496,7 @@ TEST(KeyDecode, BracketedPastes)
     for (const pastecase_t &c : pastecases) {
         SCOPED_TRACE(c.what);
         events_t e = events(c.bytes, c.charset);
-        EXPECT_EQ(e.codes, ext(SCAN_PASTE));
+        EXPECT_EQ(e.codes, key(KEY_PASTE));
         ASSERT_EQ(e.pastes.size(), 1u);
         EXPECT_EQ(e.pastes[0], c.text);
     }
@@ -504,7 +505,7 @@ TEST(KeyDecode, BracketedPastes)
 TEST(KeyDecode, KeysAroundAPasteStayKeys)
 {
     events_t e = events("\r\033[200~x\ry\033[201~\r\033[B");
-    EXPECT_EQ(e.codes, (codes_t{13, 0, SCAN_PASTE, 13, 0, SCAN_DOWN}));
+    EXPECT_EQ(e.codes, (codes_t{13, KEY_PASTE, 13, KEY_DOWN}));
     EXPECT_EQ(e.pastes, std::vector<std::string>{"xy"});
 }
 
@@ -533,7 +534,7 @@ TEST(KeyDecode, APasteCutOffByTheEndOfTheInputIsStillAPaste)
     keytimeout(kd);
     EXPECT_FALSE(keywaiting(kd));
     events_t e = drainevents(kd);
-    EXPECT_EQ(e.codes, ext(SCAN_PASTE));
+    EXPECT_EQ(e.codes, key(KEY_PASTE));
     EXPECT_EQ(e.pastes, std::vector<std::string>{"abc"});
     feed(kd, "\r");
     EXPECT_EQ(drain(kd), codes_t{13}) << "typing works again";
@@ -548,7 +549,7 @@ TEST(KeyDecode, AHugePasteIsReadWholeAndKeptBounded)
     keyinit(kd, CS_UTF8);
     feed(kd, "\033[200~" + body + "\033[201~q");
     events_t e = drainevents(kd);
-    EXPECT_EQ(e.codes, (codes_t{0, SCAN_PASTE, 'q'}));
+    EXPECT_EQ(e.codes, (codes_t{KEY_PASTE, 'q'}));
     ASSERT_EQ(e.pastes.size(), 1u);
     EXPECT_EQ(e.pastes[0].size(), PASTEMAX);
     EXPECT_EQ(e.pastes[0].substr(0, 16), "line 0 [A[201lin");
@@ -570,13 +571,13 @@ TEST(KeyDecode, APasteMarkedToBeDroppedEndsWithoutAnEvent)
     feed(kd, "\033[201~\r");
     EXPECT_EQ(drain(kd), codes_t{13}) << "only what came after the paste";
     feed(kd, "\033[200~x\033[201~");
-    EXPECT_EQ(drain(kd), ext(SCAN_PASTE)) << "the next paste is a paste again";
+    EXPECT_EQ(drain(kd), key(KEY_PASTE)) << "the next paste is a paste again";
 
     keyinit(kd, CS_UTF8);
     feed(kd, "\033[2");
     keydroppaste(kd); // no paste under way: nothing to drop
     feed(kd, "1~");
-    EXPECT_EQ(drain(kd), ext(SCAN_F10));
+    EXPECT_EQ(drain(kd), key(KEY_F10));
 }
 
 // Only a lone Esc is decided by the Esc delay; the rest of a sequence
@@ -604,18 +605,18 @@ TEST(KeyDecode, ASequenceBegunWaitsLongerThanALoneEsc)
 // F10 (or F1) for itself.
 TEST(KeyDecode, EscAndADigitAreAFunctionKey)
 {
-    const int16_t scans[] = {SCAN_F10, SCAN_F1, SCAN_F2, SCAN_F3, SCAN_F4, SCAN_F5, SCAN_F6, SCAN_F7, SCAN_F8, SCAN_F9};
+    const int16_t scans[] = {KEY_F10, KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9};
     for (char d = '0'; d <= '9'; ++d) {
         SCOPED_TRACE(d);
         bool waiting = true;
-        EXPECT_EQ(burst(std::string("\033") + d, waiting), ext(scans[d - '0'])) << "Alt and the digit";
+        EXPECT_EQ(burst(std::string("\033") + d, waiting), key(scans[d - '0'])) << "Alt and the digit";
         EXPECT_FALSE(waiting);
         keydecoder_t kd;
         keyinit(kd, CS_UTF8);
         keyfeed(kd, 0x1B);
         EXPECT_EQ(keynext(kd), -1) << "an Esc alone waits";
         keyfeed(kd, static_cast<uint8_t>(d));
-        EXPECT_EQ(drain(kd), ext(scans[d - '0'])) << "the digit within the delay";
+        EXPECT_EQ(drain(kd), key(scans[d - '0'])) << "the digit within the delay";
     }
     EXPECT_EQ(decode({"\033", "1"}), (codes_t{27, '1'})) << "a digit after the delay is a digit";
 }
@@ -635,8 +636,8 @@ TEST(KeyDecode, NoTerminalKeyCanPassForAMouseReportOrAPaste)
 {
     keydecoder_t kd;
     keyinit(kd, CS_UTF8);
-    keyadd(kd, "\033[99~", SCAN_MOUSE, true);
-    keyadd(kd, "\033[98~", SCAN_PASTE, true);
+    keyadd(kd, "\033[99~", KEY_MOUSE);
+    keyadd(kd, "\033[98~", KEY_PASTE);
     feed(kd, "\033[99~\033[98~");
     EXPECT_EQ(drain(kd), codes_t{});
 }

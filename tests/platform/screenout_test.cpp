@@ -248,7 +248,7 @@ TEST(ScreenOut, GlyphsInEachCharacterSet)
     outcaps_t u = ansicaps(CL_16, CS_UTF8), p = ansicaps(CL_16, CS_CP437), o = ansicaps(CL_16, CS_OTHER);
     for (int b = 0; b < 256; ++b) {
         auto ch = static_cast<uint8_t>(b);
-        EXPECT_EQ(u.glyph[b], utf8(cp437glyph(ch))) << b;
+        EXPECT_EQ(u.glyph[b], unitoutf8(cp437glyph(ch))) << b;
         EXPECT_FALSE(u.acsglyph[b]);
         if (b >= 0x80) {
             EXPECT_EQ(p.glyph[b], std::string(1, static_cast<char>(b))) << b;

@@ -568,10 +568,10 @@ TEST_F(ProbeOnPty, RawKeysReachGetch)
         {"Ctrl-V quotes nothing", "\x16", {22}},
         {"Ctrl-E, Ctrl-F, Ctrl-P", "\x05\x06\x10", {5, 6, 16}},
         {"Backspace", "\x7f", {8}},
-        {"é", "é", {0x82}},
-        {"Up", "\033[A", {0, 0x48}},
-        {"F1", "\033OP", {0, 0x3B}},
-        {"F10", "\033[21~", {0, 0x44}},
+        {"é", "é", {KEY_CHAR | 0x82}},
+        {"Up", "\033[A", {KEY_UP}},
+        {"F1", "\033OP", {KEY_F1}},
+        {"F10", "\033[21~", {KEY_F10}},
         {"Esc and letters are Esc and the letters", "\033yz", {27, 'y', 'z'}},
     };
     for (const keycase_t &k : cases)
@@ -591,7 +591,7 @@ TEST_F(ProbeOnPty, EscDelayIsFiftyMillisecondsUnlessEscdelaySaysOtherwise)
     ASSERT_NO_FATAL_FAILURE(start("xterm-256color", "3000"));
     type("\033");
     pump(100);
-    EXPECT_EQ(typed("[A", 2), (std::vector<int>{0, 0x48})) << "a slow line's arrow key stays whole";
+    EXPECT_EQ(typed("[A", 1), (std::vector<int>{KEY_UP})) << "a slow line's arrow key stays whole";
 }
 
 TEST_F(ProbeOnPty, TooSmallShowsAMessageAndDropsKeysUntilResized)

@@ -69,7 +69,7 @@ std::string runprogram(const std::string &dir, std::function<void()> first)
     pushraw({13});
     pushtext(" New");
     pushraw({13});
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     pushraw({13});
     pushraw({27});
     atfirstkey = std::move(first);

@@ -162,47 +162,49 @@ void pushtour()
 {
     auto scans = [](int16_t scan, int n) {
         for (int i = 0; i < n; ++i)
-            pushscan(scan);
+            pushkey(scan);
     };
-    scans(SCAN_UP, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 18);
-    scans(SCAN_PGDN, 1);
-    scans(SCAN_DOWN, 18);
-    scans(SCAN_PGUP, 1);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 18);
+    scans(KEY_PGDN, 1);
+    scans(KEY_DOWN, 18);
+    scans(KEY_PGUP, 1);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 8);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 8);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
     pushraw({13, 13}); // edit the first tag unchanged, then its definition
-    scans(SCAN_DOWN, 19);
-    scans(SCAN_F10, 1);
-    scans(SCAN_DOWN, 15);
-    scans(SCAN_F10, 1);
-    scans(SCAN_UP, 1);
+    scans(KEY_DOWN, 19);
+    scans(KEY_F10, 1);
+    scans(KEY_DOWN, 15);
+    scans(KEY_F10, 1);
+    scans(KEY_UP, 1);
     pushraw({13});
-    scans(SCAN_DOWN, 10);
-    scans(SCAN_F10, 1);
-    scans(SCAN_F10, 1);
+    scans(KEY_DOWN, 10);
+    scans(KEY_F10, 1);
+    scans(KEY_F10, 1);
 }
 
 // The main screen's text fields as the sysop sees them.
+// The main screen's text values as shown, columns 28 to 79 of their rows:
+// a value runs on there whole, or is cut at column 79 with a ».
 std::string mainfields()
 {
     std::string out;
     for (int16_t row : {4, 5, 8, 9, 12, 13})
-        out += celltext(row, 28, 32) + "|";
+        out += celltext(row, 28, 52) + "|";
     return out;
 }
 std::string wantedfields()
 {
     std::string out;
     for (const text_t *t : {&data.bbs, &data.sysop, &data.temppath, &data.workpath, &data.ansimenu, &data.txtmenu}) {
-        std::string s = fitfield(*t, 32).value_or("");
-        out += s + std::string(32 - std::min<std::size_t>(32, s.size()), ' ') + "|";
+        std::string s = fitfield(*t, 52).value_or("");
+        out += s + std::string(52 - std::min<std::size_t>(52, s.size()), ' ') + "|";
     }
     return out;
 }

@@ -28,7 +28,7 @@ namespace {
 using relcheck::brokeninvariant;
 using relcheck::settingsdiff;
 
-// One storm key: the getch results that make it up.
+// One storm key: its getch result, then the details of a mouse report or a paste.
 using key_t = std::vector<int16_t>;
 
 // Kinds of key and how often each comes. Enter is frequent so that the
@@ -38,61 +38,59 @@ enum keykind_t { KK_ARROW, KK_PAGE, KK_INSDEL, KK_ENTER, KK_F1, KK_F10, KK_PRINT
                  KK_CONTROL, KK_TOKEN, KK_ESC, KK_OTHERSCAN, KK_MOUSE, KK_PASTE, KK_COUNT };
 constexpr std::array<int, KK_COUNT> weights = {30, 4, 5, 16, 2, 4, 20, 3, 2, 4, 3, 1, 1, 6, 1};
 
-// A mouse report is {0, SCAN_MOUSE, button, release, row, col}, a paste
-// {0, SCAN_PASTE, its characters...}: two getch results, the rest their details.
+// A mouse report is {KEY_MOUSE, button, release, row, col}, a paste
+// {KEY_PASTE, its characters...}: one getch result, the rest its details.
 key_t randomevent(std::mt19937 &rng, bool paste)
 {
     auto any = [&](int lo, int hi) { return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
     if (paste) {
-        key_t k = {0, SCAN_PASTE};
+        key_t k = {KEY_PASTE};
         for (int n = any(0, 3) ? any(0, 12) : any(0, 200); n > 0; --n)
             k.push_back(any(1, 255));
         return k;
     }
     constexpr int16_t buttons[] = {MB_LEFT, MB_LEFT, MB_LEFT, MB_WHEELUP, MB_WHEELDOWN, MB_RIGHT};
-    return {0, SCAN_MOUSE, buttons[any(0, 5)], any(0, 3) == 0, any(-1, 24), any(0, 79)};
+    return {KEY_MOUSE, buttons[any(0, 5)], any(0, 3) == 0, any(-1, 24), any(0, 79)};
 }
 
 void pushstormkey(const key_t &k)
 {
-    if (k.size() > 1 && k[0] == 0 && k[1] == SCAN_MOUSE)
-        pushmouse({k[2], k[3] != 0, false, 0, k[4], k[5]});
-    else if (k.size() > 1 && k[0] == 0 && k[1] == SCAN_PASTE)
-        pushpaste(std::string(k.begin() + 2, k.end()));
+    if (k[0] == KEY_MOUSE)
+        pushmouse({k[1], k[2] != 0, false, 0, k[3], k[4]});
+    else if (k[0] == KEY_PASTE)
+        pushpaste(std::string(k.begin() + 1, k.end()));
     else
-        for (int16_t c : k)
-            pushraw({c});
+        pushraw({k[0]});
 }
-
-std::size_t getchcount(const key_t &k) { return k.size() > 1 && k[0] == 0 ? 2 : k.size(); }
 
 key_t randomkey(std::mt19937 &rng)
 {
     static std::discrete_distribution<int> pick(weights.begin(), weights.end());
     auto any = [&](int lo, int hi) { return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
-    constexpr int16_t arrows[] = {SCAN_UP, SCAN_DOWN, SCAN_LEFT, SCAN_RIGHT};
+    constexpr int16_t arrows[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
     constexpr int16_t tokens[] = {5, 6, 16};
-    constexpr int16_t otherscans[] = {SCAN_F2, SCAN_F3, SCAN_F4, SCAN_F5, SCAN_F6, SCAN_F7, SCAN_F8,
-                                      SCAN_F9, SCAN_HOME, SCAN_END, SCAN_F11, SCAN_F12, 0x01, 0xFF};
+    constexpr int16_t otherkeys[] = {KEY_F2,   KEY_F3,  KEY_F4,  KEY_F5,      KEY_F6,
+                                     KEY_F7,   KEY_F8,  KEY_F9,  KEY_HOME,    KEY_END,
+                                     KEY_F11,  KEY_F12, KEY_NUL, keywith(KEY_UP, KEY_CTRL)};
     switch (pick(rng)) {
     case KK_ARROW:
-        return {0, arrows[any(0, 3)]};
+        return {arrows[any(0, 3)]};
     case KK_PAGE:
-        return {0, any(0, 1) ? SCAN_PGUP : SCAN_PGDN};
+        return {any(0, 1) ? KEY_PGUP : KEY_PGDN};
     case KK_INSDEL:
-        return {0, any(0, 1) ? SCAN_INS : SCAN_DEL};
+        return {any(0, 1) ? KEY_INS : KEY_DEL};
     case KK_ENTER:
         return {13};
     case KK_F1:
-        return {0, SCAN_F1};
+        return {KEY_F1};
     case KK_F10:
-        return {0, SCAN_F10};
+        return {KEY_F10};
     case KK_PRINT:
         return {any(32, 126)};
     case KK_HIGH:
         return {any(138, 255)};
     case KK_LOWHIGH:
-        return {any(128, 137)}; // typed characters that share codes with special keys
+        return {static_cast<int16_t>(KEY_CHAR | any(128, 137))}; // typed characters that share codes with special keys
     case KK_CONTROL:
         return {any(1, 31)};
     case KK_TOKEN:
@@ -104,20 +102,20 @@ key_t randomkey(std::mt19937 &rng)
     case KK_PASTE:
         return randomevent(rng, true);
     default:
-        return {0, otherscans[any(0, 13)]};
+        return {otherkeys[any(0, 13)]};
     }
 }
 
 std::string keyname(const key_t &k)
 {
-    static const std::map<int16_t, const char *> scans = {
-        {SCAN_UP, "Up"},     {SCAN_DOWN, "Down"}, {SCAN_LEFT, "Left"}, {SCAN_RIGHT, "Right"},
-        {SCAN_PGUP, "PgUp"}, {SCAN_PGDN, "PgDn"}, {SCAN_INS, "Ins"},   {SCAN_DEL, "Del"},
-        {SCAN_F1, "F1"},     {SCAN_F10, "F10"},   {SCAN_MOUSE, "mouse"}, {SCAN_PASTE, "paste"}};
-    if (k[0] == 0) {
-        auto it = scans.find(k[1]);
-        return it != scans.end() ? it->second : "scan" + std::to_string(k[1]);
-    }
+    static const std::map<int16_t, const char *> keys = {
+        {KEY_UP, "Up"},     {KEY_DOWN, "Down"}, {KEY_LEFT, "Left"}, {KEY_RIGHT, "Right"},
+        {KEY_PGUP, "PgUp"}, {KEY_PGDN, "PgDn"}, {KEY_INS, "Ins"},   {KEY_DEL, "Del"},
+        {KEY_F1, "F1"},     {KEY_F10, "F10"},   {KEY_MOUSE, "mouse"}, {KEY_PASTE, "paste"}};
+    if (auto it = keys.find(k[0]); it != keys.end())
+        return it->second;
+    if (k[0] > 0xFF)
+        return "key" + std::to_string(k[0]);
     if (k[0] == 13)
         return "Enter";
     if (k[0] == 27)
@@ -264,7 +262,7 @@ std::string runstorm(uint32_t seed, long count, storm_t &st)
     for (long i = 0; i < count; ++i) {
         key_t k = randomkey(rng);
         pushstormkey(k);
-        total += getchcount(k);
+        ++total; // one getch result each
         st.keys.push_back(std::move(k));
         st.ends.push_back(total);
     }

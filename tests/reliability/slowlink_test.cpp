@@ -212,6 +212,9 @@ TEST_F(Link, EscAndAKeyTypedTogetherAreEscThenTheKey)
          defaultswith({{1, "BBS = Slow Board"}, {20, "LineColor = Magenta"}})},
         {"the colour screen, Esc and Enter", tocolours, "\x1b\r", "", "", -1,
          defaultswith({{1, "BBS = Slow Board"}, {17, "BannerColor = LtMagenta"}})},
+        // A letter means nothing there either: the Enter right after it acts.
+        {"the colour screen, Esc and a letter", tocolours, "\x1bq", "\r", "", -1,
+         defaultswith({{1, "BBS = Slow Board"}, {17, "BannerColor = LtMagenta"}})},
         {"the main screen after an edit, Esc and Down", "\r Edited\r", "\x1b" + DOWN, "", "Not saved", 0, CFG},
         {"the main screen, Esc Esc", "", "\x1b\x1b", "", "Not saved", 0, CFG},
         {"a field, Esc and a", "\r", "\x1b" "a", "\r" + F10, "Saved", 0, defaultswith({{1, "BBS = Slow Boarda"}})},

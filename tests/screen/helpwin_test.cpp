@@ -87,8 +87,8 @@ TEST(Helpwin, PictureAtRowsFiveToFifteen)
 
 TEST(Helpwin, OnlyEnterClosesAndTheScreenComesBack)
 {
-    // Both bytes of an extended key are discarded, even a scan code of 13.
-    const std::string keys = "x\x1b\b" + F1 + F10 + ext(13) + "\x82" + ENTER;
+    // Every other key is discarded, a key with Ctrl too.
+    const std::string keys = "x\x1b\b" + F1 + F10 + CTRLUP + "\x82" + ENTER;
     for (const auto &h : helps) {
         SCOPED_TRACE(h.name);
         headless_start();

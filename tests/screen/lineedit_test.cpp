@@ -152,7 +152,7 @@ TEST(Lineedit, BackspaceAndLeft)
 TEST(Lineedit, KeysWithoutAMeaningAreDropped)
 {
     const std::string junk = UP + DOWN + RIGHT + INS + DEL + PGUP + PGDN + F10 + F5 + HOME +
-                             "\x1b\t\x7f\x01\x03\x0a\x1a\x1f" + ext(0);
+                             "\x1b\t\x01\x03\x0a\x1a\x1f" + std::string(1, '\0') + CTRLUP;
     for (int16_t type : {GL_TEXT, GL_UPPER, GL_PROPER, GL_ARCCMD, GL_PROTOCMD})
     {
         bool command = type == GL_ARCCMD || type == GL_PROTOCMD;
@@ -293,7 +293,7 @@ TEST(Lineedit, HelpWindowRestoresEveryCoveredCell)
         EXPECT_EQ(up.cursor.shape, CURSOR_NONE);
 
         // Closed: the field is back, highlighted, the cursor shown where it was.
-        edit_t back = runedit(c.type, 60, "ab", F1 + "x" + F5 + ext(13) + ENTER + "c");
+        edit_t back = runedit(c.type, 60, "ab", F1 + "x" + F5 + CTRLUP + ENTER + "c");
         EXPECT_EQ(back.cells, padded("abc", 60));
         EXPECT_EQ(back.attrs, std::vector<uint8_t>(60, AT_BAR));
         EXPECT_EQ(back.strays, "");

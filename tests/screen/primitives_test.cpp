@@ -251,15 +251,13 @@ TEST(Inkey, FoldsTheKeysTheScreensUse)
 {
     const inkeycase_t cases[] = {
         {"F5 is discarded", F5 + ENTER, {13}},
-        {"every other extended key is discarded",
-         F5 + ext(SCAN_F2) + ext(SCAN_F9) + ext(SCAN_F11) + ext(SCAN_F12) + ext(0) + "x",
-         {'x'}},
+        {"every other key is discarded", F5 + F2 + F9 + F11 + F12 + std::string(1, '\0') + "x", {'x'}},
         {"Home and End", HOME + END, {KEY_HOME, KEY_END}},
-        {"the scan code after a 0 is never a key of its own", ext(13) + ext(0x82) + "y", {'y'}},
+        {"a key with Ctrl, Alt or Shift is discarded", CTRLUP + "\x1b[1;3B\x1b[15;2~y", {'y'}},
         {"the ten special keys", F10 + UP + LEFT + RIGHT + DOWN + INS + DEL + F1 + PGUP + PGDN,
          {KEY_F10, KEY_UP, KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_INS, KEY_DEL, KEY_F1, KEY_PGUP, KEY_PGDN}},
-        {"ordinary keys as they are", "\b\r\x1b\x05\x06\x10\x03\x7f a\x8a\xff",
-         {8, 13, 27, 5, 6, 16, 3, 127, ' ', 'a', 0x8a, 0xff}},
+        {"ordinary keys as they are", "\b\r\x1b\x05\x06\x10\x03 a\x8a\xff",
+         {8, 13, 27, 5, 6, 16, 3, ' ', 'a', 0x8a, 0xff}},
         {"typed 128..137 are characters, not special keys", "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89",
          {KEY_CHAR | 0x80, KEY_CHAR | 0x81, KEY_CHAR | 0x82, KEY_CHAR | 0x83, KEY_CHAR | 0x84, KEY_CHAR | 0x85,
           KEY_CHAR | 0x86, KEY_CHAR | 0x87, KEY_CHAR | 0x88, KEY_CHAR | 0x89}},
@@ -276,9 +274,10 @@ TEST(Inkey, FoldsTheKeysTheScreensUse)
 TEST(Inkey, NeverReturnsZero)
 {
     headless_start();
-    pushtext(ext(0) + ext(0) + F5);
+    pushraw({0, KEY_NUL});
+    pushtext(F5);
     EXPECT_THROW(inkey(), keysout_t) << "waits on rather than report a key it does not know";
-    EXPECT_EQ(keysread(), 6u);
+    EXPECT_EQ(keysread(), 3u);
 }
 
 TEST(Editfield, StoresAFreshCopyOfTheEdit)

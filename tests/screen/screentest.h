@@ -1,4 +1,4 @@
-// Helpers for the toolkit tests: key scripts as getch bytes, and a busy
+// Helpers for the toolkit tests: key scripts as a terminal sends them, and a busy
 // screen so that any stray write shows.
 #pragma once
 
@@ -9,21 +9,26 @@
 #include <string>
 #include <vector>
 
-// getch results of the keys the tests use; an extended key is 0 + scan.
-inline std::string ext(int16_t scan) { return std::string(1, '\0') + static_cast<char>(scan); }
-inline const std::string F1 = ext(SCAN_F1);
-inline const std::string F5 = ext(SCAN_F5);
-inline const std::string F10 = ext(SCAN_F10);
-inline const std::string LEFT = ext(SCAN_LEFT);
-inline const std::string RIGHT = ext(SCAN_RIGHT);
-inline const std::string UP = ext(SCAN_UP);
-inline const std::string DOWN = ext(SCAN_DOWN);
-inline const std::string INS = ext(SCAN_INS);
-inline const std::string DEL = ext(SCAN_DEL);
-inline const std::string PGUP = ext(SCAN_PGUP);
-inline const std::string PGDN = ext(SCAN_PGDN);
-inline const std::string HOME = ext(SCAN_HOME);
-inline const std::string END = ext(SCAN_END);
+// The keys the tests use, as a terminal sends them (pushtext runs them
+// through the key decoder): the VT220's and xterm's sequences.
+inline const std::string F1 = "\x1bOP";
+inline const std::string F2 = "\x1bOQ";
+inline const std::string F5 = "\x1b[15~";
+inline const std::string F9 = "\x1b[20~";
+inline const std::string F10 = "\x1b[21~";
+inline const std::string F11 = "\x1b[23~";
+inline const std::string F12 = "\x1b[24~";
+inline const std::string LEFT = "\x1b[D";
+inline const std::string RIGHT = "\x1b[C";
+inline const std::string UP = "\x1b[A";
+inline const std::string DOWN = "\x1b[B";
+inline const std::string INS = "\x1b[2~";
+inline const std::string DEL = "\x1b[3~";
+inline const std::string PGUP = "\x1b[5~";
+inline const std::string PGDN = "\x1b[6~";
+inline const std::string HOME = "\x1b[H";
+inline const std::string END = "\x1b[F";
+inline const std::string CTRLUP = "\x1b[1;5A";
 inline const std::string BS = "\b";
 inline const std::string ENTER = "\r";
 inline const std::string CTRLE = "\x05";

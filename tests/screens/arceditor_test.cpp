@@ -38,8 +38,8 @@ void givelines(arc_t &a, int block, int n)
         c.cmd[k] = "line " + std::to_string(block) + "." + std::to_string(k);
 }
 
-// Where the editor's highlight stands after `keys` (scan codes) in slot 0.
-int stopafter(const std::array<int, 4> &lines, int16_t scan, int presses)
+// Where the editor's highlight stands after `presses` times `key` in slot 0.
+int stopafter(const std::array<int, 4> &lines, int16_t key, int presses)
 {
     headless_start();
     cleardata();
@@ -49,7 +49,7 @@ int stopafter(const std::array<int, 4> &lines, int16_t scan, int presses)
         givelines(data.arcdata[0], b, lines[b]);
     openscreen();
     for (int i = 0; i < presses; ++i)
-        pushscan(scan);
+        pushkey(key);
     if (!rununtilkeysout([] { editarc(0); }))
         return -2;
     return editcursor();
@@ -78,12 +78,12 @@ TEST_F(ArcEditor, EditorStopsFormARing)
         SCOPED_TRACE(c.name);
         const int n = static_cast<int>(c.ring.size());
         for (int k = 0; k <= n; ++k) {
-            EXPECT_EQ(stopafter(c.lines, SCAN_DOWN, k), c.ring[k % n]) << k << " x Down";
-            EXPECT_EQ(stopafter(c.lines, SCAN_UP, k), c.ring[(n - k % n) % n]) << k << " x Up";
+            EXPECT_EQ(stopafter(c.lines, KEY_DOWN, k), c.ring[k % n]) << k << " x Down";
+            EXPECT_EQ(stopafter(c.lines, KEY_UP, k), c.ring[(n - k % n) % n]) << k << " x Up";
         }
-        EXPECT_EQ(stopafter(c.lines, SCAN_RIGHT, 3), c.ring[3 % n]) << "Right";
-        EXPECT_EQ(stopafter(c.lines, SCAN_LEFT, 2), c.ring[n - 2]) << "Left";
-        EXPECT_EQ(stopafter(c.lines, SCAN_END, 1), 18) << "End";
+        EXPECT_EQ(stopafter(c.lines, KEY_RIGHT, 3), c.ring[3 % n]) << "Right";
+        EXPECT_EQ(stopafter(c.lines, KEY_LEFT, 2), c.ring[n - 2]) << "Left";
+        EXPECT_EQ(stopafter(c.lines, KEY_END, 1), 18) << "End";
     }
 }
 
@@ -91,9 +91,9 @@ TEST_F(ArcEditor, EditorIgnoresOtherKeys)
 {
     define(1);
     openscreen();
-    pushscan(SCAN_DOWN);
-    for (int16_t s : {SCAN_INS, SCAN_DEL, SCAN_PGUP, SCAN_PGDN, SCAN_F5})
-        pushscan(s);
+    pushkey(KEY_DOWN);
+    for (int16_t s : {KEY_INS, KEY_DEL, KEY_PGUP, KEY_PGDN, KEY_F5})
+        pushkey(s);
     pushraw({27, 'q'});
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
     EXPECT_EQ(editcursor(), 1);
@@ -106,9 +106,9 @@ TEST_F(ArcEditor, EditorHighlightCoversTheLabelColumnOnly)
 {
     define(1);
     openscreen();
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN); // Add line 2, a row without a label
+    pushkey(KEY_DOWN);
+    pushkey(KEY_DOWN);
+    pushkey(KEY_DOWN); // Add line 2, a row without a label
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
     EXPECT_EQ(cellattr(7, 8), 0x0F);
     for (int c = 9; c <= 16; ++c)
@@ -126,7 +126,7 @@ std::vector<int16_t> downsto(int row)
     const int stops[] = {0, 1, 2, 6, 10, 14, 18};
     std::vector<int16_t> v;
     for (int i = 0; stops[i] != row; ++i)
-        v.push_back(SCAN_DOWN);
+        v.push_back(KEY_DOWN);
     return v;
 }
 
@@ -178,7 +178,7 @@ TEST_F(ArcEditor, EachFieldEditsWithItsHelpWidthAndType)
         // While the field is edited: its help text and a bar of its width.
         startempty();
         for (int16_t s : downsto(c.row))
-            pushscan(s);
+            pushkey(s);
         pushraw({13});
         ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
         EXPECT_EQ(helptext(), padded(c.help, 79));
@@ -191,7 +191,7 @@ TEST_F(ArcEditor, EachFieldEditsWithItsHelpWidthAndType)
         // The whole edit: what is stored, and the panel after tidying.
         startempty();
         for (int16_t s : downsto(c.row))
-            pushscan(s);
+            pushkey(s);
         pushraw({13});
         pushtext(c.typed);
         pushraw({13});
@@ -215,9 +215,9 @@ TEST_F(ArcEditor, FOneOpensTheArchiveHelpInCommandLinesOnly)
         SCOPED_TRACE(c.row);
         startempty();
         for (int16_t s : downsto(c.row))
-            pushscan(s);
+            pushkey(s);
         pushraw({13});
-        pushscan(SCAN_F1);
+        pushkey(KEY_F1);
         ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
         if (c.window) {
             EXPECT_EQ(cellchar(5, 13), 0xDA);
@@ -229,14 +229,14 @@ TEST_F(ArcEditor, FOneOpensTheArchiveHelpInCommandLinesOnly)
 
     // Enter closes the window and the same line edit goes on.
     startempty();
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_DOWN);
+    pushkey(KEY_DOWN);
     pushraw({13});
     pushtext("lha a");
-    pushscan(SCAN_F1);
+    pushkey(KEY_F1);
     pushtext("xy\r");
     pushtext(" \x06\r");
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     editarc(0);
     EXPECT_EQ(data.arcdata[0].arccmd.cmd[0], "lha a [FILE]");
     EXPECT_EQ(data.arcdata[0].arccmd.lines, 1);
@@ -246,10 +246,10 @@ TEST_F(ArcEditor, ACommandGrowsOneLineAtATime)
 {
     auto firstline = [] {
         startempty();
-        pushscans(SCAN_DOWN, 2);
+        pushkeys(KEY_DOWN, 2);
         pushraw({13});
         pushtext("pkzip -a \x06\r");
-        pushscan(SCAN_DOWN);
+        pushkey(KEY_DOWN);
     };
     firstline();
     pushtext("x");
@@ -260,8 +260,8 @@ TEST_F(ArcEditor, ACommandGrowsOneLineAtATime)
     firstline();
     pushraw({13});
     pushtext("del \x06\r");
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_DOWN);
+    pushkey(KEY_DOWN);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
     const cmd_t &add = data.arcdata[0].arccmd;
@@ -286,17 +286,17 @@ TEST_F(ArcEditor, StopsFollowTheCountAfterAnEdit)
 {
     const std::string wipe = std::string(7, '\b') + "\r"; // every "line 0.k" has 8 characters
     const editstopcase_t cases[] = {
-        {"emptying line 1 of three moves the others up", 3, {SCAN_DOWN, SCAN_DOWN}, "\b" + wipe,
+        {"emptying line 1 of three moves the others up", 3, {KEY_DOWN, KEY_DOWN}, "\b" + wipe,
          {"line 0.1", "line 0.2", {}, {}}, 2, {3, 4, 6}},
-        {"emptying line 3 of three", 3, {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}, "\b" + wipe,
+        {"emptying line 3 of three", 3, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, "\b" + wipe,
          {"line 0.0", "line 0.1", {}, {}}, 4, {6}},
-        {"emptying line 4 of four makes it the free line", 4, {SCAN_UP, SCAN_UP, SCAN_UP, SCAN_UP, SCAN_UP},
+        {"emptying line 4 of four makes it the free line", 4, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP},
          "\b" + wipe, {"line 0.0", "line 0.1", "line 0.2", {}}, 5, {6}},
-        {"an empty text on the free line changes nothing", 2, {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}, "\r",
+        {"an empty text on the free line changes nothing", 2, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, "\r",
          {"line 0.0", "line 0.1", {}, {}}, 4, {6, 10}},
-        {"a fourth line fills the command", 3, {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN}, "last\r",
+        {"a fourth line fills the command", 3, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, "last\r",
          {"line 0.0", "line 0.1", "line 0.2", "last"}, 5, {6}},
-        {"the only line emptied", 1, {SCAN_DOWN, SCAN_DOWN}, "\b" + wipe, {{}, {}, {}, {}}, 2, {6}},
+        {"the only line emptied", 1, {KEY_DOWN, KEY_DOWN}, "\b" + wipe, {{}, {}, {}, {}}, 2, {6}},
     };
     for (const editstopcase_t &c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +305,7 @@ TEST_F(ArcEditor, StopsFollowTheCountAfterAnEdit)
             givelines(data.arcdata[0], 0, c.addlines);
             openscreen();
             for (int16_t s : c.before)
-                pushscan(s);
+                pushkey(s);
             pushraw({13});
             pushtext(c.keys);
         };
@@ -324,7 +324,7 @@ TEST_F(ArcEditor, StopsFollowTheCountAfterAnEdit)
 
         for (std::size_t d = 0; d < c.downs.size(); ++d) {
             edit();
-            pushscans(SCAN_DOWN, static_cast<int>(d) + 1);
+            pushkeys(KEY_DOWN, static_cast<int>(d) + 1);
             ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
             EXPECT_EQ(editcursor(), c.downs[d]) << d + 1 << " x Down";
         }
@@ -421,7 +421,7 @@ TEST_F(ArcEditor, EditingAnyFieldTidiesTheWholeDefinition)
     a.testcmd = {2, {"", "t2", {}, {}}};
     openscreen();
     pushraw({13, 13}); // Comment, kept as it was
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     editarc(0);
     EXPECT_FALSE(a.arctag.has_value());
     EXPECT_FALSE(a.ident.has_value());
@@ -438,8 +438,8 @@ TEST_F(ArcEditor, LeavingWithoutAnEditTidiesNothing)
     a.arctag = "";
     a.descr = "";
     openscreen();
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_F10);
+    pushkey(KEY_DOWN);
+    pushkey(KEY_F10);
     editarc(0);
     EXPECT_EQ(a.arctag, "");
     EXPECT_EQ(a.descr, "");
@@ -451,12 +451,12 @@ TEST_F(ArcEditor, FTenRedrawsTheArchiverScreen)
     data.arcdata[1].ident = std::string(70, 'i');
     drawarcscreen();
     drawarcdata(1);
-    pushscan(SCAN_DOWN);
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_DOWN);
+    pushkey(KEY_DOWN);
     pushraw({13});
     pushtext("arj a \x06\r");
-    pushscan(SCAN_UP);
-    pushscan(SCAN_F10);
+    pushkey(KEY_UP);
+    pushkey(KEY_F10);
     editarc(1);
     EXPECT_EQ(keysleft(), 0u);
 
@@ -494,15 +494,15 @@ TEST_F(ArcEditor, OverlongValueIsEditedWhole)
         openscreen();
         pushraw({13});
         pushtext(c.keys);
-        pushscan(SCAN_F10);
+        pushkey(KEY_F10);
         editarc(0);
         EXPECT_EQ(data.arcdata[0].descr, c.stored);
-        // Shown cut to its field; the next row and the cells after it are untouched.
-        const std::string shown = c.stored.size() > 60 ? c.stored.substr(0, 59) + "\xAF" : padded(c.stored, 60);
-        EXPECT_EQ(celltext(4, 18, 60), shown);
+        // Shown whole up to column 79, running on past the field, else cut
+        // there with a »; the next row is untouched.
+        const std::string shown = c.stored.size() > 62 ? c.stored.substr(0, 61) + "\xAF" : padded(c.stored, 62);
+        EXPECT_EQ(celltext(4, 18, 62), shown);
         EXPECT_EQ(celltext(5, 18, 60), padded("ident T01", 60));
-        EXPECT_EQ(celltext(4, 78, 2), "  ");
-        EXPECT_EQ(cellattr(4, 78), 0x0F);
+        EXPECT_EQ(celltext(5, 0, 18), " 2\xB4      Identify\xB4");
     }
 }
 

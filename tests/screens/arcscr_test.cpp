@@ -113,7 +113,7 @@ TEST_F(ArcScreen, ImageMatchesTheTableByteForByte)
 TEST_F(ArcScreen, EntryDrawsPanelOfSlotOneAndTheListHelp)
 {
     define(2);
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     arcscr();
     EXPECT_EQ(helptext(), padded(LISTHELP, 79));
     EXPECT_EQ(celltext(4, 18, 60), padded("descr T01", 60));
@@ -147,17 +147,18 @@ TEST_F(ArcScreen, TagColumnShowsAllFifteenSlots)
 
 // Values longer than their field come only from a hand-edited file; they
 // are cut with a » and must leave the cells around them alone.
-TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
+TEST_F(ArcScreen, OverlongValuesRunOnToColumn79AndNoFurther)
 {
     struct lencase {
         std::size_t len;
-        std::string shown; // of a text of `len` x's
+        std::string shown; // of a text of `len` x's, in columns 18..79
     };
     const lencase cases[] = {
-        {59, std::string(59, 'x') + ' '},
-        {60, std::string(60, 'x')},
-        {61, std::string(59, 'x') + '\xAF'},
-        {159, std::string(59, 'x') + '\xAF'},
+        {59, std::string(59, 'x') + "   "},
+        {60, std::string(60, 'x') + "  "},
+        {62, std::string(62, 'x')},
+        {63, std::string(61, 'x') + '\xAF'},
+        {159, std::string(61, 'x') + '\xAF'},
     };
     for (const lencase &c : cases) {
         restart(1);
@@ -166,11 +167,12 @@ TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
         data.arcdata[0].createsext = std::string(c.len, 'x');
         drawarcscreen();
         drawarcdata(0);
-        EXPECT_EQ(celltext(4, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(6, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(22, 18, 60), c.shown) << c.len;
-        EXPECT_EQ(celltext(4, 78, 2), "  ") << c.len;
-        EXPECT_EQ(cellattr(4, 78), 0x0F) << c.len;
+        EXPECT_EQ(celltext(4, 18, 62), c.shown) << c.len;
+        EXPECT_EQ(celltext(6, 18, 62), c.shown) << c.len;
+        EXPECT_EQ(celltext(22, 18, 62), c.shown) << c.len;
+        if (c.len <= 60) {
+            EXPECT_EQ(cellattr(4, 78), 0x0F) << c.len;
+        }
         EXPECT_EQ(celltext(5, 0, 18), " 2\xB4      Identify\xB4") << c.len;
         EXPECT_EQ(celltext(5, 18, 60), padded("ident T01", 60)) << c.len;
         EXPECT_EQ(celltext(7, 0, 18), " 4\xB4              \xB3") << c.len;
@@ -180,16 +182,19 @@ TEST_F(ArcScreen, OverlongValuesStayInsideTheirFields)
     cleardata();
     define(2);
     data.arcdata[0].arctag = "Abcdef";
+    data.arcdata[1].arctag = "Abcdefghij";
     drawarcscreen();
-    EXPECT_EQ(celltext(4, 0, 18), " 1\xBF" "Ab\xAF    Comment\xBF");
-    EXPECT_EQ(cellattr(4, 6), 0x0F);
-    EXPECT_EQ(celltext(5, 3, 3), "T02");
+    // A tag runs on into the blank cells up to the panel's label, and no further.
+    EXPECT_EQ(celltext(4, 0, 18), " 1\xBF" "Abcdef Comment\xBF");
+    EXPECT_EQ(cellattr(4, 8), 0x0E);
+    EXPECT_EQ(cellattr(4, 9), 0x0F);
+    EXPECT_EQ(celltext(5, 0, 18), " 2\xB4" "Abcde\xAF" "Identify\xB4");
 }
 
 struct ringcase_t {
     const char *name;
     int defs;
-    std::vector<int16_t> scans; // keys pressed, as scan codes (0: Esc)
+    std::vector<int16_t> keys; // keys pressed (0: Esc)
     int slot;                   // where the cursor then stands
 };
 
@@ -197,8 +202,8 @@ TEST_F(ArcScreen, FTenLeavesFromAnyRow)
 {
     for (int downs = 0; downs <= 3; ++downs) {
         restart(3);
-        pushscans(SCAN_DOWN, downs);
-        pushscan(SCAN_F10);
+        pushkeys(KEY_DOWN, downs);
+        pushkey(KEY_F10);
         arcscr();
         EXPECT_EQ(keysleft(), 0u) << downs;
         EXPECT_EQ(barrow(0, 24, 0), -1) << downs;
@@ -230,29 +235,29 @@ std::vector<std::string> join(std::vector<std::string> a, const std::vector<std:
 TEST_F(ArcScreen, InsAndDelMoveWholeDefinitions)
 {
     const inscase_t cases[] = {
-        {"Ins on the first of five", 5, 0, SCAN_INS, join({""}, tagsofrange(0, 5))},
-        {"Ins on the second of five", 5, 1, SCAN_INS, join(join({"T01", ""}, tagsofrange(1, 5)), {})},
-        {"Ins on the last of five", 5, 4, SCAN_INS, join(tagsofrange(0, 4), {"", "T05"})},
-        {"Ins on the free row does nothing", 5, 5, SCAN_INS, tagsofrange(0, 5)},
-        {"Ins on fourteen fills the table", 14, 0, SCAN_INS, join({""}, tagsofrange(0, 14))},
-        {"Ins on a full table does nothing (first)", 15, 0, SCAN_INS, tagsofrange(0, 15)},
-        {"Ins on a full table does nothing (last)", 15, 14, SCAN_INS, tagsofrange(0, 15)},
-        {"Ins with no definitions does nothing", 0, 0, SCAN_INS, {}},
-        {"Del on the first of five", 5, 0, SCAN_DEL, tagsofrange(1, 5)},
-        {"Del on the second of five", 5, 1, SCAN_DEL, join({"T01"}, tagsofrange(2, 5))},
-        {"Del on the last of five", 5, 4, SCAN_DEL, tagsofrange(0, 4)},
-        {"Del on the free row does nothing", 5, 5, SCAN_DEL, tagsofrange(0, 5)},
-        {"Del on the only definition", 1, 0, SCAN_DEL, {}},
-        {"Del on the first of a full table", 15, 0, SCAN_DEL, tagsofrange(1, 15)},
-        {"Del on the middle of a full table", 15, 7, SCAN_DEL, join(tagsofrange(0, 7), tagsofrange(8, 15))},
-        {"Del on the last of a full table", 15, 14, SCAN_DEL, tagsofrange(0, 14)},
-        {"Del with no definitions does nothing", 0, 0, SCAN_DEL, {}},
+        {"Ins on the first of five", 5, 0, KEY_INS, join({""}, tagsofrange(0, 5))},
+        {"Ins on the second of five", 5, 1, KEY_INS, join(join({"T01", ""}, tagsofrange(1, 5)), {})},
+        {"Ins on the last of five", 5, 4, KEY_INS, join(tagsofrange(0, 4), {"", "T05"})},
+        {"Ins on the free row does nothing", 5, 5, KEY_INS, tagsofrange(0, 5)},
+        {"Ins on fourteen fills the table", 14, 0, KEY_INS, join({""}, tagsofrange(0, 14))},
+        {"Ins on a full table does nothing (first)", 15, 0, KEY_INS, tagsofrange(0, 15)},
+        {"Ins on a full table does nothing (last)", 15, 14, KEY_INS, tagsofrange(0, 15)},
+        {"Ins with no definitions does nothing", 0, 0, KEY_INS, {}},
+        {"Del on the first of five", 5, 0, KEY_DEL, tagsofrange(1, 5)},
+        {"Del on the second of five", 5, 1, KEY_DEL, join({"T01"}, tagsofrange(2, 5))},
+        {"Del on the last of five", 5, 4, KEY_DEL, tagsofrange(0, 4)},
+        {"Del on the free row does nothing", 5, 5, KEY_DEL, tagsofrange(0, 5)},
+        {"Del on the only definition", 1, 0, KEY_DEL, {}},
+        {"Del on the first of a full table", 15, 0, KEY_DEL, tagsofrange(1, 15)},
+        {"Del on the middle of a full table", 15, 7, KEY_DEL, join(tagsofrange(0, 7), tagsofrange(8, 15))},
+        {"Del on the last of a full table", 15, 14, KEY_DEL, tagsofrange(0, 14)},
+        {"Del with no definitions does nothing", 0, 0, KEY_DEL, {}},
     };
     for (const inscase_t &c : cases) {
         SCOPED_TRACE(c.name);
         restart(c.defs);
-        pushscans(SCAN_DOWN, c.slot);
-        pushscan(c.scan);
+        pushkeys(KEY_DOWN, c.slot);
+        pushkey(c.scan);
         ASSERT_TRUE(rununtilkeysout(arcscr));
 
         ASSERT_EQ(data.archives, static_cast<int16_t>(c.tags.size()));
@@ -290,8 +295,8 @@ TEST_F(ArcScreen, InsAndDelMoveWholeDefinitions)
 TEST_F(ArcScreen, DelOnAFullTableLeavesSlotFifteenAsTheFreeRow)
 {
     define(15);
-    pushscan(SCAN_DEL);
-    pushscan(SCAN_UP);
+    pushkey(KEY_DEL);
+    pushkey(KEY_UP);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 14);
@@ -304,9 +309,9 @@ TEST_F(ArcScreen, DelOnAFullTableLeavesSlotFifteenAsTheFreeRow)
 TEST_F(ArcScreen, InsThenDownReachesTheMovedFreeRow)
 {
     define(2);
-    pushscan(SCAN_INS);
+    pushkey(KEY_INS);
     for (int i = 0; i < 3; ++i)
-        pushscan(SCAN_DOWN);
+        pushkey(KEY_DOWN);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 3);
@@ -317,8 +322,8 @@ TEST_F(ArcScreen, EnterOnTheFreeRowStartsADefinition)
 {
     pushraw({13});
     pushtext("zip\r");
-    pushscan(SCAN_F10); // leaves the definition editor
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_F10); // leaves the definition editor
+    pushkey(KEY_DOWN);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(data.archives, 1);
@@ -333,7 +338,7 @@ TEST_F(ArcScreen, EnterOnTheFreeRowStartsADefinition)
 TEST_F(ArcScreen, TagEditShowsItsHelpAndAThreeCellField)
 {
     define(3);
-    pushscan(SCAN_DOWN);
+    pushkey(KEY_DOWN);
     pushraw({13});
     pushtext("a");
     ASSERT_TRUE(rununtilkeysout(arcscr));
@@ -368,7 +373,7 @@ TEST_F(ArcScreen, EnterEditsTheTagThenOpensTheEditor)
     for (const tagcase_t &c : cases) {
         SCOPED_TRACE(c.name);
         restart(c.defs);
-        pushscans(SCAN_DOWN, c.slot);
+        pushkeys(KEY_DOWN, c.slot);
         pushraw({13});
         pushtext(c.keys);
         pushtext("x"); // a key the editor ignores: the editor is up
@@ -386,8 +391,8 @@ TEST_F(ArcScreen, EmptiedTagStaysEmptyWhenTheEditorLeavesAtOnce)
     define(2);
     pushraw({13});
     pushtext("\b\b\b\r");
-    pushscan(SCAN_F10);
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
+    pushkey(KEY_F10);
     arcscr();
     ASSERT_TRUE(data.arcdata[0].arctag.has_value());
     EXPECT_EQ(*data.arcdata[0].arctag, "");
@@ -399,7 +404,7 @@ TEST_F(ArcScreen, ListHelpReturnsAfterTheEditor)
 {
     define(1);
     pushraw({13, 13});
-    pushscan(SCAN_F10);
+    pushkey(KEY_F10);
     pushtext("x");
     ASSERT_TRUE(rununtilkeysout(arcscr));
     EXPECT_EQ(helptext(), padded(LISTHELP, 79));

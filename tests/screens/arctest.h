@@ -43,10 +43,10 @@ inline void restart(int defs)
     define(defs);
 }
 
-inline void pushscans(int16_t scan, int n)
+inline void pushkeys(int16_t key, int n)
 {
     for (int i = 0; i < n; ++i)
-        pushscan(scan);
+        pushkey(key);
 }
 
 inline bool isempty(const arc_t &a)

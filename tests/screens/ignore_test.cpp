@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -77,8 +79,9 @@ sheet_t expecteddrawn(const std::vector<std::string> &shown)
 {
     sheet_t s = expectedimage();
     for (int i = 0; i < 8; ++i) {
-        text(s, 4 + i, 21, padded(shown[i], 3));
-        attr(s, 4 + i, 21, 23, 0x0E);
+        const std::string whole = shown[i].size() > 3 ? shown[i] : padded(shown[i], 3);
+        text(s, 4 + i, 21, whole);
+        attr(s, 4 + i, 21, 20 + static_cast<int>(whole.size()), 0x0E);
     }
     return s;
 }
@@ -99,9 +102,9 @@ TEST_F(IgnoreScreen, DrawingTidiesEmptySlotsAndKeepsGaps)
     data.ignore = {"Arj", std::nullopt, "", "Lzh", "Zipx", std::nullopt, "Gif", "Q"};
     fillpattern();
     drawignorescreen();
-    // A longer extension (only from a hand-edited file) is cut to fit its
-    // three cells and marked, so the rest of its row stays clean.
-    EXPECT_EQ(screendifferences(expecteddrawn({"Arj", "", "", "Lzh", "Zi\xAF", "", "Gif", "Q"})), "");
+    // A longer extension (only from a hand-edited file) is shown whole,
+    // running on past its three cells into the blank ones after them.
+    EXPECT_EQ(screendifferences(expecteddrawn({"Arj", "", "", "Lzh", "Zipx", "", "Gif", "Q"})), "");
     std::array<text_t, 8> want = {"Arj", std::nullopt, std::nullopt, "Lzh", "Zipx", std::nullopt, "Gif", "Q"};
     EXPECT_EQ(data.ignore, want);
     EXPECT_EQ(data.ignores, 0); // the count is the reader's, not the screen's
@@ -147,7 +150,7 @@ TEST_F(IgnoreScreen, EditingAnExtension)
         {"replaced", "Arj", BS + BS + BS + "lzh\r", "Lzh", "Lzh"},
         {"emptied slot holds an empty text", "Qwk", BS + BS + BS + "\r", "", ""},
         {"Enter on an empty slot stores an empty text", std::nullopt, "\r", "", ""},
-        {"overlong kept as it was", "Zipx", "\r", "Zipx", "Zi\xAF"},
+        {"overlong kept as it was", "Zipx", "\r", "Zipx", "Zipx"},
         {"overlong cut back", "Zipx", BS + BS + "p\r", "Zip", "Zip"},
     };
     for (const auto &c : cases) {
@@ -162,7 +165,8 @@ TEST_F(IgnoreScreen, EditingAnExtension)
         EXPECT_EQ(data.ignore[2], c.after);
         EXPECT_EQ(data.ignore[1], "Gif");
         EXPECT_EQ(data.ignore[3], "Jpg");
-        EXPECT_EQ(celltext(6, 21, 3), padded(c.shown, 3));
+        const std::string whole = c.shown.size() > 3 ? c.shown : padded(c.shown, 3);
+        EXPECT_EQ(celltext(6, 21, static_cast<int16_t>(whole.size())), whole);
         for (int col = 21; col <= 23; ++col)
             EXPECT_EQ(cellattr(6, col), AT_VALUE);
         EXPECT_EQ(highlighted(), 2);
@@ -202,8 +206,10 @@ TEST_F(IgnoreScreen, EditingALongExtensionLeavesOtherLinesAlone)
     pushtext(keys + "IP\r");
     ASSERT_TRUE(runtokeysout(ignorescr));
     EXPECT_EQ(data.ignore[0], "xip");
-    EXPECT_EQ(strays(before, 4, 21, 23), "");
-    EXPECT_EQ(celltext(4, 21, 3), "xip");
+    // The text ran on to column 79 and each Backspace blanked its cell there:
+    // nothing changed outside that row.
+    EXPECT_EQ(strays(before, 4, 21, 79), "");
+    EXPECT_EQ(celltext(4, 21, 59), "xip" + std::string(56, ' '));
 }
 
 TEST_F(IgnoreScreen, EmptiedSlotBecomesAGapOnTheNextVisit)

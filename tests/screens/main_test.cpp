@@ -199,6 +199,7 @@ TEST_F(MainScreen, ValuesShowAtColumn28InYellow)
     data.workpath = "";
     data.ansimenu = "C:\\Bbs\\Menu.Ans";
     data.txtmenu = std::string(40, 'x'); // only a hand-edited file gets this long
+    data.bbs = std::string(60, 'b');
     data.ansi = 1;
     data.clearscreen = 0;
     data.recurse = 1;
@@ -209,13 +210,13 @@ TEST_F(MainScreen, ValuesShowAtColumn28InYellow)
         std::string text;
     };
     const shown_t shown[] = {
-        {4, "The Board" + std::string(23, ' ')},
+        {4, std::string(51, 'b') + "\xAF"}, // past column 79 it would run into the next row: cut
         {5, std::string(32, ' ')},
         {8, "C:\\TEMP" + std::string(25, ' ')},
         {9, std::string(32, ' ')},
         {11, "Yes"},
         {12, "C:\\Bbs\\Menu.Ans" + std::string(17, ' ')},
-        {13, std::string(31, 'x') + "\xAF"}, // cut to its field, never over the next label
+        {13, std::string(40, 'x')}, // whole, running on past its field into the blank cells
         {15, "No "},
         {16, "-5"},
         {17, "Yes"},
@@ -224,9 +225,12 @@ TEST_F(MainScreen, ValuesShowAtColumn28InYellow)
         EXPECT_EQ(celltext(s.row, 28, static_cast<int16_t>(s.text.size())), s.text) << "row " << s.row;
         for (int16_t i = 0; i < static_cast<int16_t>(s.text.size()); ++i)
             EXPECT_EQ(cellattr(s.row, 28 + i), 0x0E) << "row " << s.row << " col " << 28 + i;
-        EXPECT_EQ(cellchar(s.row, 28 + static_cast<int16_t>(s.text.size())), ' ') << "row " << s.row;
-        EXPECT_EQ(cellattr(s.row, 28 + static_cast<int16_t>(s.text.size())), 0x0F) << "row " << s.row;
+        if (28 + s.text.size() < 80) {
+            EXPECT_EQ(cellchar(s.row, 28 + static_cast<int16_t>(s.text.size())), ' ') << "row " << s.row;
+            EXPECT_EQ(cellattr(s.row, 28 + static_cast<int16_t>(s.text.size())), 0x0F) << "row " << s.row;
+        }
     }
+    EXPECT_EQ(cellchar(5, 0), ' ') << "nothing ran into the next row";
 }
 
 TEST_F(MainScreen, LeavingAnEntryPaintsItsWholeLabelRunRed)
@@ -288,6 +292,39 @@ TEST_F(MainScreen, TextEntriesEditWithTheirFieldTypeAndHelp)
         EXPECT_EQ(barrows(), std::vector<int>{entryrow[e.entry]}) << "the same entry stays selected";
         EXPECT_EQ(rowtext(24).substr(1, MAINHELP.size()), MAINHELP);
         EXPECT_EQ(getcursor().shape, CURSOR_NONE);
+    }
+}
+
+// A value longer than its field (only from a hand-edited file) is edited
+// whole: it runs on past the field with the cursor after it, and every
+// Backspace is seen; one too long for the row shows its end.
+TEST_F(MainScreen, ALongValueIsEditedWholeAndEveryBackspaceIsSeen)
+{
+    std::string v45, v60;
+    for (int i = 0; i < 60; ++i)
+        (i < 45 ? v45 : v60) += static_cast<char>('a' + i % 26);
+    v60 = v45 + v60;
+    struct longcase_t {
+        const char *name;
+        std::string value, keys;
+        std::string shown; // columns 28..79 of row 4 while editing
+        int16_t cursorx;   // 1-based
+    } cases[] = {
+        {"whole, the cursor after it", v45, "", v45 + std::string(7, ' '), 28 + 45 + 1},
+        {"a Backspace blanks its last cell", v45, BS, v45.substr(0, 44) + std::string(8, ' '), 28 + 44 + 1},
+        {"too long for the row: its end", v60, "", v60.substr(9, 51) + " ", 80},
+        {"a Backspace moves the end shown", v60, BS, v60.substr(8, 51) + " ", 80},
+        {"back to whole", v60, BS + BS + BS + BS + BS + BS + BS + BS + BS, v60.substr(0, 51) + " ", 80},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        data.bbs = c.value;
+        ASSERT_EQ(run(ENTER + c.keys).how, ended_t::keysout);
+        EXPECT_EQ(celltext(4, 28, 52), c.shown);
+        EXPECT_EQ(getcursor().x, c.cursorx);
+        EXPECT_EQ(getcursor().y, 5);
+        EXPECT_EQ(rowtext(5).substr(0, 27), std::string(17, ' ') + "SysOp Name") << "the next row is untouched";
     }
 }
 

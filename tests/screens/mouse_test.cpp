@@ -109,7 +109,7 @@ TEST_F(MouseScreens, MainHelpBarLegendsAreTheirKeys)
     SetUp();
     pushclick(24, f10 + 8); // on "Save"
     EXPECT_FALSE(runtokeysout([] { mainscr(); })) << "F10 returns to the driver";
-    EXPECT_EQ(keysleft(), 2u) << "on the press";
+    EXPECT_EQ(keysleft(), 1u) << "on the press";
 
     SetUp();
     pushclick(24, esc);

@@ -118,7 +118,7 @@ const movecase_t cases[] = {
     {ARC3, "Up twice goes to 3, its panel shown", UP + UP, 6, 4, 18, "descr of T2"},
     {ARC3, "Right acts like Down", RIGHT + RIGHT, 6},
     {ARC3, "Left acts like Up", LEFT + LEFT + LEFT, 5, 4, 18, "descr of T1"},
-    {ARC3, "keys without a meaning", PGUP + PGDN + "\x1b" + ext(SCAN_F2) + F5, 4, 4, 18, "descr of T0"},
+    {ARC3, "keys without a meaning", PGUP + PGDN + "\x1b" + F2 + F5, 4, 4, 18, "descr of T0"},
     {ARC3, "End goes to the free row", DOWN + END, 7},
     {ARC3, "Home goes to 1", UP + HOME, 4},
     {ARC14, "Up from 1 goes to the free row 15", UP, 18},

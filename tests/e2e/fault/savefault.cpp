@@ -9,7 +9,8 @@
 //   noswap          renameat2 with flags fails with EINVAL, as on a file
 //                   system that cannot swap two names
 //   killafter:N     the N-th call that changes a name (rename, renameat,
-//                   renameat2, link, linkat, unlink, unlinkat) is made,
+//                   renameat2, link, linkat, unlink, unlinkat, and an
+//                   open that creates a file) is made,
 //                   and then the program is killed with SIGKILL, as by a
 //                   crash or a power cut between that step and the next
 //   record:PATH     every sync and every call that changes a name is
@@ -23,10 +24,13 @@
 //   rmswap          right before two names are exchanged, the second is
 //                   removed, as by another program at that moment
 //   syncfsfail      every syncfs fails with EIO
+//   notmpfile       an open of a file with no name (O_TMPFILE) fails with
+//                   EOPNOTSUPP, as on a file system that has none
 //   latewrite       right before the first removal of a kept name
 //                   (KOLP.BAK, KOLP.Bnn), "; written late" is appended to
 //                   the file, as a program that holds it open would write
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,13 +66,19 @@ const char *fault(const char *name)
     return nullptr;
 }
 
+// The library's own opens, past its open below.
+int rawopen(const char *path, int flags, mode_t mode = 0)
+{
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
 // Appends `line` to the record, if one is asked for.
 void record(const char *line)
 {
     const char *to = fault("record");
     if (!to)
         return;
-    int fd = ::open(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = rawopen(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     char buf[8400];
@@ -102,8 +112,8 @@ void recordnames(const char *call, const char *a, const char *b, unsigned flags)
 // The second name's bytes into the first, as cp would write them.
 void copyinto(const char *to, const char *from)
 {
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    int out = ::open(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int in = rawopen(from, O_RDONLY | O_CLOEXEC);
+    int out = rawopen(to, O_WRONLY | O_TRUNC | O_CLOEXEC);
     char buf[65536];
     for (ssize_t n; in >= 0 && out >= 0 && (n = ::read(in, buf, sizeof buf)) > 0;)
         (void)!::write(out, buf, static_cast<size_t>(n));
@@ -154,7 +164,7 @@ extern "C" int fsync(int fd)
         int len = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
         char part[4096];
         std::snprintf(part, sizeof part, "%s.part", mark);
-        int m = ::open(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int m = rawopen(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (m >= 0) {
             (void)!::write(m, pid, static_cast<size_t>(len));
             ::close(m);
@@ -172,7 +182,7 @@ extern "C" int fsync(int fd)
         int len = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
         char part[4096];
         std::snprintf(part, sizeof part, "%s.part", mark);
-        int m = ::open(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int m = rawopen(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (m >= 0) {
             (void)!::write(m, pid, static_cast<size_t>(len));
             ::close(m);
@@ -247,6 +257,49 @@ extern "C" int link(const char *oldpath, const char *newpath)
 
 namespace {
 
+// open and open64, which a build may call by either name: a file created
+// is a name made.
+int openmade(const char *path, int flags, mode_t mode)
+{
+    if ((flags & O_TMPFILE) == O_TMPFILE && fault("notmpfile")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    long fd = ::syscall(SYS_openat, AT_FDCWD, path, flags, mode);
+    if (flags & O_CREAT) {
+        if (fd >= 0)
+            recordnames("create", path, nullptr, 0);
+        return after(fd);
+    }
+    return static_cast<int>(fd);
+}
+
+} // namespace
+
+// The mode an open with `flags` takes from its variadic arguments.
+#define MODEARG(flags)                                                                                                 \
+    mode_t mode = 0;                                                                                                   \
+    if (((flags) & O_CREAT) || ((flags) & O_TMPFILE) == O_TMPFILE) {                                                   \
+        va_list ap;                                                                                                    \
+        va_start(ap, flags);                                                                                           \
+        mode = static_cast<mode_t>(va_arg(ap, int));                                                                   \
+        va_end(ap);                                                                                                    \
+    }
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    MODEARG(flags);
+    return openmade(path, flags, mode);
+}
+
+extern "C" int open64(const char *path, int flags, ...)
+{
+    MODEARG(flags);
+    return openmade(path, flags, mode);
+}
+
+namespace {
+
 // The late write of latewrite, before `path` is removed.
 void writelate(const char *path)
 {
@@ -256,7 +309,7 @@ void writelate(const char *path)
     if (written || !fault("latewrite") || std::strncmp(base, "KOLP.B", 6) != 0)
         return;
     written = true;
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = rawopen(path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0) {
         (void)!::write(fd, "; written late\r\n", 16);
         ::close(fd);
