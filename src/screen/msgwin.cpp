@@ -172,13 +172,14 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
 void helpwin(std::string_view title, const std::vector<std::string> &paras)
 {
     // Any key closes it, and is spent on that; so is a click. A step of the
-    // wheel or a paste is no key.
+    // wheel or a paste is no key. Esc closes it at once: the bytes of a key
+    // a slow link split after it would be letters, which no list acts on.
     auto closes = [](int16_t key) -> int16_t {
         if (key == KEY_PASTE || (key == KEY_MOUSE && !leftclick(lastmouse())))
             return 0;
         return key;
     };
-    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_IDLE});
+    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
 }
 
 void helpwin(const std::string &text)

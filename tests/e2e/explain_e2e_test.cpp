@@ -50,6 +50,14 @@ TEST(ExplainE2e, FOneOnTheMainScreenShowsTheEntrysHelpAndAnyKeyGivesTheScreenBac
     e2e::sendkeys(t, {"Down"});
     ASSERT_TRUE(e2e::waitgone(t, "BBS Name (Bbs)")) << e2e::screen(t);
     EXPECT_EQ(e2e::rows(t), before);
+
+    // Esc closes it too, and is spent on that: the program does not end.
+    e2e::sendkeys(t, {"F1"});
+    ASSERT_TRUE(e2e::waitfor(t, "BBS Name (Bbs)")) << e2e::screen(t);
+    e2e::sendkeys(t, {"Escape"});
+    ASSERT_TRUE(e2e::waitgone(t, "BBS Name (Bbs)")) << e2e::screen(t);
+    EXPECT_FALSE(e2e::ended(t));
+    EXPECT_EQ(e2e::rows(t), before);
     e2e::sendkeys(t, {"Escape"});
     ASSERT_EQ(e2e::waitexit(t), 0);
 }
