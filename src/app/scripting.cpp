@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -437,5 +438,33 @@ int setplaces(const std::vector<std::string> &places, const setrun_t &run, std::
             status = worst(status, 1);
         ::close(start);
     }
+    return status;
+}
+
+int namedlines(const std::string &name, std::FILE *out, const std::function<int(std::FILE *)> &run)
+{
+    char *buf = nullptr;
+    std::size_t size = 0;
+    std::FILE *to = ::open_memstream(&buf, &size);
+    if (!to) {
+        std::fprintf(stderr, "zavuzed: cannot hold the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    int status = run(to);
+    if (std::fclose(to) != 0)
+        status = worst(status, 1);
+    const std::string text(buf ? buf : "", size);
+    std::free(buf);
+    const std::string found = findconfig(name.c_str());
+    const std::string prefix = utf8forterminal(fullpath(found.empty() ? savename(name.c_str()) : found)) + ":";
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        nl = nl == std::string::npos ? text.size() : nl + 1;
+        std::fputs(prefix.c_str(), out);
+        std::fwrite(text.data() + at, 1, nl - at, out);
+        at = nl;
+    }
+    if (!text.empty() && text.back() != '\n')
+        std::fputc('\n', out);
     return status;
 }

@@ -5,6 +5,7 @@
 #include "app/driver.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,9 @@ int setconfig(const std::string &name, const setrun_t &run, std::FILE *out, std:
 // as setconfig saves it, with its own lines. Returns the worst status.
 int setplaces(const std::vector<std::string> &places, const setrun_t &run, std::FILE *out, std::FILE *err,
               const drives_t &drives = {});
+
+// What `run` writes, each line of it to `out` after the full path of the
+// file the reader takes for `name` (or a save would write) and ":", as
+// grep names the file of a line. Returns run's status, or 1 where the
+// output cannot be held or written.
+int namedlines(const std::string &name, std::FILE *out, const std::function<int(std::FILE *)> &run);

@@ -97,6 +97,18 @@ TEST_F(Nodes, ListAndGetNameEachFileAsGrepDoesAndOneFileAlone)
     EXPECT_EQ(gap.status, 2) << lines(gap);
     EXPECT_EQ(gap.out, cfg("node1") + ":The Dusty Modem BBS\n" + cfg("node2") + ":The Dusty Modem BBS\n");
     EXPECT_EQ(gap.err, "zavuzed: node9: No such file or directory\n");
+
+    // --explain's lines, each file's value in them, each named too.
+    spit(root / "node2" / "KOLP.CFG", sample + "DetectWait = 99\n");
+    const ran_t alone = run({"--explain", "Detectwait", "node2"}, false);
+    ASSERT_EQ(alone.status, 0) << lines(alone);
+    const ran_t both = run({"--explain", "Detectwait", "node1", "node2"}, false);
+    ASSERT_EQ(both.status, 0) << lines(both);
+    const std::vector<std::string> first = linesof(both.out, cfg("node1") + ":");
+    const std::vector<std::string> second = linesof(both.out, cfg("node2") + ":");
+    EXPECT_EQ(first.size() + second.size(), linesof(both.out, "").size()) << both.out;
+    EXPECT_EQ(second, linesof(alone.out, ""));
+    EXPECT_NE(first, second) << "each file's own value";
 }
 
 TEST_F(Nodes, CheckReadsEveryFileAndEndsWithTheWorstStatus)
