@@ -47,7 +47,8 @@ constexpr const char *HELP =
     "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
     "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
-    "                  change several settings in one save\n"
+    "                  change several settings in one save\n"    "      --set Protocol+=VALUE, --set Ignore+=VALUE  take the first free line\n"
+    "                  or slot of the list\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
     "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
     "                  and what --check warns of in it (the F1 help of its entry);\n"
@@ -154,7 +155,11 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
             return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
-        cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
+        // NAME+=VALUE adds to a list; a name never ends in "+".
+        if (eq > 1 && a[eq - 1] == '+')
+            cl.set.changes.push_back({std::string(a.substr(0, eq - 1)), std::string(a.substr(eq + 1)), true});
+        else
+            cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
         return "";
     case OPT_DRYRUN:
         cl.set.dryrun = true;

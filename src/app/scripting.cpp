@@ -14,11 +14,14 @@
 #include "config/paths.h"
 #include "config/readcfg.h"
 #include "config/save.h"
+#include "config/cfgchar.h"
+#include "config/table.h"
 #include "config/writecfg.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -30,8 +33,93 @@
 
 namespace {
 
-// What the sysop gave for a setting, in their words: "--set NAME" or "--unset NAME".
-std::string asked(const change_t &c) { return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name); }
+// What the sysop gave for a setting, in their words: "--set NAME",
+// "--set NAME+=" or "--unset NAME".
+std::string asked(const change_t &c)
+{
+    return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name) + (c.append ? "+=" : "");
+}
+
+// A list whose entries are numbered, and close up when saved: an entry
+// emptied, the ones after it move up.
+struct slots_t {
+    int16_t key;      // its keyword: the entries are named NAME.1, NAME.2...
+    int16_t count;    // how many it holds
+    const char *what; // for a message
+};
+constexpr slots_t SLOTS[] = {
+    {KW_DEFINEPROTOCOL, MAX_PROTOS, "protocol lines"},
+    {KW_IGNOREFILE, MAX_IGNORES, "extensions to ignore"},
+};
+
+// The list named `name` (letter case aside), or null.
+const slots_t *slotsnamed(std::string_view name)
+{
+    for (const slots_t &l : SLOTS)
+        if (sameword(name, settingof(l.key).name))
+            return &l;
+    return nullptr;
+}
+
+std::string slotname(const slots_t &l, int16_t n) { return std::string(settingof(l.key).name) + "." + std::to_string(n); }
+
+// Whether entry `n` (from 1) of `l` holds something now.
+bool slotheld(const slots_t &l, int16_t n)
+{
+    setvalue_t v;
+    return getsetting(slotname(l, n), v) == SET_OK && v && !v->empty();
+}
+
+// The number of the first entry of `l` that holds nothing, 0 when all hold something.
+int16_t firstfree(const slots_t &l)
+{
+    for (int16_t n = 1; n <= l.count; ++n)
+        if (!slotheld(l, n))
+            return n;
+    return 0;
+}
+
+// The entry of a list that `c` names by number (Protocol.7), into `l` and
+// `n`; false for any other name.
+bool slotof(const change_t &c, const slots_t *&l, int16_t &n)
+{
+    const std::size_t dot = c.name.find('.');
+    l = dot == std::string::npos ? nullptr : slotsnamed(std::string_view(c.name).substr(0, dot));
+    n = l ? numberof(std::string_view(c.name).substr(dot + 1), l->count) : 0;
+    return n > 0;
+}
+
+// "Protocol.3" or "Protocol.3 to Protocol.5".
+std::string slotrange(const slots_t &l, int16_t from, int16_t to)
+{
+    return slotname(l, from) + (from == to ? "" : " to " + slotname(l, to));
+}
+
+// The entries of each list that the save's closing up moves, on `err`
+// after `where`: those after an entry emptied move up.
+void tellmoved(std::FILE *err, const std::string &where)
+{
+    for (const slots_t &l : SLOTS) {
+        int16_t held = 0;
+        // Runs of entries that move by the same count: from, to, by.
+        std::vector<std::array<int16_t, 3>> runs;
+        for (int16_t n = 1; n <= l.count; ++n) {
+            if (!slotheld(l, n))
+                continue;
+            const int16_t by = static_cast<int16_t>(n - ++held);
+            if (by == 0)
+                continue;
+            if (!runs.empty() && runs.back()[1] == n - 1 && runs.back()[2] == by)
+                runs.back()[1] = n;
+            else
+                runs.push_back({n, n, by});
+        }
+        for (const auto &[from, to, by] : runs)
+            std::fprintf(err, "zavuzed: %s%s move%s up to %s, as the %s close up when saved\n", where.c_str(),
+                         slotrange(l, from, to).c_str(), from == to ? "s" : "",
+                         slotrange(l, static_cast<int16_t>(from - by), static_cast<int16_t>(to - by)).c_str(), l.what);
+    }
+}
 
 // Says on `err` why the settings read are not all the file's, if they are not.
 void tellstop(const session_t &s, std::FILE *err)
@@ -118,7 +206,36 @@ bool wellformed(std::string_view s)
 // there are several). Returns 0, or the exit status.
 int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::string &where)
 {
-    for (const change_t &c : changes) {
+    std::vector<std::string> added; // what each += took, said once every change is in
+    for (const change_t &given : changes) {
+        change_t c = given;
+        const slots_t *list = nullptr;
+        int16_t n = 0;
+        if (c.append) {
+            list = slotsnamed(c.name);
+            if (!list) {
+                std::fprintf(err, "zavuzed: %s%s: only a list takes +=: Protocol+= or Ignore+=\n", where.c_str(),
+                             asked(c).c_str());
+                return EXIT_USAGE;
+            }
+            if (!(n = firstfree(*list))) {
+                std::fprintf(err, "zavuzed: %s%s: all %d %s hold something; nothing is saved\n", where.c_str(),
+                             asked(c).c_str(), static_cast<int>(list->count), list->what);
+                return 1;
+            }
+            c.name = slotname(*list, n);
+            added.push_back(asked(given) + " takes " + c.name);
+        } else if (c.value && !c.value->empty() && slotof(c, list, n) && !slotheld(*list, n)) {
+            // An entry past the first free one would not keep its number.
+            if (const int16_t free = firstfree(*list); free && n > free) {
+                std::fprintf(err,
+                             "zavuzed: %s%s: %s is the first that holds nothing, and the %s close up when "
+                             "saved; give %s, or %s+=; nothing is saved\n",
+                             where.c_str(), asked(c).c_str(), slotname(*list, free).c_str(), list->what,
+                             slotname(*list, free).c_str(), std::string(settingof(list->key).name).c_str());
+                return 1;
+            }
+        }
         setvalue_t value;
         if (c.value) {
             // Control codes are the field rule's to refuse, in its words.
@@ -152,6 +269,9 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::st
             return 1;
         }
     }
+    for (const std::string &a : added)
+        std::fprintf(err, "zavuzed: %s%s\n", where.c_str(), a.c_str());
+    tellmoved(err, where);
     return 0;
 }
 

@@ -177,4 +177,58 @@ TEST_F(Nodes, ARefusalInOneFileSavesNoneAndNamesThatFile)
     }
 }
 
+TEST_F(Nodes, AppendingTakesEachFilesFirstFreeEntryAndSaysWhich)
+{
+    // node2 has a fourth protocol already, node3 a fifth extension.
+    std::string more = sample + "DefineProtocol = GSZ port [PORT] sz [FILE]\n";
+    spit(root / "node2" / "KOLP.CFG", more);
+    spit(root / "node3" / "KOLP.CFG", sample + "IgnoreFile = Txt\n");
+    const ran_t r = run({"--set", "Protocol+=DSZ port [PORT] rz", "--set", "Ignore+=Zip"});
+    ASSERT_EQ(r.status, 0) << lines(r);
+    const struct {
+        const char *node;
+        int protocol, ignore;
+    } took[] = {{"node1", 4, 5}, {"node2", 5, 5}, {"node3", 4, 6}, {"node4", 4, 5}};
+    for (const auto &w : took) {
+        SCOPED_TRACE(w.node);
+        EXPECT_NE(r.err.find("zavuzed: " + cfg(w.node) + ": --set Protocol+= takes Protocol." +
+                             std::to_string(w.protocol) + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("zavuzed: " + cfg(w.node) + ": --set Ignore+= takes Ignore." + std::to_string(w.ignore) +
+                             "\n"),
+                  std::string::npos)
+            << r.err;
+        const ran_t got = run({"--get", "Protocol." + std::to_string(w.protocol), w.node}, false);
+        EXPECT_EQ(got.out, "DSZ port [PORT] rz\n") << lines(got);
+        EXPECT_EQ(run({"--get", "Ignore." + std::to_string(w.ignore), w.node}, false).out, "Zip\n");
+    }
+
+    // A number past the first free one would not keep it once saved.
+    const ran_t gap = run({"--set", "Protocol.7=HS [FILE]", "node1"}, false);
+    EXPECT_EQ(gap.status, 1) << lines(gap);
+    EXPECT_NE(gap.err.find("Protocol.5 is the first that holds nothing"), std::string::npos) << gap.err;
+    EXPECT_EQ(run({"--set", "Bbs+=x", "node1"}, false).status, 2);
+    // node4 has room for three more extensions: a fourth saves none of them.
+    const std::string before = text("node4");
+    const ran_t full = run({"--set", "Ignore+=Arj", "--set", "Ignore+=Lzh", "--set", "Ignore+=Pak", "--set",
+                            "Ignore+=Zoo", "node4"},
+                           false);
+    EXPECT_EQ(full.status, 1) << lines(full);
+    EXPECT_NE(full.err.find("--set Ignore+=: all 8 extensions to ignore hold something; nothing is saved"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(text("node4"), before);
+
+    // Removing a line says which move up, and they do.
+    const ran_t out = run({"--unset", "Protocol.2", "node2"}, false);
+    ASSERT_EQ(out.status, 0) << lines(out);
+    EXPECT_NE(out.err.find("zavuzed: Protocol.3 to Protocol.5 move up to Protocol.2 to Protocol.4, as the protocol "
+                           "lines close up when saved\n"),
+              std::string::npos)
+        << out.err;
+    EXPECT_EQ(run({"--get", "Protocol.4", "node2"}, false).out, "DSZ port [PORT] rz\n");
+    EXPECT_EQ(run({"--get", "Protocol.5", "node2"}, false).status, 1);
+}
+
 } // namespace
