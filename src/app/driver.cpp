@@ -49,7 +49,8 @@ constexpr const char *HELP =
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"    "      --set Protocol+=VALUE, --set Ignore+=VALUE  take the first free line\n"
     "                  or slot of the list\n"
-    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"    "      --set-from FILE  set every NAME=VALUE line of FILE (- standard input),\n"
+    "                  as --list prints them, in one save; an archiver by its tag\n"
     "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
     "                  and what --check warns of in it (the F1 help of its entry);\n"
     "                  without NAME, every setting in the screens' order\n"
@@ -88,6 +89,7 @@ constexpr int OPT_FORCE = 264;
 constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
+constexpr int OPT_SETFROM = 300;
 constexpr int OPT_THEME = 281;
 constexpr int OPT_READER = 282;
 
@@ -119,9 +121,48 @@ struct runopt_t {
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
     {OPT_EXPLAIN, RUN_EXPLAIN},
-    {OPT_SKIPBAD, RUN_SET},
+    {OPT_SKIPBAD, RUN_SET}, {OPT_SETFROM, RUN_SET},
     {OPT_LINE, RUN_LINE},
 };
+
+// --set-from FILE ("-": standard input): each line NAME=VALUE as --list
+// prints it, blank lines and "#" lines passed over, into `changes` in
+// order. "" when every line is sound, else the reason for a usage error.
+std::string setfrom(std::string_view file, std::vector<change_t> &changes)
+{
+    const std::string shown = file == "-" ? "standard input" : utf8forterminal(file);
+    std::FILE *in = file == "-" ? stdin : std::fopen(std::string(file).c_str(), "rb");
+    if (!in)
+        return "--set-from " + shown + ": " + std::strerror(errno);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, n);
+    const bool failed = std::ferror(in);
+    if (in != stdin)
+        std::fclose(in);
+    if (failed)
+        return "--set-from " + shown + ": cannot read it";
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        std::string_view line = std::string_view(text).substr(at, nl - at);
+        at = nl + 1;
+        ++number;
+        if (line.ends_with('\r')) // a file from DOS
+            line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+            continue;
+        const std::size_t eq = line.find('=');
+        const std::string where = shown + ":" + std::to_string(number);
+        if (eq == std::string_view::npos || eq == 0)
+            return "--set-from " + where + ": give it as NAME=VALUE";
+        changes.push_back({std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)), false, where});
+    }
+    return "";
+}
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
 // sound; else the reason for a usage error, "?" for an option getopt refused.
@@ -150,17 +191,19 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         cl.get = a;
         return "";
     case OPT_UNSET:
-        cl.set.changes.push_back({std::string(a), std::nullopt});
+        cl.set.changes.push_back({std::string(a), std::nullopt, false, ""});
         return "";
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
             return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
         // NAME+=VALUE adds to a list; a name never ends in "+".
         if (eq > 1 && a[eq - 1] == '+')
-            cl.set.changes.push_back({std::string(a.substr(0, eq - 1)), std::string(a.substr(eq + 1)), true});
+            cl.set.changes.push_back({std::string(a.substr(0, eq - 1)), std::string(a.substr(eq + 1)), true, ""});
         else
-            cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
+            cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1)), false, ""});
         return "";
+    case OPT_SETFROM:
+        return setfrom(a, cl.set.changes);
     case OPT_DRYRUN:
         cl.set.dryrun = true;
         return "";
@@ -221,6 +264,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"explain", no_argument, nullptr, OPT_EXPLAIN},
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"line", no_argument, nullptr, OPT_LINE},
+        {"set-from", required_argument, nullptr, OPT_SETFROM},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -239,8 +283,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset or --skip-bad-lines"
-                                   : "--force goes with --set, --unset or --skip-bad-lines");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
+                                   : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
     return -1;
 }
 

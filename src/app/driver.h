@@ -32,7 +32,7 @@ constexpr int16_t RUN_CHECK = 1; // -c, --check
 constexpr int16_t RUN_PRINT = 2; // -p, --print
 constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
-constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE (NAME+=VALUE), --unset NAME
+constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE (NAME+=VALUE), --unset NAME, --set-from FILE
 constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
 constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
 
@@ -41,6 +41,10 @@ struct change_t {
     std::string name;
     std::optional<std::string> value;
     bool append = false; // NAME+=VALUE: the first free entry of the list NAME
+    // A line of --set-from: "FILE:LINE", where it was given. Such a line is
+    // --list's, whose Arc.N=TAG names the archiver tagged TAG (made at the
+    // end where none is) and whose Arc.N.FIELD that same archiver.
+    std::string from;
 };
 
 struct setrun_t {

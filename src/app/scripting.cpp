@@ -37,7 +37,50 @@ namespace {
 // "--set NAME+=" or "--unset NAME".
 std::string asked(const change_t &c)
 {
+    if (!c.from.empty())
+        return c.from + ": " + utf8forterminal(c.name);
     return (c.value ? "--set " : "--unset ") + utf8forterminal(c.name) + (c.append ? "+=" : "");
+}
+
+// A line of --list names an archiver by its number in the file it was
+// listed from; here it stands for the archiver of the same tag. Arc.N=TAG
+// maps N to the archiver tagged TAG, made at the end where none is (the
+// name given then is the new one's number, whatever TAG holds), and
+// becomes no change where one is; Arc.N.FIELD after it names that one.
+// `arcs` holds each N mapped so far (0: none). False where the tag cannot
+// be CP437.
+bool bytag(change_t &c, std::array<int16_t, MAX_ARCS + 1> &arcs, bool &skip)
+{
+    skip = false;
+    const std::string_view arc = settingof(KW_DEFINEARC).name;
+    if (c.name.size() <= arc.size() || !sameword(std::string_view(c.name).substr(0, arc.size()), arc) ||
+        c.name[arc.size()] != '.')
+        return true;
+    const std::string rest = c.name.substr(arc.size() + 1);
+    const std::size_t dot = rest.find('.');
+    const int16_t n = numberof(std::string_view(rest).substr(0, dot), MAX_ARCS);
+    if (!n)
+        return true;
+    if (dot != std::string::npos) { // a field
+        if (arcs[static_cast<std::size_t>(n)])
+            c.name = std::string(arc) + "." + std::to_string(arcs[static_cast<std::size_t>(n)]) + rest.substr(dot);
+        return true;
+    }
+    std::string tag;
+    if (!c.value || c.value->empty())
+        return true; // an untagged one, or a removal: by number, as given
+    if (!utf8tocp437exact(*c.value, tag))
+        return false;
+    for (int16_t a = 0; a < data.archives; ++a)
+        if (isset(data.arcdata[static_cast<std::size_t>(a)].arctag) &&
+            sameword(*data.arcdata[static_cast<std::size_t>(a)].arctag, tag)) {
+            arcs[static_cast<std::size_t>(n)] = static_cast<int16_t>(a + 1);
+            skip = true;
+            return true;
+        }
+    arcs[static_cast<std::size_t>(n)] = static_cast<int16_t>(data.archives + 1);
+    c.name = std::string(arc) + "." + std::to_string(data.archives + 1);
+    return true;
 }
 
 // A list whose entries are numbered, and close up when saved: an entry
@@ -207,10 +250,21 @@ bool wellformed(std::string_view s)
 int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::string &where)
 {
     std::vector<std::string> added; // what each += took, said once every change is in
+    std::array<int16_t, MAX_ARCS + 1> arcs{};
     for (const change_t &given : changes) {
         change_t c = given;
         const slots_t *list = nullptr;
         int16_t n = 0;
+        bool skip = false;
+        if (!c.from.empty() && !bytag(c, arcs, skip)) {
+            std::fprintf(err,
+                         "zavuzed: %s%s: the value has a character the file's character set, CP437, has no byte "
+                         "for; nothing is saved\n",
+                         where.c_str(), asked(c).c_str());
+            return 1;
+        }
+        if (skip)
+            continue;
         if (c.append) {
             list = slotsnamed(c.name);
             if (!list) {

@@ -231,4 +231,75 @@ TEST_F(Nodes, AppendingTakesEachFilesFirstFreeEntryAndSaysWhich)
     EXPECT_EQ(run({"--get", "Protocol.5", "node2"}, false).status, 1);
 }
 
+// The lines of --list that begin with `prefix`, each after "PATH:" where
+// several files were listed, the paths taken off.
+std::vector<std::string> settingsof(const std::string &out, const std::string &path, const std::string &prefix)
+{
+    return linesof(out, path + ":" + prefix);
+}
+
+TEST_F(Nodes, SetFromCopiesAnArchiverByItsTagMadeWhereMissingUpdatedWherePresent)
+{
+    const std::vector<std::string> rar = {"--set", "Arc.Rar.Arccmd=RAR a -y [FILE].[EXT] | RAR c [FILE].[EXT]",
+                                          "--set", "Arc.Rar.Unarccmd=RAR x -y [FILE].[EXT]",
+                                          "--set", "Arc.Rar.Creates=Rar"};
+    std::vector<std::string> args = rar;
+    args.insert(args.end(), {"node1", "node2", "node3"});
+    ASSERT_EQ(run(args, false).status, 0);
+    // node1's Rar tests its archives; node2 and node3 have an older Rar, node4 none.
+    ASSERT_EQ(run({"--set", "Arc.Rar.Testcmd=RAR t [FILE].[EXT]", "--set", "Arc.Rar.Ident=Rar!", "node1"}, false).status,
+              0);
+
+    const ran_t listed = run({"--list", "node1"}, false);
+    ASSERT_EQ(listed.status, 0) << lines(listed);
+    std::string lines1 = "# node1's Rar, blank lines and comments passed over\n\n";
+    for (const std::string &l : linesof(listed.out, "Arc.Rar"))
+        lines1 += "Arc.Rar" + l + "\n";
+    spit(root / "rar.txt", lines1);
+    const ran_t r = run({"--set-from", "rar.txt", "node2", "node3", "node4"}, false);
+    ASSERT_EQ(r.status, 0) << lines(r);
+    for (const char *n : {"node2", "node3", "node4"})
+        EXPECT_NE(r.err.find("Saved " + cfg(n) + "\n"), std::string::npos) << r.err;
+
+    const ran_t all = run({"--list"});
+    ASSERT_EQ(all.status, 0) << lines(all);
+    const std::vector<std::string> want = settingsof(all.out, cfg("node1"), "Arc.Rar.");
+    ASSERT_EQ(want.size(), 7u) << all.out;
+    for (const char *n : NODES) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(settingsof(all.out, cfg(n), "Arc.Rar."), want);
+        // Made at the end where missing; the others left as they were.
+        EXPECT_EQ(settingsof(all.out, cfg(n), "Arc.4="), std::vector<std::string>{"Rar"});
+        EXPECT_EQ(settingsof(all.out, cfg(n), "Arc.5="), std::vector<std::string>{});
+    }
+
+    // A whole list copied matches every archiver by its tag, wherever it
+    // stands: node4 without Zip gets it at the end, Arj keeps its place.
+    ASSERT_EQ(run({"--unset", "Arc.Zip", "node4"}, false).status, 0);
+    spit(root / "node1.txt", listed.out);
+    const ran_t whole = run({"--set-from", "node1.txt", "node4"}, false);
+    ASSERT_EQ(whole.status, 0) << lines(whole);
+    const ran_t four = run({"--list", "node4"}, false);
+    EXPECT_EQ(linesof(four.out, "Arc.1="), std::vector<std::string>{"Arj"});
+    EXPECT_EQ(linesof(four.out, "Arc.4="), std::vector<std::string>{"Zip"});
+    EXPECT_EQ(linesof(four.out, "Arc.Zip.Ident="), linesof(listed.out, "Arc.Zip.Ident="));
+    EXPECT_EQ(linesof(four.out, "Arc.Rar.Ident="), std::vector<std::string>{"Rar!"});
+
+    // A refused line names the file it came from and its line, and the
+    // node it was refused in; no node is saved. Standard input works as a file.
+    const std::string before = text("node2");
+    spit(root / "bad.txt", "Bbs=The Quiet Modem\nDetectwait=soon\n");
+    const ran_t bad = testcommon::runprog(
+        {{ZAVUZED_BIN, "--set-from", "-", "node2", "node3"}, root, "/usr/bin:/bin", "", {}, (root / "bad.txt").string()});
+    EXPECT_EQ(bad.status, 1) << lines(bad);
+    EXPECT_NE(bad.err.find("zavuzed: " + cfg("node2") + ": standard input:2: Detectwait: "), std::string::npos)
+        << bad.err;
+    EXPECT_EQ(text("node2"), before);
+    spit(root / "worse.txt", "Bbs=The Quiet Modem\nDetectwait\n");
+    const ran_t worse = run({"--set-from", "worse.txt", "node2"}, false);
+    EXPECT_EQ(worse.status, 2) << lines(worse);
+    EXPECT_NE(worse.err.find("zavuzed: --set-from worse.txt:2: give it as NAME=VALUE\n"), std::string::npos)
+        << worse.err;
+}
+
 } // namespace
