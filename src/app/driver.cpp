@@ -409,6 +409,10 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     }
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
+    // Leaving from inside (Ctrl-C at the size wait, a hang-up) still ends
+    // with the line after the end, once the terminal is given back.
+    if (tell)
+        setexitnote([&s, tell, &drives] { tellend(tell, s, drives); });
 
     if (readnews(s)) {
         drawmain();
@@ -434,6 +438,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         setcursortype(CURSOR_NORMAL);
         clrscr();
     }
+    setexitnote(nullptr);
     term.stop();
     if (tell)
         tellend(tell, s, drives);
