@@ -7,6 +7,7 @@
 #include "config/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/theme.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -56,6 +57,10 @@ constexpr const char *HELP =
     "      --line      ask for the settings one line at a time, in plain text (also\n"
     "                  where the terminal cannot place the cursor, as TERM=dumb)\n"
     "      --no-mouse  leave the mouse to the terminal\n"
+    "      --theme NAME  mono: no colours, the bar in reverse (also NO_COLOR);\n"
+    "                  contrast: bright text on black; normal (also ZAVUZED_THEME)\n"
+    "      --reader    write each change so that a screen reader speaks it\n"
+    "                  (also ZAVUZED_READER)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -78,6 +83,8 @@ constexpr int OPT_FORCE = 264;
 constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
+constexpr int OPT_THEME = 281;
+constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
@@ -160,6 +167,12 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_STRICT:
         cl.strict = true;
         return "";
+    case OPT_THEME:
+        cl.theme = a;
+        return themenamed(a) >= 0 ? "" : "--theme \"" + utf8forterminal(a) + "\": give mono, contrast or normal";
+    case OPT_READER:
+        cl.reader = true;
+        return "";
     case OPT_DRIVE: {
         std::string pair;
         return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + utf8forterminal(a) + "\" " + err;
@@ -186,6 +199,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"check", no_argument, nullptr, 'c'},
         {"print", no_argument, nullptr, 'p'},
         {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
+        {"theme", required_argument, nullptr, OPT_THEME},
+        {"reader", no_argument, nullptr, OPT_READER},
         {"strict", no_argument, nullptr, OPT_STRICT},
         {"drive", required_argument, nullptr, OPT_DRIVE},
         {"list", no_argument, nullptr, OPT_LIST},
@@ -257,6 +272,10 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
+    if (cl.theme.empty() && themefor(nullptr, std::getenv("ZAVUZED_THEME"), nullptr) < 0)
+        return usage("ZAVUZED_THEME: give mono, contrast or normal");
+    if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
+        cl.reader = true;
     // --explain NAME PLACE: the name comes first.
     if (cl.run == RUN_EXPLAIN && optind < argc)
         cl.explain = argv[optind++];

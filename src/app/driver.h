@@ -52,6 +52,8 @@ struct cmdline_t {
     int16_t run = RUN_EDIT;
     bool mouse = true;                // false after --no-mouse
     bool strict = false;              // --strict: a warning fails the check
+    std::string theme;                // --theme's NAME, "" for none
+    bool reader = false;              // --reader or ZAVUZED_READER: changes written to be spoken
     drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
     std::string get;                  // --get's NAME
     std::optional<std::string> explain; // --explain's NAME; none: every setting

@@ -6,9 +6,12 @@
 #include "app/explaincli.h"
 #include "app/linemode.h"
 #include "app/scripting.h"
+#include "platform/spoken.h"
 #include "platform/terminal.h"
+#include "platform/theme.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char **argv)
@@ -37,5 +40,7 @@ int main(int argc, char **argv)
     if (cl.run == RUN_LINE || terminal_lineonly())
         return linemode(name, stdin, stdout, cl.drives);
     terminal_setmouse(cl.mouse);
+    terminal_settheme(themefor(cl.theme.c_str(), std::getenv("ZAVUZED_THEME"), std::getenv("NO_COLOR")));
+    setspoken(cl.reader);
     return zavuzed({terminal_start, terminal_stop, terminal_settitle}, name, stdout, cl.drives);
 }

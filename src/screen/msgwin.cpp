@@ -1,6 +1,7 @@
 #include "screen/msgwin.h"
 
 #include "platform/platform.h"
+#include "platform/spoken.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -144,6 +145,7 @@ int16_t showwin(std::string_view title, const std::vector<std::string> &paras, c
     edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()), attr);
     helpbar(look.legends.c_str());
     gotoxy(static_cast<int16_t>(left + 2 + 1), static_cast<int16_t>(top + 2 + 1));
+    speakspan(top, left, bottom, right);
 
     int16_t key = 0;
     while (key == 0) {
