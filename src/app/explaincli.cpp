@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 
@@ -148,6 +150,9 @@ int explainconfig(const std::string &name, const std::optional<std::string> &set
         for (std::size_t i = 0; i < near.size(); ++i)
             std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
         std::fputs(near.empty() ? "; zavuzed --explain shows them all\n" : "?\n", err);
+        struct stat st;
+        if (::stat(setting->c_str(), &st) == 0)
+            std::fprintf(err, "zavuzed: every setting at a PLACE: zavuzed --explain ./%s\n", utf8forterminal(*setting).c_str());
         return EXIT_USAGE;
     }
     put(out, explaintext(key, index));

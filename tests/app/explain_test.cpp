@@ -37,6 +37,9 @@ const std::string FILETEXT = "BBS = The Board\r\n"
                              "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n"
                              "DefineProtocol = HSLINK -P[PORT]\r\n";
 
+std::vector<std::pair<std::string, std::string>> headings(const std::string &out);
+std::vector<std::pair<std::string, std::string>> screensorder();
+
 class Explain : public ::testing::Test {
 protected:
     fs::path dir;
@@ -102,6 +105,14 @@ TEST_F(Explain, ThePlaceAfterTheNameIsTheFileRead)
     ran_t r = run({"--explain", "Bbs", (dir / "other").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Now: \"Elsewhere\"."), std::string::npos) << r.out;
+    // Alone, an argument with a "/" is the PLACE: every setting, as it holds them.
+    r = run({"--explain", "./other"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(headings(r.out).size(), screensorder().size());
+    EXPECT_NE(r.out.find("Now: \"Elsewhere\"."), std::string::npos) << r.out;
+    r = run({"--explain", "other"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("zavuzed --explain ./other"), std::string::npos) << r.err;
 }
 
 TEST_F(Explain, ANameNoSettingHasIsAUsageErrorNamingTheNearOnes)
