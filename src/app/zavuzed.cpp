@@ -37,9 +37,9 @@ int main(int argc, char **argv)
     if (cl.run == RUN_EXPLAIN)
         return outputdone(out, eachplace(cl.places, [&](const std::string &name, bool named) {
                               if (!named)
-                                  return explainconfig(name, cl.explain, out, stderr);
+                                  return explainconfig(name, cl.explain, out, stderr, cl.drives);
                               return namedlines(name, out, [&](std::FILE *to) {
-                                  return explainconfig(name, cl.explain, to, stderr);
+                                  return explainconfig(name, cl.explain, to, stderr, cl.drives);
                               });
                           }));
     if (cl.run == RUN_SET)
