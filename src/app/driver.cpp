@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/tell.h"
 #include "config/fileid.h"
+#include "config/readcfg.h"
 #include "config/writecfg.h"
 #include "config/paths.h"
 #include "platform/cp437.h"
@@ -39,6 +40,7 @@ constexpr const char *HELP =
     "\n"
     "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
     "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
+    "                  (with --set: those of what it saves, or would with --dry-run)\n"
     "      --strict    with --check: a warning fails the check too\n"
     "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for --check to look\n"
     "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
@@ -172,6 +174,12 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     for (const runopt_t &r : RUNOPTS) {
         if (r.opt != c)
             continue;
+        // A set with --check: the warnings of what it saves.
+        if ((cl.run == RUN_CHECK && r.run == RUN_SET) || (cl.run == RUN_SET && r.run == RUN_CHECK)) {
+            cl.run = RUN_SET;
+            cl.set.check = true;
+            continue;
+        }
         if (cl.run != RUN_EDIT && cl.run != r.run)
             return std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[r.run] + " do not go together";
         if (r.run == RUN_GET && cl.run == RUN_GET)
@@ -282,6 +290,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         if (std::string why = takeoption(c, optarg, cl); !why.empty())
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
+    cl.set.strict = cl.strict;
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
         return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
                                    : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
@@ -439,6 +448,18 @@ std::vector<badline_t> badlinesafter(const readinfo_t &i)
 
 } // namespace
 
+std::size_t tellwarnings(const std::string &path, const readinfo_t &i, std::FILE *out, const drives_t &drives)
+{
+    const std::vector<warning_t> warnings = configwarnings(i, drives);
+    for (const warning_t &w : warnings) {
+        // A finding of no line (a drive given on the command line) names the file alone.
+        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
+    }
+    return warnings.size();
+}
+
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
@@ -454,14 +475,20 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
     for (const badline_t &b : badlinesafter(i))
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
                      cp437toutf8(badreason(b)).c_str());
-    std::vector<warning_t> warnings = configwarnings(i, drives);
-    for (const warning_t &w : warnings) {
-        // A finding of no line (a drive given on the command line) names the file alone.
-        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
-        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
-                     utf8forterminal(w.onsystem).c_str());
-    }
-    return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
+    const std::size_t warnings = tellwarnings(path, i, out, drives);
+    return !line.empty() || (strict && warnings) ? 1 : 0;
+}
+
+int checktext(const std::string &path, const std::string &text, std::FILE *out, const drives_t &drives, bool strict)
+{
+    const data_t now = data;
+    cleardata();
+    readinfo_t info;
+    readconfigtext(text, &info);
+    info.bytes = text;
+    const std::size_t warnings = tellwarnings(utf8forterminal(path), info, out, drives);
+    data = now;
+    return strict && warnings ? 1 : 0;
 }
 
 int printconfig(const std::string &name, std::FILE *out, std::FILE *err)

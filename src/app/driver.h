@@ -52,6 +52,8 @@ struct setrun_t {
     bool dryrun = false;           // --dry-run: print the difference, write nothing
     bool force = false;            // --force: save what was read even where it is not the whole file
     bool skipbad = false;          // --skip-bad-lines: read on past bad lines and drop only them
+    bool check = false;            // --check: the warnings of what is saved, or would be
+    bool strict = false;           // --strict: those warnings fail the run
 };
 
 struct cmdline_t {
@@ -107,6 +109,15 @@ bool useplace(const std::string &place, std::string &name, std::string &err);
 // what was read (configwarnings, with `drives`). Returns 1 where reading
 // stopped, or with `strict` where there is a warning; else 0.
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives = {}, bool strict = false);
+
+// The lines "PATH:LINE: warning: what" of --check for the settings in
+// `data`, read as `i` says, to `out`; `path` is as shown. Returns how many.
+std::size_t tellwarnings(const std::string &path, const readinfo_t &i, std::FILE *out, const drives_t &drives);
+
+// --check's warnings for `text`, the writer's text of the settings in
+// `data` that a save writes (or wrote) to `path`, at its lines; `data` is
+// left as it was. Returns 1 with `strict` where there is a warning, else 0.
+int checktext(const std::string &path, const std::string &text, std::FILE *out, const drives_t &drives, bool strict);
 
 // --print: writes to `out` the text a save would write after reading
 // `name`. Returns 0, or 1 when that text lacks something of the file

@@ -362,10 +362,11 @@ void tellall(const std::vector<std::string> &told, std::FILE *err)
         std::fprintf(err, "zavuzed: %s\n", utf8forterminal(t).c_str());
 }
 
-// The editor's save of `data` for `s`, its messages on `err`. Where the
-// file changed since it was read, only `force` saves, keeping that
-// version as F10 "save anyway" does. Returns the exit status.
-int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
+// The editor's save of `data` for `s`, its messages on `err` (without the
+// count of warnings unless `count`). Where the file changed since it was
+// read, only `force` saves, keeping that version as F10 "save anyway"
+// does. Returns the exit status.
+int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives, bool count)
 {
     fences_t fences;
     const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; });
@@ -373,12 +374,12 @@ int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
     switch (r.end) {
     case SAVE_DONE:
     case SAVE_RACED:
-        tellend(err, s, drives);
+        tellend(err, s, drives, count);
         return 0;
     case SAVE_DECLINED:
         std::fputs("zavuzed: --force saves anyway, keeping what it holds now beside it\n", err);
         if (!s.kept.empty()) // an earlier try kept the version read
-            tellend(err, s, drives);
+            tellend(err, s, drives, count);
         return 1;
     case SAVE_UNCONFIRMED:
     case SAVE_NOTMADE:
@@ -386,7 +387,7 @@ int saveset(session_t &s, bool force, std::FILE *err, const drives_t &drives)
     case SAVE_FAILED:
         break;
     }
-    tellend(err, s, drives);
+    tellend(err, s, drives, count);
     return 1;
 }
 
@@ -488,20 +489,26 @@ int readandapply(session_t &s, const setrun_t &run, std::FILE *err, bool named)
 // the save, or nothing where the text would not change.
 int finishset(session_t &s, const setrun_t &run, std::FILE *out, std::FILE *err, const drives_t &drives)
 {
-    if (configtext() == s.readtext && run.dryrun)
-        return 0; // nothing changed: nothing would be written
-    if (run.dryrun)
-        return dryset(s, run.force, out, err);
+    if (configtext() == s.readtext && run.dryrun) // nothing changed: nothing would be written
+        return run.check ? checkconfig(s.name, out, drives, run.strict) : 0;
+    if (run.dryrun) {
+        const int status = dryset(s, run.force, out, err);
+        return status || !run.check ? status : checktext(savepath(s), configtext(), out, drives, run.strict);
+    }
     if (configtext() == s.readtext) {
         // Nothing to write; but an earlier run's save may not be on disk yet.
         const std::string why = syncsaved(savetarget(s));
         if (why.empty())
-            return 0;
+            return run.check ? checkconfig(s.name, out, drives, run.strict) : 0;
         std::fprintf(err, "zavuzed: %s holds these settings, but ZAVUZED could not confirm them on disk: %s\n",
                      utf8forterminal(savepath(s)).c_str(), utf8forterminal(why).c_str());
         return 1;
     }
-    return saveset(s, run.force, err, drives);
+    const int status = saveset(s, run.force, err, drives, !run.check);
+    // The warnings of what the save wrote, at its lines.
+    if (run.check && !s.saved.empty())
+        return worst(status, checktext(s.saved, configtext(), out, drives, run.strict));
+    return status;
 }
 
 // One file of a set over several: what was read and the record changed,

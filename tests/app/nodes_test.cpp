@@ -302,4 +302,43 @@ TEST_F(Nodes, SetFromCopiesAnArchiverByItsTagMadeWhereMissingUpdatedWherePresent
         << worse.err;
 }
 
+TEST_F(Nodes, SetWithCheckGivesTheWarningsOfWhatItSavesOrWouldSave)
+{
+    // node1's layout is its own: the lines a save writes are not the file's.
+    spit(root / "node1" / "KOLP.CFG", "; node one\n\n" + sample);
+    const std::vector<std::string> set = {"--set", "Detectwait=400", "--set", "Arc.Rar.Creates=Rar", "--check"};
+    std::vector<std::string> args = set;
+    args.insert(args.begin(), "--dry-run");
+    args.insert(args.end(), {"node1", "node2"});
+    const ran_t dry = run(args, false);
+    ASSERT_EQ(dry.status, 0) << lines(dry);
+    EXPECT_EQ(text("node2"), sample) << "a dry run writes nothing";
+
+    args = set;
+    args.insert(args.end(), {"node1", "node2"});
+    const ran_t r = run(args, false);
+    ASSERT_EQ(r.status, 0) << lines(r);
+    EXPECT_EQ(r.err.find(" warning"), std::string::npos) << "no count: the warnings are told in full\n" << r.err;
+    const ran_t check = run({"--check", "node1", "node2"}, false);
+    ASSERT_EQ(check.status, 0) << lines(check);
+    // What the set printed is what --check finds in the saved files, and
+    // what the dry run said would be found.
+    EXPECT_EQ(r.out, check.out);
+    std::string drywarnings;
+    for (const char *n : {"node1", "node2"})
+        for (const std::string &l : linesof(dry.out, cfg(n) + ":"))
+            if (l.find(": warning: ") != std::string::npos)
+                drywarnings += cfg(n) + ":" + l + "\n";
+    EXPECT_EQ(drywarnings, check.out);
+    for (const char *n : {"node1", "node2"})
+        EXPECT_NE(check.out.find(cfg(n) + ":5: warning: Method Input Timeout (Detectwait) 400 is more than 300"),
+                  std::string::npos)
+            << check.out;
+
+    // With --strict a warning fails the run, once the files are saved.
+    const ran_t strict = run({"--set", "Detectwait=401", "--check", "--strict", "node2"}, false);
+    EXPECT_EQ(strict.status, 1) << lines(strict);
+    EXPECT_NE(text("node2").find("DetectWait = 401"), std::string::npos);
+}
+
 } // namespace
