@@ -13,6 +13,7 @@
 #include "screens/screens.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,11 @@ constexpr const char *HELP =
     "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
     "                  and what --check warns of in it (the F1 help of its entry);\n"
     "                  without NAME, every setting in the screens' order\n"
+    "      --copies    list the kept copies (KOLP.BAK, KOLP.B01...) newest first, with\n"
+    "                  how each differs from the file now\n"
+    "      --restore COPY  put the kept copy COPY back through the save, which keeps\n"
+    "                  the file it replaces; PLACE is COPY's directory unless given\n"
+    "      --prune N   remove all but the N newest kept copies, naming each\n"
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
@@ -92,11 +98,29 @@ constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
 constexpr int OPT_SETFROM = 300;
+constexpr int OPT_COPIES = 301;
+constexpr int OPT_RESTORE = 302;
+constexpr int OPT_PRUNE = 303;
 constexpr int OPT_THEME = 281;
 constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
+
+// The option that asks for `run`, for a message.
+std::string runname(int16_t run)
+{
+    switch (run) {
+    case RUN_COPIES:
+        return "--copies";
+    case RUN_RESTORE:
+        return "--restore";
+    case RUN_PRUNE:
+        return "--prune";
+    default:
+        return run >= 0 && static_cast<std::size_t>(run) < std::size(RUNNAMES) ? RUNNAMES[run] : "?";
+    }
+}
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -123,7 +147,8 @@ struct runopt_t {
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
     {OPT_EXPLAIN, RUN_EXPLAIN},
-    {OPT_SKIPBAD, RUN_SET}, {OPT_SETFROM, RUN_SET},
+    {OPT_SKIPBAD, RUN_SET}, {OPT_SETFROM, RUN_SET}, {OPT_COPIES, RUN_COPIES}, {OPT_RESTORE, RUN_RESTORE},
+    {OPT_PRUNE, RUN_PRUNE},
     {OPT_LINE, RUN_LINE},
 };
 
@@ -181,7 +206,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
             continue;
         }
         if (cl.run != RUN_EDIT && cl.run != r.run)
-            return std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[r.run] + " do not go together";
+            return runname(cl.run) + " and " + runname(r.run) + " do not go together";
         if (r.run == RUN_GET && cl.run == RUN_GET)
             return "only one --get may be given";
         cl.run = r.run;
@@ -212,6 +237,18 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         return "";
     case OPT_SETFROM:
         return setfrom(a, cl.set.changes);
+    case OPT_COPIES:
+        return "";
+    case OPT_RESTORE:
+        // Taken from where the command was given, before PLACE is entered.
+        cl.restore = a.empty() ? "" : fullpath(std::string(a));
+        return a.empty() ? "--restore needs the kept copy to put back" : "";
+    case OPT_PRUNE: {
+        const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), cl.prune);
+        if (ec != std::errc{} || end != a.data() + a.size() || cl.prune < 0 || a.empty())
+            return "--prune " + utf8forterminal(a) + ": give the number of copies to keep, 0 or more";
+        return "";
+    }
     case OPT_DRYRUN:
         cl.set.dryrun = true;
         return "";
@@ -273,6 +310,9 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"line", no_argument, nullptr, OPT_LINE},
         {"set-from", required_argument, nullptr, OPT_SETFROM},
+        {"copies", no_argument, nullptr, OPT_COPIES},
+        {"restore", required_argument, nullptr, OPT_RESTORE},
+        {"prune", required_argument, nullptr, OPT_PRUNE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -291,7 +331,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
     cl.set.strict = cl.strict;
-    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
+    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET && cl.run != RUN_RESTORE)
         return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
                                    : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
     return -1;
@@ -346,10 +386,14 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     if (!cl.places.empty())
         cl.place = cl.places.front();
     const bool several = cl.run == RUN_CHECK || cl.run == RUN_LIST || cl.run == RUN_GET || cl.run == RUN_SET ||
-                         cl.run == RUN_EXPLAIN;
+                         cl.run == RUN_EXPLAIN || cl.run == RUN_COPIES || cl.run == RUN_PRUNE;
+    // A copy is put back beside itself, unless a PLACE says which file it is of.
+    if (cl.run == RUN_RESTORE && cl.places.empty())
+        cl.places.push_back(dirof(cl.restore));
+    cl.place = cl.places.empty() ? std::nullopt : std::optional<std::string>(cl.places.front());
     if (cl.places.size() > 1 && !several)
         return usage(cl.run == RUN_EDIT ? "only one PLACE may be given"
-                                        : (std::string("only one PLACE may be given to ") + RUNNAMES[cl.run]).c_str());
+                                        : ("only one PLACE may be given to " + runname(cl.run)).c_str());
     return -1;
 }
 

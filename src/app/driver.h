@@ -35,6 +35,9 @@ constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE (NAME+=VALUE), --unset NAME, --set-from FILE
 constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
 constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
+constexpr int16_t RUN_COPIES = 300;  // --copies: the kept copies listed
+constexpr int16_t RUN_RESTORE = 301; // --restore COPY
+constexpr int16_t RUN_PRUNE = 302;   // --prune N
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {
@@ -68,6 +71,8 @@ struct cmdline_t {
     setrun_t set;                     // every --set and --unset
     std::optional<std::string> place; // the first directory or file given, if any
     std::vector<std::string> places;  // every one given, in order (several: --check, --list, --get, --set)
+    std::string restore;              // --restore's COPY
+    int prune = 0;                    // --prune's N
 };
 
 // Reads the options and PLACE from argv. Returns -1 when the run goes on

@@ -5,6 +5,7 @@
 
 #include "app/scripting.h"
 
+#include "app/copies.h"
 #include "app/driver.h"
 #include "app/linediff.h"
 #include "app/session.h"
@@ -413,7 +414,8 @@ int dryset(session_t &s, bool force, std::FILE *out, std::FILE *err)
     const std::string to = savetarget(s);
     const std::string before = bytesnow(to);
     // All of it CP437, as --print gives the text, the name too.
-    std::fputs(cp437foroutput(out, unifieddiff(before, configtext(), utf8tocp437(utf8forterminal(savepath(s))))).c_str(), out);
+    const std::string after = s.text ? *s.text : configtext();
+    std::fputs(cp437foroutput(out, unifieddiff(before, after, utf8tocp437(utf8forterminal(savepath(s))))).c_str(), out);
     const saveresult_t r = saveconfig(s, [force](const fileid_t &, const keepplan_t &) { return force; }, true);
     if (r.end != SAVE_DONE) {
         tellall(savetold(s, r), err);
@@ -648,4 +650,57 @@ int namedlines(const std::string &name, std::FILE *out, const std::function<int(
     if (!text.empty() && text.back() != '\n')
         std::fputc('\n', out);
     return status;
+}
+
+int restorecopy(const std::string &name, const std::string &copy, const setrun_t &run, std::FILE *out,
+                std::FILE *err)
+{
+    session_t s;
+    s.name = name;
+    readsession(s);
+    const std::string to = savepath(s);
+    const std::string shown = utf8forterminal(copy);
+    struct stat want;
+    if (::stat(copy.c_str(), &want) != 0) {
+        std::fprintf(err, "zavuzed: %s: %s\n", shown.c_str(), std::strerror(errno));
+        return 1;
+    }
+    // Only a copy of this file's own series beside it is put back.
+    const std::vector<keptcopy_t> copies = keptcopies(to);
+    const auto it = std::find_if(copies.begin(), copies.end(), [&](const keptcopy_t &k) {
+        struct stat st;
+        return ::stat(k.path.c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino;
+    });
+    if (it == copies.end()) {
+        std::fprintf(err, "zavuzed: %s is no kept copy of %s (%s beside it); nothing is saved\n", shown.c_str(),
+                     utf8forterminal(to).c_str(), keptseries(baseof(to)).c_str());
+        return 1;
+    }
+    std::string bytes;
+    if (!readbytes(it->path, bytes)) {
+        std::fprintf(err, "zavuzed: cannot read %s: %s; nothing is saved\n", shown.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!s.info.notfile.empty()) {
+        std::fprintf(err, "zavuzed: %s is %s, not a file; nothing is saved\n", utf8forterminal(to).c_str(),
+                     s.info.notfile.c_str());
+        return 1;
+    }
+    // The copy's settings stand in the record, for the warnings after the save.
+    cleardata();
+    readconfigtext(bytes);
+    s.text = bytes;
+    // The version it replaces is kept in turn, whatever its text.
+    if (s.base.exists) {
+        s.keepread = true;
+        s.keepwhy = "the file as it was before " + baseof(it->path) + " was put back";
+    }
+    if (s.info.bytes && *s.info.bytes == bytes) {
+        std::fprintf(err, "zavuzed: %s holds the text of %s already; nothing is saved\n", utf8forterminal(to).c_str(),
+                     shown.c_str());
+        return 0;
+    }
+    if (run.dryrun)
+        return dryset(s, run.force, out, err);
+    return saveset(s, run.force, err, {}, true);
 }

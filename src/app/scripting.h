@@ -45,3 +45,11 @@ int setplaces(const std::vector<std::string> &places, const setrun_t &run, std::
 // grep names the file of a line. Returns run's status, or 1 where the
 // output cannot be held or written.
 int namedlines(const std::string &name, std::FILE *out, const std::function<int(std::FILE *)> &run);
+
+// --restore COPY: the text of `copy`, a kept copy of the series of `name`
+// beside it, put back through the one save as it is, comments and all; the
+// version it replaces is kept in turn. With `run.dryrun`, the diff from the
+// file to that text and the copies the save would keep, on `out`. Anything
+// but a copy of that series is refused (exit 1). Returns the exit status.
+int restorecopy(const std::string &name, const std::string &copy, const setrun_t &run, std::FILE *out,
+                std::FILE *err);

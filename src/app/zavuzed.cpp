@@ -2,6 +2,7 @@
 // on the real terminal (one question a line where it cannot place the
 // cursor), or a run without one: a check or print of the file, a
 // script's list, get or set, or the help on a setting.
+#include "app/copies.h"
 #include "app/driver.h"
 #include "app/explaincli.h"
 #include "app/linemode.h"
@@ -44,6 +45,12 @@ int main(int argc, char **argv)
                           }));
     if (cl.run == RUN_SET)
         return setplaces(cl.places, cl.set, out, stderr, cl.drives);
+    if (cl.run == RUN_COPIES)
+        return eachplace(cl.places, [&](const std::string &name, bool named) { return listcopies(name, out, named); });
+    if (cl.run == RUN_PRUNE)
+        return eachplace(cl.places, [&](const std::string &name, bool named) {
+            return prunecopies(name, cl.prune, out, stderr, named);
+        });
     std::string name = "KOLP.CFG", err;
     if (cl.place && !useplace(*cl.place, name, err)) {
         std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
@@ -51,6 +58,8 @@ int main(int argc, char **argv)
     }
     if (cl.run == RUN_PRINT)
         return printconfig(name, stdout, stderr);
+    if (cl.run == RUN_RESTORE)
+        return restorecopy(name, cl.restore, cl.set, stdout, stderr);
     if (cl.run == RUN_LINE || terminal_lineonly())
         return linemode(name, stdin, stdout, cl.drives);
     terminal_setmouse(cl.mouse);

@@ -341,4 +341,70 @@ TEST_F(Nodes, SetWithCheckGivesTheWarningsOfWhatItSavesOrWouldSave)
     EXPECT_NE(text("node2").find("DetectWait = 401"), std::string::npos);
 }
 
+TEST_F(Nodes, KeptCopiesAreListedNewestFirstRestoredAndPruned)
+{
+    // Four saves over a file with a comment added each time keep four copies.
+    for (int v = 31; v <= 34; ++v) {
+        spit(root / "node1" / "KOLP.CFG", text("node1") + "; note " + std::to_string(v) + "\n");
+        ASSERT_EQ(run({"--set", "Detectwait=" + std::to_string(v), "node1"}, false).status, 0);
+    }
+    // Not of the series, so never listed nor removed.
+    spit(root / "node1" / "KOLP.OLD", sample);
+    spit(root / "node1" / "NOTES.BAK", sample);
+    const ran_t listed = run({"--copies", "node1"}, false);
+    ASSERT_EQ(listed.status, 0) << lines(listed);
+    std::vector<std::string> names;
+    for (const std::string &l : linesof(listed.out, ""))
+        names.push_back(l.substr(0, l.find(' ')));
+    EXPECT_EQ(names, (std::vector<std::string>{"KOLP.B03", "KOLP.B02", "KOLP.B01", "KOLP.BAK"})) << listed.out;
+    // The oldest is the sample itself: its settings as the file's but one,
+    // the next a comment later with the first change.
+    EXPECT_NE(listed.out.find("KOLP.BAK  "), std::string::npos);
+    EXPECT_NE(linesof(listed.out, "KOLP.BAK").front().find(" bytes  1 setting differs: Detectwait"), std::string::npos)
+        << listed.out;
+
+    // Restored: the copy's bytes back as they are, the file replaced kept in turn.
+    const std::string now = text("node1");
+    const std::string b01 = readfile(root / "node1" / "KOLP.B01").value_or("");
+    const ran_t dry = run({"--dry-run", "--restore", "node1/KOLP.B01"}, false);
+    ASSERT_EQ(dry.status, 0) << lines(dry);
+    EXPECT_NE(dry.out.find("--- " + cfg("node1") + "\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(text("node1"), now) << "a dry run writes nothing";
+    const ran_t back = run({"--restore", "node1/KOLP.B01"}, false);
+    ASSERT_EQ(back.status, 0) << lines(back);
+    EXPECT_EQ(text("node1"), b01);
+    EXPECT_NE(back.err.find((root / "node1" / "KOLP.B04").string() + " kept (the file as it was before KOLP.B01 was put "
+                                                                       "back)"),
+              std::string::npos)
+        << back.err;
+    EXPECT_EQ(readfile(root / "node1" / "KOLP.B04"), now);
+    // Only a copy of that file's own series is put back.
+    for (const char *other : {"node1/KOLP.OLD", "node1/NOTES.BAK", "node2/KOLP.CFG"}) {
+        SCOPED_TRACE(other);
+        const ran_t r = run({"--restore", other, "node1"}, false);
+        EXPECT_EQ(r.status, 1) << lines(r);
+        EXPECT_NE(r.err.find("is no kept copy of " + cfg("node1")), std::string::npos) << r.err;
+        EXPECT_EQ(text("node1"), b01);
+    }
+
+    // Pruned to the two newest, each removal named; nothing else goes.
+    const ran_t before = run({"--copies", "node1"}, false);
+    std::vector<std::string> order;
+    for (const std::string &l : linesof(before.out, ""))
+        order.push_back(l.substr(0, l.find(' ')));
+    ASSERT_EQ(order.size(), 5u) << before.out;
+    const ran_t pruned = run({"--prune", "2", "node1", "node2"}, false);
+    ASSERT_EQ(pruned.status, 0) << lines(pruned);
+    std::string removed;
+    for (std::size_t i = 2; i < order.size(); ++i)
+        removed += cfg("node1") + ":removed " + (root / "node1" / order[i]).string() + "\n";
+    EXPECT_EQ(pruned.out, removed);
+    for (const std::string &n : {order[0], order[1], std::string("KOLP.OLD"), std::string("NOTES.BAK"),
+                                 std::string("KOLP.CFG")})
+        EXPECT_TRUE(fs::exists(root / "node1" / n)) << n;
+    for (std::size_t i = 2; i < order.size(); ++i)
+        EXPECT_FALSE(fs::exists(root / "node1" / order[i])) << order[i];
+    EXPECT_EQ(run({"--prune", "two", "node1"}, false).status, 2);
+}
+
 } // namespace
