@@ -445,9 +445,16 @@ void checkcutvalues(finder_t &f)
         const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
         const std::string_view l = std::string_view(bytes).substr(at, end - at);
         at = end + 1;
-        if (std::optional<std::string> rest = cuttail(l, owner))
-            f.add(line, namedsetting(owner.key, owner.index) + ": a \";\" stands right after its value, so the rest " +
-                            "of the line, " + q(*rest) + ", is read as a comment, not as part of the value");
+        std::optional<std::string> rest = cuttail(l, owner);
+        if (!rest)
+            continue;
+        // The ignore slot cut is the last one this line filled.
+        int16_t index = owner.index;
+        for (int16_t i = 0; owner.key == KW_IGNOREFILE && i < MAX_IGNORES; ++i)
+            if (f.info.where.ignore[static_cast<std::size_t>(i)] == line)
+                index = i;
+        f.add(line, namedsetting(owner.key, index) + ": a \";\" stands right after its value, so the rest of the " +
+                        "line, " + q(*rest) + ", is read as a comment, not as part of the value");
     }
 }
 
