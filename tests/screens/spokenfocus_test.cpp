@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/spoken.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 #include "screen/screentest.h"
 #include "screens/screens.h"
@@ -18,8 +19,14 @@
 namespace {
 
 std::vector<span_t> asked; // the span standing at each key the program reads
+std::vector<std::string> ends; // the characters at its two ends then
 
-void record() { asked.push_back(takespan()); }
+void record()
+{
+    span_t s = takespan();
+    asked.push_back(s);
+    ends.push_back(s.from < 0 ? "" : std::string{char(vidmem[s.from * 2]), char(vidmem[s.to * 2])});
+}
 
 struct heard_t {
     int r1, c1, r2, c2; // r1 < 0: nothing asked
@@ -39,6 +46,7 @@ protected:
         vidseg = getvidseg();
         setcursortype(CURSOR_NONE);
         asked.clear();
+        ends.clear();
         takespan();
         setspoken(true);
         headless_onkey(record);
@@ -85,6 +93,26 @@ TEST_F(SpokenFocus, EachKeyAsksForWhatMatters)
         EXPECT_EQ(asked[i].to, cell(want[i].r2, want[i].c2));
         EXPECT_EQ(asked[i].how, want[i].how);
     }
+}
+
+// A window is heard whole as it opens, its frame from corner to corner,
+// and so is a help window in a command field.
+TEST_F(SpokenFocus, AWindowIsHeardWholeAsItOpens)
+{
+    drawmain();
+    pushtext(ENTER);
+    msgwin("Save failed", {"Saving KOLP.CFG failed."});
+    ASSERT_EQ(asked.size(), 1u);
+    const span_t s = asked[0];
+    ASSERT_GE(s.from, 0);
+    EXPECT_EQ(s.how, SP_ATEND);
+    EXPECT_EQ(ends[0], "\xDA\xD9") << "from the top-left corner to the bottom-right one";
+    asked.clear();
+    pushtext(ENTER);
+    archelp();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].from, cell(5, 13));
+    EXPECT_EQ(asked[0].to, cell(15, 66));
 }
 
 TEST_F(SpokenFocus, WithoutReaderNothingIsAsked)
