@@ -106,6 +106,23 @@ TEST(Spoken, AgainBlanksTheSpanFirstAndStaysDoesNotPark)
     EXPECT_FALSE(o.park) << "after Home and End a reader would speak the parking";
 }
 
+// After the terminal's contents are forgotten (a resize), what it showed
+// before is never sent again: the blanking writes the picture where it
+// knows nothing.
+TEST(Spoken, AgainAfterForgettingSendsNothingStale)
+{
+    uint8_t old[VIDSIZE], vid[VIDSIZE];
+    blank(old);
+    text(old, 10, 0, "XXXXXXXXXXXXXXXXXXXX", 0x0F);
+    blank(vid);
+    text(vid, 4, 19, "BBS Name", 0x70);
+    run_t r(old);
+    outforget(r.st);
+    spokenout_t o = outspoken(r.st, r.caps, vid, r.cur, span_t{4 * 80 + 19, 4 * 80 + 26, SP_ATEND | SP_AGAIN});
+    EXPECT_EQ((o.blank + o.rest + o.span).find('X'), std::string::npos);
+    EXPECT_NE(o.span.find("BBS Name"), std::string::npos);
+}
+
 TEST(Spoken, WithoutASpanItIsOnePresent)
 {
     screens_t s = windowopens();
