@@ -182,15 +182,20 @@ def endall(r):
 
 
 def freeze(r, on):
-    """Makes the configuration's directory refuse a save, or take it again."""
+    """Makes the configuration's directory refuse a save, or take it again;
+    False where it cannot (root on a file system without chattr +i)."""
     cfgdir = os.path.join(r.dir, "cfg")
     if on == bool(r.frozen):
-        return
+        return True
     if os.geteuid() == 0:
-        subprocess.run(["chattr", "+i" if on else "-i", cfgdir], check=False)
+        done = subprocess.run(["chattr", "+i" if on else "-i", cfgdir], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
     else:
         os.chmod(cfgdir, 0o555 if on else 0o755)
-    r.frozen = on
+        done = True
+    if done:
+        r.frozen = on
+    return done
 
 
 def xserver(r):
@@ -308,12 +313,21 @@ def check(program, measure, keep):
         # No window manager: the keys go to the window under the pointer.
         subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
         deadline = time.time() + LIMIT
+        skipping = False  # the failed save cannot be made: its steps are left out
         for name, keys, want, wantnot, before in STEPS:
             if time.time() > deadline:
                 failures.append(name + ": the check ran out of time")
                 break
-            if before:
-                freeze(r, before == "freeze")
+            if before == "freeze" and not freeze(r, True):
+                print("skip %-24s the directory cannot be made to refuse a save here" % name)
+                skipping = True
+                continue
+            if before == "thaw" and skipping:
+                skipping = False
+                print("skip " + name)
+                continue
+            if before == "thaw":
+                freeze(r, False)
             if keys:
                 since = logsize(log)
                 for k in keys:
