@@ -62,6 +62,8 @@ STEPS = [
     ("Down", ["Down"], ["SysOp Name"], [], None),
     ("End", ["End"], ["Protocol Programs"], [], None),
     ("Home", ["Home"], ["BBS Name┐The Dusty Modem BBS"], [], None),
+    ("F1 on an entry", ["F1"], ["The name of the BBS"], [], None),
+    ("out of its help", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["The name of the BBS"], None),
     ("Enter into a field", ["Return"], ["Edit BBS name"], ["SysOp Name"], None),
     ("Enter out of the field", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["SysOp Name", "[Arrows]"], None),
     ("a failed save", ["F10"], ["Save failed", "Nothing was saved"], [], "freeze"),
