@@ -115,6 +115,16 @@ TEST_F(SpokenFocus, AWindowIsHeardWholeAsItOpens)
     EXPECT_EQ(asked[0].to, cell(15, 66));
 }
 
+// An entry's help (F1) is heard as it opens, and the entry again once it closes.
+TEST_F(SpokenFocus, AfterAnEntrysHelpTheEntryIsHeardAgain)
+{
+    run(F1 + ENTER + "\x1b");
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(ends[1].substr(0, 1), "\xDA") << "the help window from its top-left corner";
+    EXPECT_EQ(asked[2].from, cell(4, 19));
+    EXPECT_EQ(asked[2].how, SP_ATEND | SP_AGAIN);
+}
+
 TEST_F(SpokenFocus, WithoutReaderNothingIsAsked)
 {
     setspoken(false);
