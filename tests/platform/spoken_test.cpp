@@ -134,6 +134,24 @@ TEST(Spoken, WithoutASpanItIsOnePresent)
     EXPECT_FALSE(o.park);
 }
 
+// The key wait ends for the parked caret only where nothing sooner is due,
+// and an Esc's wait is never cut short by it.
+TEST(Spoken, TheParkedCaretsWait)
+{
+    parklater(true);
+    EXPECT_EQ(parkwait(10), 10) << "the key decoder's time comes first";
+    EXPECT_FALSE(parkdue()) << "a time-out then is the decoder's";
+    int w = parkwait(-1);
+    EXPECT_GT(w, 0);
+    EXPECT_LE(w, SPOKEN_PARKMS);
+    EXPECT_TRUE(parkdue());
+    EXPECT_EQ(parkwait(-1), -1) << "parked once";
+    EXPECT_FALSE(parkdue());
+    parklater(true);
+    parklater(false); // a present without a span puts the caret in its place
+    EXPECT_EQ(parkwait(-1), -1);
+}
+
 TEST(Spoken, OffByDefaultSpansAreNotKept)
 {
     speakspan(8, 20, 12, 31);
