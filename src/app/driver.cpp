@@ -45,6 +45,9 @@ constexpr const char *HELP =
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
+    "                  and what --check warns of in it (the F1 help of its entry);\n"
+    "                  without NAME, every setting in the screens' order\n"
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
@@ -77,13 +80,14 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
+constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
 constexpr int OPT_THEME = 281;
 constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
-constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line"};
+constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -109,6 +113,7 @@ struct runopt_t {
 };
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
+    {OPT_EXPLAIN, RUN_EXPLAIN},
     {OPT_SKIPBAD, RUN_SET},
     {OPT_LINE, RUN_LINE},
 };
@@ -133,6 +138,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case 'c':
     case 'p':
     case OPT_LIST:
+    case OPT_EXPLAIN:
     case OPT_LINE:
         return "";
     case OPT_GET:
@@ -203,6 +209,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"unset", required_argument, nullptr, OPT_UNSET},
         {"dry-run", no_argument, nullptr, OPT_DRYRUN},
         {"force", no_argument, nullptr, OPT_FORCE},
+        {"explain", no_argument, nullptr, OPT_EXPLAIN},
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"line", no_argument, nullptr, OPT_LINE},
         {"help", no_argument, nullptr, 'h'},
@@ -269,6 +276,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         return usage("ZAVUZED_THEME: give mono, contrast or normal");
     if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
         cl.reader = true;
+    // --explain NAME PLACE: the name comes first.
+    if (cl.run == RUN_EXPLAIN && optind < argc)
+        cl.explain = argv[optind++];
     if (optind < argc)
         cl.place = argv[optind++];
     if (optind < argc)
@@ -399,6 +409,10 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     }
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
+    // Leaving from inside (Ctrl-C at the size wait, a hang-up) still ends
+    // with the line after the end, once the terminal is given back.
+    if (tell)
+        setexitnote([&s, tell, &drives] { tellend(tell, s, drives); });
 
     if (readnews(s)) {
         drawmain();
@@ -424,6 +438,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         setcursortype(CURSOR_NORMAL);
         clrscr();
     }
+    setexitnote(nullptr);
     term.stop();
     if (tell)
         tellend(tell, s, drives);

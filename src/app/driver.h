@@ -33,6 +33,7 @@ constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
 constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
+constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {
@@ -55,6 +56,7 @@ struct cmdline_t {
     bool reader = false;              // --reader or ZAVUZED_READER: changes written to be spoken
     drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
     std::string get;                  // --get's NAME
+    std::optional<std::string> explain; // --explain's NAME; none: every setting
     setrun_t set;                     // every --set and --unset
     std::optional<std::string> place; // the directory or file given, if any
 };
@@ -101,7 +103,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
 // once the terminal is given back, the outcome goes there: "Saved PATH"
 // (then "N warnings: zavuzed --check PATH" when the saved settings have
 // any, with `drives`, and "PATH kept (why)" for each copy kept), or "Not
-// saved". A signal, a hang-up or Ctrl-C at the size wait ends the program
-// from inside (progexit), without that line.
+// saved"; also where a hang-up or Ctrl-C at the size wait ends the program
+// from inside (progexit). A signal that ends it says nothing more.
 int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr,
             const drives_t &drives = {});

@@ -1,8 +1,9 @@
 // ZAVUZED, the set-up program of KOLP: the command line, then the editor
 // on the real terminal (one question a line where it cannot place the
-// cursor), or a run without one: a check or print of the file, or a
-// script's list, get or set.
+// cursor), or a run without one: a check or print of the file, a
+// script's list, get or set, or the help on a setting.
 #include "app/driver.h"
+#include "app/explaincli.h"
 #include "app/linemode.h"
 #include "app/scripting.h"
 #include "platform/spoken.h"
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
         return listconfig(name, stdout, stderr);
     if (cl.run == RUN_GET)
         return getconfig(name, cl.get, stdout, stderr);
+    if (cl.run == RUN_EXPLAIN)
+        return explainconfig(name, cl.explain, stdout, stderr);
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
     if (cl.run == RUN_LINE || terminal_lineonly())

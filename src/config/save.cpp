@@ -643,7 +643,15 @@ bool sortout(saving_t &s, const std::string &k, const fd_t &g)
     struct stat st;
     if (g.fd >= 0 && fileid(g.fd, last) && !sameversion(last, s.r.found)) {
         s.raced = true;
-        return ::fstat(g.fd, &st) == 0 && writecopy(s, st, copyof(g.fd), KEEP_OTHER);
+        bool kept = false;
+        if (::fstat(g.fd, &st) != 0)
+            s.r.error = failure("cannot keep a copy of", s.path, errno);
+        else
+            kept = writecopy(s, st, copyof(g.fd), KEEP_OTHER);
+        if (!kept) {
+            s.r.end = SAVE_UNCONFIRMED; // the new text is in place all the same
+            return false;
+        }
     }
     return true;
 }

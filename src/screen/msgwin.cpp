@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -14,35 +15,36 @@ constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
 // and row 24 holds the help bar.
 constexpr int LASTROW = SCR_ROWS - 3;
 constexpr std::size_t MAXLINES = LASTROW + 1 - 4; // the frame and a blank line above and below
+static_assert(MAXLINES == WINLINES);
 
 
-void put(int row, int col, uint8_t ch)
+void put(int row, int col, uint8_t ch, uint8_t attr)
 {
     uint8_t *v = vidptr(vidseg);
     std::size_t off = static_cast<std::size_t>(row * SCR_COLS + col) * 2;
     v[off] = ch;
-    v[off + 1] = AT_MSGWIN;
+    v[off + 1] = attr;
 }
 
-void puttext(int row, int col, std::string_view s)
+void puttext(int row, int col, std::string_view s, uint8_t attr)
 {
     for (std::size_t i = 0; i < s.size(); ++i)
-        put(row, col + static_cast<int>(i), static_cast<uint8_t>(s[i]));
+        put(row, col + static_cast<int>(i), static_cast<uint8_t>(s[i]), attr);
 }
 
 // A horizontal edge from `left` to `right` with `label` set into it at
 // `at` between a ┤ and a ├.
-void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view label, int at)
+void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view label, int at, uint8_t attr)
 {
-    put(row, left, c1);
+    put(row, left, c1, attr);
     for (int c = left + 1; c < right; ++c)
-        put(row, c, BOX_H);
-    put(row, right, c2);
+        put(row, c, BOX_H, attr);
+    put(row, right, c2, attr);
     if (label.empty())
         return;
-    put(row, at - 1, BOX_TEEL);
-    puttext(row, at, label);
-    put(row, at + static_cast<int>(label.size()), BOX_TEER);
+    put(row, at - 1, BOX_TEEL, attr);
+    puttext(row, at, label, attr);
+    put(row, at + static_cast<int>(label.size()), BOX_TEER, attr);
 }
 
 const char *keyname(int16_t key) { return key == KEY_F10 ? "F10" : key == KEY_ESC ? "Esc" : "Enter"; }
@@ -85,18 +87,34 @@ int16_t windowkey(std::initializer_list<winkey_t> keys, int16_t key)
     return takes(keys, key) ? key : 0;
 }
 
-} // namespace
+// How a window looks and which keys close it.
+struct winlook_t {
+    std::size_t textw;   // the text's columns at most
+    std::string prompt;  // in its bottom edge
+    std::string legends; // on the help bar while it is up
+    std::string more;    // the last line, where the text is longer than a window holds ("": cut)
+    uint8_t attr;
+    // The key read that closes the window (what the window returns), or 0.
+    std::function<int16_t(int16_t key)> closes;
+    int16_t escwait; // how sure a lone Esc must be meanwhile
+};
 
-int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, std::initializer_list<winkey_t> keys)
+// Draws the window, waits for a key that closes it, and gives back every
+// cell it covered, the help bar and the cursor.
+int16_t showwin(std::string_view title, const std::vector<std::string> &paras, const winlook_t &look)
 {
-    const std::string prompt = promptfor(keys);
+    const std::string &prompt = look.prompt;
+    const uint8_t attr = look.attr;
     std::vector<std::string> lines;
     for (const auto &p : paras)
-        for (auto &l : wraptext(p, MAXTEXT))
+        for (auto &l : wraptext(p, look.textw))
             lines.push_back(std::move(l));
-    if (lines.size() > MAXLINES)
+    if (lines.size() > MAXLINES) {
         lines.resize(MAXLINES);
-    title = title.substr(0, MAXTEXT - 2);
+        if (!look.more.empty())
+            lines.back() = look.more;
+    }
+    title = title.substr(0, look.textw - 2);
 
     std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
     for (const auto &l : lines)
@@ -115,25 +133,24 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
     const cursor_t cursor = getcursor();
     setcursortype(CURSOR_NONE);
 
-    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, attr);
     for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, BOX_V);
+        put(r, left, BOX_V, attr);
         for (int c = left + 1; c < right; ++c)
-            put(r, c, ' ');
-        put(r, right, BOX_V);
+            put(r, c, ' ', attr);
+        put(r, right, BOX_V, attr);
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
-        puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
-    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
-    helpbar(legendsfor(keys).c_str());
+        puttext(top + 2 + static_cast<int>(i), left + 2, lines[i], attr);
+    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()), attr);
+    helpbar(look.legends.c_str());
     gotoxy(static_cast<int16_t>(left + 2 + 1), static_cast<int16_t>(top + 2 + 1));
     speakspan(top, left, bottom, right);
 
     int16_t key = 0;
     while (key == 0) {
-        // Esc here leaves without saving: as sure as on the main screen.
-        setescwait(takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE);
-        key = windowkey(keys, inkey());
+        setescwait(look.escwait);
+        key = look.closes(inkey());
     }
 
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
@@ -142,4 +159,42 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
     gotoxy(cursor.x, cursor.y);
     setcursortype(cursor.shape);
     return key;
+}
+
+} // namespace
+
+int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, std::initializer_list<winkey_t> keys)
+{
+    // Esc here leaves without saving: as sure as on the main screen.
+    return showwin(title, paras,
+                   {MAXTEXT, promptfor(keys), legendsfor(keys), "", AT_MSGWIN,
+                    [keys](int16_t key) { return windowkey(keys, key); }, takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE});
+}
+
+void helpwin(std::string_view title, const std::vector<std::string> &paras)
+{
+    // Any key closes it, and is spent on that; so is a click. A step of the
+    // wheel or a paste is no key. Esc closes it at once: the bytes of a key
+    // a slow link split after it would be letters, which no list acts on.
+    auto closes = [](int16_t key) -> int16_t {
+        if (key == KEY_PASTE || (key == KEY_MOUSE && !leftclick(lastmouse())))
+            return 0;
+        return key;
+    };
+    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
+}
+
+void helpwin(const std::string &text)
+{
+    std::vector<std::string> paras;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        paras.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (paras.empty())
+        paras.emplace_back();
+    const std::string title = paras.front();
+    paras.erase(paras.begin());
+    helpwin(title, paras);
 }

@@ -1,6 +1,6 @@
 // A message window over whatever the screen shows: used where the sysop
 // must be told something before going on (a bad line in KOLP.CFG, a save
-// that failed).
+// that failed), and the help window of each entry (F1).
 #pragma once
 
 #include "platform/wraptext.h"
@@ -36,3 +36,25 @@ struct winkey_t {
 int16_t msgwin(std::string_view title, const std::vector<std::string> &paras,
                std::initializer_list<winkey_t> keys = {{KEY_ENTER, "Go on"}});
 
+// A help window's text columns at most: the box is four wider, within
+// the 80 columns.
+constexpr std::size_t HELPTEXTW = 74;
+// The most lines of text a window holds, to end above row 23.
+constexpr std::size_t WINLINES = 19;
+
+// The last line of a help window whose text is longer than it holds.
+constexpr const char *HELPWINMORE = "... more than fits here: zavuzed --explain shows it all.";
+
+// The help bar while a help window is up.
+constexpr const char *HELPWINBAR = "Any key: back   F1 on any entry of any screen tells what it is";
+
+// A help window: `paras` as msgwin shows them, in the help windows' black
+// on cyan with "Press any key when ready" in its bottom edge, closed by
+// any key or a click, which goes no further. Text beyond WINLINES lines
+// gives way to HELPWINMORE. Every cell it covered, the
+// help bar's included, and the cursor come back as they were.
+void helpwin(std::string_view title, const std::vector<std::string> &paras);
+
+// The same for `text`: its first line the title, each further line a
+// paragraph (explaintext's form).
+void helpwin(const std::string &text);
