@@ -276,8 +276,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         return usage("ZAVUZED_THEME: give mono, contrast or normal");
     if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
         cl.reader = true;
-    // --explain NAME PLACE: the name comes first.
-    if (cl.run == RUN_EXPLAIN && optind < argc)
+    // --explain NAME PLACE: the name comes first. A lone argument with a
+    // "/" is a PLACE, since no setting's name holds one.
+    if (cl.run == RUN_EXPLAIN && optind < argc && !(optind + 1 == argc && std::strchr(argv[optind], '/')))
         cl.explain = argv[optind++];
     if (optind < argc)
         cl.place = argv[optind++];

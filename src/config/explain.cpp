@@ -129,11 +129,11 @@ std::string setline(const std::string &name, std::string_view value)
 
 // The warnings of --check now that name this entry; where one begins by
 // naming it, without that name, which the help's first line gives.
-std::vector<std::string> warningsnow(int16_t key, int16_t index)
+std::vector<std::string> warningsnow(int16_t key, int16_t index, const readinfo_t &info, const drives_t &drives)
 {
     const std::string who = namedsetting(key, index);
     std::vector<std::string> out;
-    for (const warning_t &w : configwarnings(readinfo_t{}, drives_t{})) {
+    for (const warning_t &w : configwarnings(info, drives)) {
         if (w.text.find(who) == std::string::npos)
             continue;
         std::string_view rest = std::string_view(w.text).substr(w.text.starts_with(who) ? who.size() : 0);
@@ -143,14 +143,21 @@ std::vector<std::string> warningsnow(int16_t key, int16_t index)
             rest.remove_prefix(1);
         else if (!rest.starts_with(" is ") && !rest.starts_with(" has "))
             rest = w.text;
-        out.push_back(rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest));
+        // What the system says (a Linux path) is in its own characters, not
+        // CP437: only its ASCII stands here as it is; --check shows it whole.
+        std::string said = rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest);
+        for (char c : w.onsystem)
+            said += static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? c : '?';
+        out.push_back(said);
     }
     return out;
 }
 
 } // namespace
 
-std::string explaintext(int16_t key, int16_t index)
+std::string explaintext(int16_t key, int16_t index) { return explaintext(key, index, readinfo_t{}, drives_t{}); }
+
+std::string explaintext(int16_t key, int16_t index, const readinfo_t &info, const drives_t &drives)
 {
     if (key < 0 || key >= KW_COUNT)
         return "";
@@ -182,7 +189,7 @@ std::string explaintext(int16_t key, int16_t index)
         checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
     t += "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
     if (entry) {
-        const std::vector<std::string> now = warningsnow(key, at);
+        const std::vector<std::string> now = warningsnow(key, at, info, drives);
         if (now.empty())
             t += "Applies now: none.\n";
         for (const std::string &w : now)
