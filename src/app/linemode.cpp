@@ -460,7 +460,8 @@ bool valuefrom(linerun_t &r, const setting_t &st, std::string a, std::string &va
     // Control codes are the field rule's to refuse, in its words.
     const bool control =
         std::any_of(a.begin(), a.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; });
-    if (control) {
+    // A CP437 terminal's bytes are the file's own, as the screens take them.
+    if (control || usercharset() == CS_CP437) {
         value = a;
         return true;
     }
