@@ -136,6 +136,7 @@ TEST_F(LineMode, OneFieldOfEachKindChangesAsSetWould)
     };
     const std::vector<change_t> cases = {
         {"a name", "Night Owl BBS\n", "Bbs", "Night Owl BBS", "BBS Name: The Dusty Modem BBS -> Night Owl BBS"},
+        {"an answer's character, quoted", "'w\n", "Bbs", "w", "BBS Name: The Dusty Modem BBS -> w"},
         {"a directory, in upper case", "\n\ne:\\temp\n", "Temppath", "e:\\temp",
          "Temporary Holding Directory: E:\\DSZTEMP -> E:\\TEMP"},
         {"a switch by its number", times(4, "") + "2\n", "Useansi", "no", "Use ANSI?: Yes -> No"},
