@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the Orca screen reader says of the program, step by step.
 
-    orcacheck.py [--measure [--plain]] [--keep] ZAVUZED
+    orcacheck.py [--measure [--plain]] [--keep] [--when-asked] ZAVUZED
 
 Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal) under
 Orca, on an X server, a session bus and an accessibility bus of the
@@ -13,7 +13,8 @@ and Orca's last utterance holds none of those it must not.
 The program runs with --reader. --measure prints what was spoken at every
 step and fails none, --plain (with it) runs the program without
 --reader; --keep leaves the scratch directory (the Orca log is there)
-behind.
+behind. --when-asked (as CTest runs it) skips the check unless
+ZAVUZED_ORCA=1 is set.
 
 Exit status: 0 every step heard as expected; 1 a step was not; 77 the
 tools are missing, or another Orca runs for this user (which Orca would
@@ -362,6 +363,11 @@ def main():
     if "--plain" in args:
         READER.clear()
     keep = "--keep" in args
+    # Under CTest it runs only when asked: a test run on a machine that has
+    # Orca should neither start a desktop stack nor wait a minute for it.
+    if "--when-asked" in args and os.environ.get("ZAVUZED_ORCA") != "1":
+        print("skipped: set ZAVUZED_ORCA=1 to run the Orca check under CTest")
+        return SKIP
     rest = [a for a in args if not a.startswith("--")]
     if len(rest) != 1:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
