@@ -153,6 +153,53 @@ std::vector<std::string> warningsnow(int16_t key, int16_t index, const readinfo_
     return out;
 }
 
+// The entry `index` of a list setting, within its list.
+int16_t entryindex(const setting_t &st, int16_t index)
+{
+    if (index < 0)
+        return index;
+    return std::min<int16_t>(index, st.scope == SC_ARC      ? MAX_ARCS - 1
+                                    : st.scope == SC_IGNORE ? MAX_IGNORES - 1
+                                                            : MAX_PROTOS - 1);
+}
+
+// "Default: X. Now: Y." (the value only for an entry, not a kind of one).
+std::string valueslines(const setting_t &st, bool entry, int16_t at)
+{
+    std::string t = "Default: " + defaulttext(st);
+    if (entry) {
+        const std::optional<std::string> now = valuenow(st, at);
+        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
+    }
+    return t + ".\n";
+}
+
+// The example as the command line takes it, and how to read it back.
+std::string exampleline(const setting_t &st, const std::string &name)
+{
+    std::string t = "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
+    if (st.kind == VK_COMMAND)
+        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
+    return t + "\n";
+}
+
+// The warnings that can apply, and for an entry those that apply now.
+std::string checkslines(const setting_t &st, bool entry, int16_t at, const readinfo_t &info, const drives_t &drives)
+{
+    std::string checks(st.checks);
+    if (st.kind != VK_FLAG)
+        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
+    std::string t = "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
+    if (!entry)
+        return t;
+    const std::vector<std::string> now = warningsnow(st.key, at, info, drives);
+    if (now.empty())
+        t += "Applies now: none.\n";
+    for (const std::string &w : now)
+        t += "Applies now: " + w + ".\n";
+    return t;
+}
+
 } // namespace
 
 std::string explaintext(int16_t key, int16_t index) { return explaintext(key, index, readinfo_t{}, drives_t{}); }
@@ -163,38 +210,16 @@ std::string explaintext(int16_t key, int16_t index, const readinfo_t &info, cons
         return "";
     const setting_t &st = settingof(key);
     const bool entry = st.scope == SC_FILE || index >= 0;
-    if (st.scope != SC_FILE && index >= 0)
-        index = std::min<int16_t>(index, st.scope == SC_ARC        ? MAX_ARCS - 1
-                                         : st.scope == SC_IGNORE ? MAX_IGNORES - 1
-                                                                 : MAX_PROTOS - 1);
-    const int16_t at = st.scope == SC_FILE ? 0 : index;
+    const int16_t at = st.scope == SC_FILE ? 0 : entryindex(st, index);
     const std::string name = cliname(st, at);
     std::string t = (entry ? namedsetting(key, at) : std::string(st.label) + " (" + name + ")") + "\n";
     t += std::string(st.help) + "\n";
     t += ruletext(st) + "\n";
     if (std::string tokens = tokentext(st); !tokens.empty())
         t += tokens + "\n";
-    t += "Default: " + defaulttext(st);
-    if (entry) {
-        const std::optional<std::string> now = valuenow(st, at);
-        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
-    }
-    t += ".\n";
-    t += "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
-    if (st.kind == VK_COMMAND)
-        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
-    t += "\n";
-    std::string checks(st.checks);
-    if (st.kind != VK_FLAG)
-        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
-    t += "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
-    if (entry) {
-        const std::vector<std::string> now = warningsnow(key, at, info, drives);
-        if (now.empty())
-            t += "Applies now: none.\n";
-        for (const std::string &w : now)
-            t += "Applies now: " + w + ".\n";
-    }
+    t += valueslines(st, entry, at);
+    t += exampleline(st, name);
+    t += checkslines(st, entry, at, info, drives);
     return t;
 }
 

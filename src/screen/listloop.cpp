@@ -67,8 +67,8 @@ void speakfocus(const list_t &l, int16_t row, int16_t col, int how)
 
 int16_t listloop(list_t &l, int16_t e)
 {
-    // The entry is heard as the loop starts, and again after Enter (back
-    // from a field, a window or a switch); after Home and End too, where
+    // The entry is heard as the loop starts, and again after Enter and F1
+    // (back from a field, a window, a switch or a help); after Home and End too, where
     // the caret stays after it, since a reader speaks the letter it moves to.
     int again = SP_ATEND | SP_AGAIN;
     for (;;) {
@@ -106,7 +106,7 @@ int16_t listloop(list_t &l, int16_t e)
         default:
             if (l.act && l.act(l, key, e))
                 return key;
-            if (key == KEY_ENTER)
+            if (key == KEY_ENTER || key == KEY_F1) // back from a field, a window, a switch or a help
                 again = SP_ATEND | SP_AGAIN;
             break;
         }
