@@ -191,11 +191,10 @@ std::string setfrom(std::string_view file, std::vector<change_t> &changes)
     return "";
 }
 
-// Option `c` with its argument `arg` (or null), into `cl`. "" when it is
-// sound; else the reason for a usage error, "?" for an option getopt refused.
-std::string takeoption(int c, const char *arg, cmdline_t &cl)
+// The run option `c` asks for, into `cl`: "" when it goes with the one
+// asked for before, else why not.
+std::string takerun(int c, cmdline_t &cl)
 {
-    std::string err;
     for (const runopt_t &r : RUNOPTS) {
         if (r.opt != c)
             continue;
@@ -211,6 +210,16 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
             return "only one --get may be given";
         cl.run = r.run;
     }
+    return "";
+}
+
+// Option `c` with its argument `arg` (or null), into `cl`. "" when it is
+// sound; else the reason for a usage error, "?" for an option getopt refused.
+std::string takeoption(int c, const char *arg, cmdline_t &cl)
+{
+    std::string err = takerun(c, cl);
+    if (!err.empty())
+        return err;
     const std::string_view a = arg ? arg : "";
     const std::size_t eq = a.find('=');
     switch (c) {
