@@ -341,8 +341,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
     }
     cl.set.strict = cl.strict;
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET && cl.run != RUN_RESTORE)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
-                                   : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from, --skip-bad-lines or --restore"
+                                   : "--force goes with --set, --unset, --set-from, --skip-bad-lines or --restore");
     return -1;
 }
 
