@@ -268,7 +268,8 @@ int slotchange(change_t &c, std::FILE *err, const std::string &where, std::vecto
             return 1;
         }
         const std::string given = asked(c);
-        c.name = slotname(*list, n);
+        c.name = slotname(*list, n); // what a refusal of the value then names
+        c.append = false;
         added.push_back(given + " takes " + c.name);
         return 0;
     }
