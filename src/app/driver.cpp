@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/changes.h"
 #include "app/session.h"
 #include "app/tell.h"
 #include "config/fileid.h"
@@ -7,6 +8,7 @@
 #include "config/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -391,12 +393,15 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     // in the record, or is tried again at once, or left as Esc on the main
     // screen leaves.
     bool leave = false;
+    // F2 on every list screen: what differs from the file read or last saved.
+    sharedkeys.changes = [&s] { return changeswin(s.readdata); };
     for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
         if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
             leave = true;
         else if ((r = savesession(s)) == AFTER_LEAVE)
             leave = true;
     }
+    sharedkeys = {};
 
     if (leave) {
         clrscr();

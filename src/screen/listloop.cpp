@@ -2,6 +2,8 @@
 
 #include "screen/screen.h"
 
+sharedkeys_t sharedkeys;
+
 namespace {
 
 int16_t next(const list_t &l, int16_t e, int16_t dir)
@@ -54,7 +56,7 @@ int16_t listloop(list_t &l, int16_t e)
         drawbar(row, l.barcol, l.barlen, AT_BAR);
         park(l, row);
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
-        int16_t key = inkey();
+        int16_t key = sharedkeys.changes ? inkeywith({KEY_F2}) : inkey();
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
         const int16_t was = e;
         if (key == KEY_MOUSE)
@@ -78,6 +80,10 @@ int16_t listloop(list_t &l, int16_t e)
             break;
         case KEY_F10:
             return key;
+        case KEY_F2:
+            if (sharedkeys.changes() && l.redraw && l.redraw(l, e))
+                return key;
+            break;
         default:
             if (l.act && l.act(l, key, e))
                 return key;

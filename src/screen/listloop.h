@@ -43,7 +43,19 @@ struct list_t {
     // Enter and every key the loop does not handle itself, with the entry
     // under the bar (which it may move). True ends the loop.
     std::function<bool(list_t &l, int16_t key, int16_t &e)> act;
+    // After a key every list screen shares changed `data` (a change taken
+    // back): show it again, with `count` and the bar's entry set anew. True
+    // ends the loop (the entry the screen edits is gone). Null: nothing to redraw.
+    std::function<bool(list_t &l, int16_t &e)> redraw;
 };
+
+// The keys every list screen shares, beyond its own: F2 (Esc 2) opens the
+// changes window. Set once by the program; while null the key means
+// nothing, as on the PC. It returns whether `data` was changed.
+struct sharedkeys_t {
+    std::function<bool()> changes;
+};
+extern sharedkeys_t sharedkeys;
 
 // Runs the loop from entry `e` until F10, or until `act` ends it; the key
 // that ended it. The help bar is the caller's, drawn before.

@@ -44,7 +44,21 @@ void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view
     put(row, at + static_cast<int>(label.size()), BOX_TEER);
 }
 
-const char *keyname(int16_t key) { return key == KEY_F10 ? "F10" : key == KEY_ESC ? "Esc" : "Enter"; }
+const char *keyname(int16_t key)
+{
+    switch (key) {
+    case KEY_F10:
+        return "F10";
+    case KEY_ESC:
+        return "Esc";
+    case KEY_F2:
+        return "F2";
+    case KEY_F9:
+        return "F9";
+    default:
+        return "Enter";
+    }
+}
 
 // "Press [Enter] when ready" for Enter alone, else "Press [Enter] or [F10]",
 // "Press [Enter], [F10] or [Esc]".
@@ -106,25 +120,10 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
     const int top = std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height), left = (SCR_COLS - width) / 2;
     const int bottom = top + height - 1, right = left + width - 1;
 
-    std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
-    snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-            static_cast<int16_t>(right), under.data());
-    uint16_t helprow[SCR_COLS];
-    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
-    const cursor_t cursor = getcursor();
-    setcursortype(CURSOR_NONE);
-
-    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
-    for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, BOX_V);
-        for (int c = left + 1; c < right; ++c)
-            put(r, c, ' ');
-        put(r, right, BOX_V);
-    }
+    framed_t f(top, left, bottom, right);
+    f.draw(title, prompt, keys);
     for (std::size_t i = 0; i < lines.size(); ++i)
         puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
-    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
-    helpbar(legendsfor(keys).c_str());
     gotoxy(static_cast<int16_t>(left + 2 + 1), static_cast<int16_t>(top + 2 + 1));
 
     int16_t key = 0;
@@ -133,11 +132,149 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
         setescwait(takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE);
         key = windowkey(keys, inkey());
     }
+    f.close();
+    return key;
+}
 
+namespace {
+
+// The text cut to `width` cells, with a » where some was left out.
+std::string cut(std::string_view s, std::size_t width)
+{
+    if (s.size() <= width)
+        return std::string(s);
+    return std::string(s.substr(0, width - 1)) + "\xAF";
+}
+
+// Where the list of a pick window stands, and how far it is scrolled.
+struct picklayout_t {
+    int top, left, bottom, right;
+    int first;   // the window row of the list's first visible line
+    int visible; // how many of the lines show at once
+};
+
+picklayout_t picklayout(std::string_view title, const std::string &prompt, const std::vector<std::string> &head,
+                        const std::vector<std::string> &lines)
+{
+    std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
+    for (const auto &l : head)
+        textw = std::max(textw, l.size());
+    for (const auto &l : lines)
+        textw = std::max(textw, l.size());
+    textw = std::min(textw, MAXTEXT);
+    const int headrows = static_cast<int>(head.size()) + (lines.empty() ? 0 : 1);
+    const int room = static_cast<int>(MAXLINES) - 1 - headrows; // row 1 up: one more than msgwin's centring gives
+    const int visible = std::min(static_cast<int>(lines.size()), std::max(room, 1));
+    const int width = static_cast<int>(textw) + 4, height = headrows + visible + 4;
+    const int top = std::max(1, std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height)),
+              left = (SCR_COLS - width) / 2;
+    return {top, left, top + height - 1, left + width - 1, top + 2 + headrows, visible};
+}
+
+} // namespace
+
+framed_t::framed_t(int t, int l, int b, int r)
+    : top(t), left(l), bottom(b), right(r), under(static_cast<std::size_t>((b - t + 1) * (r - l + 1))),
+      cursor(getcursor())
+{
+    snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+            static_cast<int16_t>(right), under.data());
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    setcursortype(CURSOR_NONE);
+}
+
+void framed_t::draw(std::string_view title, std::string_view prompt, std::initializer_list<winkey_t> keys) const
+{
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ');
+        put(r, right, BOX_V);
+    }
+    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
+    helpbar(legendsfor(keys).c_str());
+}
+
+void framed_t::close() const
+{
     putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
            static_cast<int16_t>(right), under.data());
     putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
     gotoxy(cursor.x, cursor.y);
     setcursortype(cursor.shape);
-    return key;
+}
+
+pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
+               int16_t at, std::initializer_list<winkey_t> keys)
+{
+    const std::string prompt = promptfor(keys);
+    title = title.substr(0, MAXTEXT - 2);
+    const picklayout_t p = picklayout(title, prompt, head, lines);
+    const auto textw = static_cast<std::size_t>(p.right - p.left - 3);
+    const int count = static_cast<int>(lines.size());
+    int bar = count ? std::clamp<int>(at, 0, count - 1) : 0, scroll = 0;
+
+    framed_t f(p.top, p.left, p.bottom, p.right);
+    f.draw(title, prompt, keys);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        puttext(p.top + 2 + static_cast<int>(i), p.left + 2, cut(head[i], textw));
+    for (;;) {
+        scroll = std::clamp(scroll, std::max(0, bar - p.visible + 1), bar);
+        for (int i = 0; i < p.visible && count; ++i) {
+            const int row = p.first + i;
+            std::string text = cut(lines[static_cast<std::size_t>(scroll + i)], textw);
+            text.resize(textw, ' ');
+            puttext(row, p.left + 2, text);
+            if (scroll + i == bar)
+                drawbar(static_cast<int16_t>(row), static_cast<int16_t>(p.left + 2), static_cast<int16_t>(textw), AT_BAR);
+        }
+        // The focus: the barred line, or the first line of text.
+        const int focus = count ? p.first + bar - scroll : p.top + 2;
+        gotoxy(static_cast<int16_t>(p.left + 2 + 1), static_cast<int16_t>(focus + 1));
+        setescwait(ESC_QUICK);
+        int16_t key = inkeywith({KEY_F2, KEY_F9});
+        if (key == KEY_MOUSE) {
+            const mouse_t m = lastmouse();
+            const int hit = m.row >= p.first && m.row < p.first + p.visible && m.col > p.left && m.col < p.right
+                                ? scroll + m.row - p.first
+                                : -1;
+            if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN)
+                key = m.button == MB_WHEELUP ? KEY_UP : KEY_DOWN;
+            else if (leftclick(m) && m.row == SCR_ROWS - 1)
+                key = helpbarkey(static_cast<int16_t>(m.col));
+            else if (leftclick(m) && hit >= 0 && hit < count && hit != bar) {
+                bar = hit;
+                continue;
+            } else
+                key = leftclick(m) && (hit == bar || !count) ? KEY_ENTER : 0;
+        }
+        switch (key) {
+        case KEY_UP:
+        case KEY_LEFT:
+            bar = count ? ringstep(static_cast<int16_t>(bar), -1, static_cast<int16_t>(count)) : 0;
+            continue;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            bar = count ? ringstep(static_cast<int16_t>(bar), 1, static_cast<int16_t>(count)) : 0;
+            continue;
+        case KEY_HOME:
+            bar = 0;
+            continue;
+        case KEY_END:
+            bar = std::max(0, count - 1);
+            continue;
+        case KEY_PGUP:
+            bar = std::max(0, bar - p.visible);
+            continue;
+        case KEY_PGDN:
+            bar = std::max(0, std::min(count - 1, bar + p.visible));
+            continue;
+        default:
+            if (takes(keys, key)) {
+                f.close();
+                return {key, static_cast<int16_t>(count ? bar : -1)};
+            }
+        }
+    }
 }

@@ -36,3 +36,36 @@ struct winkey_t {
 int16_t msgwin(std::string_view title, const std::vector<std::string> &paras,
                std::initializer_list<winkey_t> keys = {{KEY_ENTER, "Go on"}});
 
+
+// A window's frame with the cells it covers kept: made, it saves what is
+// under its rectangle, the help bar and the cursor, and hides the cursor;
+// `close` gives all of them back as they were.
+struct framed_t {
+    framed_t(int top, int left, int bottom, int right);
+    void close() const;
+    // The frame, `title` in its top edge and `prompt` in its bottom edge,
+    // blanks inside, and the help bar naming what `keys` do.
+    void draw(std::string_view title, std::string_view prompt, std::initializer_list<winkey_t> keys) const;
+
+    int top, left, bottom, right;
+    std::vector<uint16_t> under;
+    uint16_t helprow[SCR_COLS];
+    cursor_t cursor;
+};
+
+// What a pick window ended with: one of its keys, and the line the bar was on
+// (-1 where it has none).
+struct pick_t {
+    int16_t key;
+    int16_t line;
+};
+
+// A window to choose one of `lines` from (CP437, each cut with a » to the
+// window), `head` above them, framed and placed as msgwin's and in its
+// colours, the bar on line `at`. The arrows, Home, End, PgUp, PgDn and the
+// wheel move the bar (the list scrolls where it is longer than the rows
+// between rows 1 and 22); a click on a line moves the bar there, on the
+// barred line it is Enter. Returns on one of `keys` (Enter among them);
+// every cell, the help bar and the cursor come back as they were.
+pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
+               int16_t at, std::initializer_list<winkey_t> keys);

@@ -130,6 +130,16 @@ void arcscr()
             helpbar(ARCLISTHELP);
         }
         list.count = reach();
+        // A change taken back in the editor may have removed definitions.
+        e = std::min<int16_t>(e, static_cast<int16_t>(list.count - 1));
+        return false;
+    };
+    l.redraw = [&reach](list_t &list, int16_t &e) {
+        list.count = reach();
+        e = std::min<int16_t>(e, static_cast<int16_t>(list.count - 1));
+        drawarcscreen();
+        drawarcdata(e);
+        helpbar(ARCLISTHELP);
         return false;
     };
     listloop(l);

@@ -127,5 +127,10 @@ void colorscr()
         }
         return false;
     };
+    l.redraw = [](list_t &, int16_t &) {
+        drawcolorscreen();
+        helpbar(COLORHELP);
+        return false;
+    };
     listloop(l);
 }

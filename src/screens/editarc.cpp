@@ -94,6 +94,19 @@ void editarc(int16_t num)
         }
         return false;
     };
+    // A change taken back may have removed this definition (or one before
+    // it, moving it up): the editor then ends, the list shows what is left.
+    const arc_t before = a;
+    l.redraw = [&a, &before, num](list_t &list, int16_t &e) {
+        if (num >= data.archives || !(a.arctag == before.arctag))
+            return true;
+        drawarcscreen();
+        drawarcdata(num);
+        helpbar(EDITHELP);
+        if (!list.stop(e))
+            e = 0;
+        return false;
+    };
     listloop(l);
     drawarcscreen();
     drawarcdata(num);

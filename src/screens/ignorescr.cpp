@@ -130,5 +130,10 @@ void ignorescr()
         }
         return false;
     };
+    l.redraw = [](list_t &, int16_t &) {
+        drawignorescreen();
+        helpbar(IGNOREHELP);
+        return false;
+    };
     listloop(l);
 }

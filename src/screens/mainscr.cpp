@@ -235,5 +235,11 @@ int16_t mainscr(const std::function<bool()> &edited)
         }
         return false;
     };
+    l.redraw = [&changed, &edited](list_t &, int16_t &) {
+        drawmain();
+        helpbar(MAINHELP);
+        changed = edited && edited();
+        return false;
+    };
     return listloop(l);
 }

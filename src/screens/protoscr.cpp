@@ -144,5 +144,10 @@ void protocolscr()
         }
         return false;
     };
+    l.redraw = [&page](list_t &, int16_t &) {
+        drawprotoscreen(page);
+        helpbar(PROTOHELP);
+        return false;
+    };
     listloop(l);
 }

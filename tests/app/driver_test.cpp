@@ -504,4 +504,121 @@ TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
     }
 }
 
+
+// An edit on each screen, with one on the main screen before it: F2 there
+// lists both, Enter on the second takes it back (the screen then shows
+// what it showed before it, cell for cell), and the file saved holds the
+// first edit alone, as --set saves it.
+TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    auto times = [](int n, const std::string &k) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += k;
+        return out;
+    };
+    const std::string BBSEDIT = ENTER + times(19, BS) + "New Board" + ENTER;
+    const std::string BBSLINE = "BBS Name: \"The Dusty Modem BBS\" \x1A \"New Board\"";
+    struct changecase_t {
+        const char *name;
+        std::string reach; // from the main screen's first entry to the entry edited
+        std::string edit;
+        std::string line; // what the window shows for it
+        int leave;        // the F10s from there to the save
+    };
+    const changecase_t cases[] = {
+        {"a switch", times(4, DOWN), ENTER, "Use ANSI?: Yes \x1A No", 1},
+        {"a path", times(2, DOWN), ENTER + times(10, BS) + "C:\\T" + ENTER,
+         "Temporary Holding Directory: \"E:\\DSZTEMP\" \x1A \"C:\\T\"", 1},
+        {"a colour", times(4, UP) + ENTER, ENTER, "Banner Color: LtBlue \x1A LtMagenta", 2},
+        {"an archiver removed", times(3, UP) + ENTER + DOWN, DEL, "Archiver ARJ removed", 2},
+        {"an archiver added", times(3, UP) + ENTER + times(3, DOWN), ENTER + "rar" + ENTER + F10,
+         "Archiver RAR added", 2},
+        {"an archiver's field", times(3, UP) + ENTER + ENTER + ENTER, ENTER + times(6, BS) + ENTER,
+         "Archiver ZIP Comment: \"PKZip 2.04g\" \x1A \"PKZip\"", 3},
+        {"an archiver's command", times(3, UP) + ENTER + DOWN + ENTER + ENTER + times(3, DOWN),
+         ENTER + times(2, BS) + "zzz" + ENTER,
+         "Archiver ARJ Extract command: \"ARJ x -y [FILE].[EXT]\" \x1A \"ARJ x -y [FILE].[Ezzz\"", 3},
+        {"an ignore slot", times(2, UP) + ENTER + DOWN, ENTER + times(3, BS) + "arc" + ENTER,
+         "Download Files to Ignore 2: \"Jpg\" \x1A \"ARC\"", 2},
+        {"a protocol added", UP + ENTER + times(3, DOWN), ENTER + "GSZ [FILE]" + ENTER,
+         "Protocol 4 added: GSZ [FILE]", 2},
+        {"a protocol removed", UP + ENTER + DOWN, ENTER + times(24, BS) + ENTER,
+         "Protocol 2 removed: HSLINK -P[PORT] -U[FILE]", 2},
+        {"a protocol changed", UP + ENTER, ENTER + BS + "X" + ENTER,
+         "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha slow sz -m [FILEX\"", 2},
+    };
+    for (const changecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(cwd() / "KOLP.CFG", sample);
+        script.clear();
+        std::string before, first, second;
+        keys(BBSEDIT + c.reach);
+        then([&] { before = screentext(); });
+        keys(c.edit + F2);
+        then([&] { first = joined(screentext()); });
+        keys(DOWN + ENTER);
+        then([&] { second = joined(screentext()); });
+        keys("\x1b");
+        then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
+        keys(times(c.leave, F10));
+        ASSERT_EQ(run(), 0);
+        EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
+        EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
+        EXPECT_LT(first.find(BBSLINE), first.find(c.line)) << first;
+        EXPECT_NE(second.find("1 change since"), std::string::npos) << second;
+        EXPECT_NE(second.find(BBSLINE), std::string::npos) << second;
+        EXPECT_EQ(second.find(c.line), std::string::npos) << second;
+        const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+
+        spit(cwd() / "KOLP.CFG", sample);
+        std::FILE *sink = std::tmpfile();
+        EXPECT_EQ(setconfig("KOLP.CFG", {{{"Bbs", "New Board"}}}, sink, sink), 0);
+        std::fclose(sink);
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+    }
+}
+
+// With nothing changed the window says so; closed by Esc or F2 it gives
+// back every cell and the cursor, on every list screen; and an edit undone
+// by hand is no change.
+TEST_F(Driver, TheChangesWindowWithNoChangeSaysSoAndGivesTheScreenBack)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    // The main screen with a switch turned and turned back; each sub-screen.
+    const std::string doors[] = {DOWN + DOWN + DOWN + DOWN + ENTER + ENTER,
+                                 UP + UP + UP + UP + ENTER,
+                                 UP + UP + UP + ENTER,
+                                 UP + UP + UP + ENTER + ENTER + ENTER,
+                                 UP + UP + ENTER,
+                                 UP + ENTER};
+    for (const std::string &door : doors) {
+        SCOPED_TRACE(testing::PrintToString(door));
+        script.clear();
+        std::string before, shown;
+        cursor_t was{};
+        keys(door);
+        then([&] {
+            before = screentext();
+            was = getcursor();
+        });
+        for (const std::string &close : {std::string("\x1b"), F2}) {
+            keys(F2);
+            then([&] { shown = joined(screentext()); });
+            keys(close);
+            then([&] {
+                EXPECT_EQ(screentext(), before);
+                EXPECT_EQ(getcursor().x, was.x);
+                EXPECT_EQ(getcursor().y, was.y);
+            });
+        }
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_NE(shown.find("No change since the file was read or last saved"), std::string::npos) << shown;
+    }
+}
+
 } // namespace
