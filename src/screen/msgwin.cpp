@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
+constexpr std::size_t PICKTEXT = SCR_COLS - 4; // a pick window's lines may take the whole width
 // The lowest row a window may use: a 24-row terminal leaves row 23 out,
 // and row 24 holds the help bar.
 constexpr int LASTROW = SCR_ROWS - 3;
@@ -161,7 +162,7 @@ picklayout_t picklayout(std::string_view title, const std::string &prompt, const
         textw = std::max(textw, l.size());
     for (const auto &l : lines)
         textw = std::max(textw, l.size());
-    textw = std::min(textw, MAXTEXT);
+    textw = std::min<std::size_t>(textw, PICKTEXT);
     const int headrows = static_cast<int>(head.size()) + (lines.empty() ? 0 : 1);
     const int room = static_cast<int>(MAXLINES) - 1 - headrows; // row 1 up: one more than msgwin's centring gives
     const int visible = std::min(static_cast<int>(lines.size()), std::max(room, 1));

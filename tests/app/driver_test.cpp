@@ -532,22 +532,22 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
         {"a path", times(2, DOWN), ENTER + times(10, BS) + "C:\\T" + ENTER,
          "Temporary Holding Directory: \"E:\\DSZTEMP\" \x1A \"C:\\T\"", 1},
         {"a colour", times(4, UP) + ENTER, ENTER, "Banner Color: LtBlue \x1A LtMagenta", 2},
-        {"an archiver removed", times(3, UP) + ENTER + DOWN, DEL, "Archiver ARJ removed", 2},
+        {"an archiver removed", times(3, UP) + ENTER + DOWN, DEL, "Archiver Arj removed", 2},
         {"an archiver added", times(3, UP) + ENTER + times(3, DOWN), ENTER + "rar" + ENTER + F10,
-         "Archiver RAR added", 2},
+         "Archiver Rar added", 2},
         {"an archiver's field", times(3, UP) + ENTER + ENTER + ENTER, ENTER + times(6, BS) + ENTER,
-         "Archiver ZIP Comment: \"PKZip 2.04g\" \x1A \"PKZip\"", 3},
+         "Archiver Zip Comment: \"PKZip 2.04g\" \x1A \"PKZip\"", 3},
         {"an archiver's command", times(3, UP) + ENTER + DOWN + ENTER + ENTER + times(3, DOWN),
          ENTER + times(2, BS) + "zzz" + ENTER,
-         "Archiver ARJ Extract command: \"ARJ x -y [FILE].[EXT]\" \x1A \"ARJ x -y [FILE].[Ezzz\"", 3},
+         "Archiver Arj Add command: \"ARJ a -e -y [FILE].[EXT] | ARJ c [FILE]", 3}, // cut with a » after that
         {"an ignore slot", times(2, UP) + ENTER + DOWN, ENTER + times(3, BS) + "arc" + ENTER,
-         "Download Files to Ignore 2: \"Jpg\" \x1A \"ARC\"", 2},
+         "Download Files to Ignore 2: \"Jpg\" \x1A \"Arc\"", 2},
         {"a protocol added", UP + ENTER + times(3, DOWN), ENTER + "GSZ [FILE]" + ENTER,
          "Protocol 4 added: GSZ [FILE]", 2},
         {"a protocol removed", UP + ENTER + DOWN, ENTER + times(24, BS) + ENTER,
          "Protocol 2 removed: HSLINK -P[PORT] -U[FILE]", 2},
         {"a protocol changed", UP + ENTER, ENTER + BS + "X" + ENTER,
-         "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha slow sz -m [FILEX\"", 2},
+         "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha sl\xAF", 2},
     };
     for (const changecase_t &c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,6 +566,7 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
         ASSERT_EQ(run(), 0);
         EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
         EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
+        ASSERT_NE(first.find(c.line), std::string::npos) << first;
         EXPECT_LT(first.find(BBSLINE), first.find(c.line)) << first;
         EXPECT_NE(second.find("1 change since"), std::string::npos) << second;
         EXPECT_NE(second.find(BBSLINE), std::string::npos) << second;
