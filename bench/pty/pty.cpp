@@ -143,7 +143,8 @@ bool ptystart(ptysession_t &s, const std::vector<std::string> &argv, const std::
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
-        for (const char *v : {"ESCDELAY", "LINES", "COLUMNS", "TERMCAP", "NCURSES_NO_UTF8_ACS", "TMUX"})
+        for (const char *v : {"ESCDELAY", "LINES", "COLUMNS", "TERMCAP", "NCURSES_NO_UTF8_ACS", "TMUX", "NO_COLOR",
+                              "ZAVUZED_THEME", "ZAVUZED_READER"})
             unsetenv(v);
         execvp(args[0], args.data());
         _exit(127);

@@ -8,6 +8,7 @@
 #include "config/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/theme.h"
 #include "screen/listloop.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
@@ -46,6 +47,9 @@ constexpr const char *HELP =
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
     "                  change several settings in one save\n"
     "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
+    "                  and what --check warns of in it (the F1 help of its entry);\n"
+    "                  without NAME, every setting in the screens' order\n"
     "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
@@ -55,6 +59,10 @@ constexpr const char *HELP =
     "      --line      ask for the settings one line at a time, in plain text (also\n"
     "                  where the terminal cannot place the cursor, as TERM=dumb)\n"
     "      --no-mouse  leave the mouse to the terminal\n"
+    "      --theme NAME  mono: no colours, the bar in reverse (also NO_COLOR);\n"
+    "                  contrast: bright text on black; normal (also ZAVUZED_THEME)\n"
+    "      --reader    write each change so that a screen reader speaks it\n"
+    "                  (also ZAVUZED_READER)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -74,11 +82,14 @@ constexpr int OPT_SET = 261;
 constexpr int OPT_UNSET = 262;
 constexpr int OPT_DRYRUN = 263;
 constexpr int OPT_FORCE = 264;
+constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
+constexpr int OPT_THEME = 281;
+constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
-constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line"};
+constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -104,6 +115,7 @@ struct runopt_t {
 };
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
+    {OPT_EXPLAIN, RUN_EXPLAIN},
     {OPT_SKIPBAD, RUN_SET},
     {OPT_LINE, RUN_LINE},
 };
@@ -128,6 +140,7 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case 'c':
     case 'p':
     case OPT_LIST:
+    case OPT_EXPLAIN:
     case OPT_LINE:
         return "";
     case OPT_GET:
@@ -156,6 +169,12 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     case OPT_STRICT:
         cl.strict = true;
         return "";
+    case OPT_THEME:
+        cl.theme = a;
+        return themenamed(a) >= 0 ? "" : "--theme \"" + utf8forterminal(a) + "\": give mono, contrast or normal";
+    case OPT_READER:
+        cl.reader = true;
+        return "";
     case OPT_DRIVE: {
         std::string pair;
         return adddrives(arg, 0, cl.drives, err, pair) ? "" : "--drive \"" + utf8forterminal(a) + "\" " + err;
@@ -182,6 +201,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"check", no_argument, nullptr, 'c'},
         {"print", no_argument, nullptr, 'p'},
         {"no-mouse", no_argument, nullptr, OPT_NOMOUSE},
+        {"theme", required_argument, nullptr, OPT_THEME},
+        {"reader", no_argument, nullptr, OPT_READER},
         {"strict", no_argument, nullptr, OPT_STRICT},
         {"drive", required_argument, nullptr, OPT_DRIVE},
         {"list", no_argument, nullptr, OPT_LIST},
@@ -190,6 +211,7 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"unset", required_argument, nullptr, OPT_UNSET},
         {"dry-run", no_argument, nullptr, OPT_DRYRUN},
         {"force", no_argument, nullptr, OPT_FORCE},
+        {"explain", no_argument, nullptr, OPT_EXPLAIN},
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"line", no_argument, nullptr, OPT_LINE},
         {"help", no_argument, nullptr, 'h'},
@@ -252,6 +274,13 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         std::puts("zavuzed " ZAVUZED_VERSION);
         return 0;
     }
+    if (cl.theme.empty() && themefor(nullptr, std::getenv("ZAVUZED_THEME"), nullptr) < 0)
+        return usage("ZAVUZED_THEME: give mono, contrast or normal");
+    if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
+        cl.reader = true;
+    // --explain NAME PLACE: the name comes first.
+    if (cl.run == RUN_EXPLAIN && optind < argc)
+        cl.explain = argv[optind++];
     if (optind < argc)
         cl.place = argv[optind++];
     if (optind < argc)

@@ -33,6 +33,7 @@ constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
 constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
 constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
+constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {
@@ -51,8 +52,11 @@ struct cmdline_t {
     int16_t run = RUN_EDIT;
     bool mouse = true;                // false after --no-mouse
     bool strict = false;              // --strict: a warning fails the check
+    std::string theme;                // --theme's NAME, "" for none
+    bool reader = false;              // --reader or ZAVUZED_READER: changes written to be spoken
     drives_t drives;                  // ZAVUZED_DRIVES, then every --drive X=DIR
     std::string get;                  // --get's NAME
+    std::optional<std::string> explain; // --explain's NAME; none: every setting
     setrun_t set;                     // every --set and --unset
     std::optional<std::string> place; // the directory or file given, if any
 };

@@ -304,8 +304,8 @@ std::string question(const ask_t &q)
     const setting_t &st = settingof(q.key);
     const setvalue_t v = valuenow(q);
     const std::string where = named(q, true);
-    std::string out = where + (where.ends_with('?') ? " now " : ", now ") + (isset(v) ? shown(*v) : "empty") + "." + choices(st) +
-                      " Enter keeps, ? help, < back";
+    std::string out = where + (where.ends_with('?') ? " now " : ", now ") + (isset(v) ? shown(*v) : "empty") + "." +
+                      choices(st) + " Enter keeps, ? help, < back";
     if (emptiable(st))
         out += st.scope == SC_PROTOCOL ? ", - removes" : ", - empties";
     return out + ":";
@@ -459,7 +459,8 @@ bool valuefrom(linerun_t &r, const setting_t &st, std::string a, std::string &va
     else if (n && st.kind == VK_COLOR)
         a = colors[static_cast<std::size_t>(n - 1)];
     // Control codes are the field rule's to refuse, in its words.
-    const bool control = std::any_of(a.begin(), a.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; });
+    const bool control =
+        std::any_of(a.begin(), a.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; });
     if (control) {
         value = a;
         return true;
@@ -617,8 +618,8 @@ void tellstart(linerun_t &r)
     if (!r.s.info.notfile.empty())
         say(r, "It is no file to replace: w will not save over it.");
     else if (r.s.info.incomplete)
-        say(r, "Reading stopped at that line: the settings after it are the defaults, and the file as it was is "
-               "kept beside it when you save.");
+        say(r, std::string("Reading stopped at that line: the settings after it are the defaults.") +
+                   (r.s.keepread ? " w keeps the file as it was beside it before it saves." : ""));
     else
         say(r, "The settings are the defaults.");
 }

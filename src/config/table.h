@@ -56,6 +56,8 @@ struct setting_t {
     std::string_view sample = "";  // what the writer's commented line of an unset value shows
     std::string_view edithelp = ""; // the help bar while the value is edited
     std::string_view help = "";     // what the setting is for, in the sysop's words
+    std::string_view example = "";  // a value it may hold, as typed
+    std::string_view checks = "";   // what --check can warn of in it, beside a ";" cutting its value
 };
 
 constexpr fieldrule_t NORULE = {GL_TEXT, 0};
@@ -64,98 +66,208 @@ constexpr fieldrule_t NORULE = {GL_TEXT, 0};
 constexpr std::array<setting_t, KW_COUNT> SETTINGS = {{
     {.key = KW_BBS, .keyword = "BBS", .name = "Bbs", .label = "BBS Name", .scope = SC_FILE, .kind = VK_TEXT,
      .rule = RULE_NAME, .screen = ON_MAIN, .row = 4, .col = 28, .text = &data_t::bbs, .sample = "Any Old BBS",
-     .edithelp = "Edit BBS name and press [Enter]"},
+     .edithelp = "Edit BBS name and press [Enter]",
+     .help = "The name of the BBS.",
+     .example = "The Board"},
     {.key = KW_SYSOP, .keyword = "SysOp", .name = "Sysop", .label = "SysOp Name", .scope = SC_FILE, .kind = VK_TEXT,
      .rule = RULE_NAME, .screen = ON_MAIN, .row = 5, .col = 28, .text = &data_t::sysop, .sample = "John Q. Public",
-     .edithelp = "Edit SysOp name and press [Enter]"},
+     .edithelp = "Edit SysOp name and press [Enter]",
+     .help = "The sysop's name.",
+     .example = "A. Sysop"},
     {.key = KW_TEMPPATH, .keyword = "TempPath", .name = "Temppath", .label = "Temporary Holding Directory",
      .scope = SC_FILE, .kind = VK_PATH, .rule = RULE_PATH, .screen = ON_MAIN, .row = 8, .col = 28,
      .text = &data_t::temppath, .sample = "D:\\DSZX\\TEMPPATH",
-     .edithelp = "Edit temporary holding path and press [Enter]"},
+     .edithelp = "Edit temporary holding path and press [Enter]",
+     .help = "The temporary holding directory, a DOS path. A final \\ is dropped when the file is read.",
+     .example = "D:\\DSZX\\TEMPPATH",
+     .checks = "a name DOS cannot use (a Linux path, a drive that is no letter, a character DOS refuses, a blank, a "
+               "part longer than 8.3, two \\ in a row); with --drive, no such directory, or one you may not write to"},
     {.key = KW_USEANSI, .keyword = "UseAnsi", .name = "Useansi", .label = "Use ANSI?", .scope = SC_FILE,
-     .kind = VK_FLAG, .rule = NORULE, .screen = ON_MAIN, .row = 11, .col = 28, .number = &data_t::ansi},
+     .kind = VK_FLAG, .rule = NORULE, .screen = ON_MAIN, .row = 11, .col = 28, .number = &data_t::ansi,
+     .help = "Use ANSI: Yes or No. In the file the keyword alone, UseAnsi, is Yes.",
+     .example = "Yes",
+     .checks = "Yes while Custom ANSI Menu Filename is empty"},
     {.key = KW_DETECTWAIT, .keyword = "DetectWait", .name = "Detectwait", .label = "Method Input Timeout",
      .scope = SC_FILE, .kind = VK_WAIT, .rule = RULE_WAIT, .screen = ON_MAIN, .row = 16, .col = 28,
      .number = &data_t::detectwait, .sample = "0",
-     .edithelp = "Edit seconds before input time-out (0 = disabled) and press [ENTER]"},
+     .edithelp = "Edit seconds before input time-out (0 = disabled) and press [ENTER]",
+     .help = "The method input time-out: the seconds before input times out; 0 means disabled.",
+     .example = "30",
+     .checks = "below 0; more than 300 seconds, longer than a caller waits at a menu"},
     {.key = KW_WORKPATH, .keyword = "WorkPath", .name = "Workpath", .label = "Reachiving Work Directory",
      .scope = SC_FILE, .kind = VK_PATH, .rule = RULE_PATH, .screen = ON_MAIN, .row = 9, .col = 28,
      .text = &data_t::workpath, .sample = "D:\\KOLP\\WORKPATH",
-     .edithelp = "Edit temporary work path and press [Enter]"},
+     .edithelp = "Edit temporary work path and press [Enter]",
+     .help = "The rearchiving work directory, a DOS path: KOLP unarchives the requested archives and rearchives them "
+             "there with the caller's chosen archiver. A final \\ is dropped when the file is read.",
+     .example = "C:\\WORK",
+     .checks = "a name DOS cannot use (a Linux path, a drive that is no letter, a character DOS refuses, a blank, a "
+               "part longer than 8.3, two \\ in a row); with --drive, no such directory, or one you may not write to"},
     {.key = KW_DEFINEARC, .keyword = "DefineArc", .name = "Arc", .label = "Archive Tag", .scope = SC_ARC,
      .kind = VK_TAG, .rule = RULE_TAG, .screen = ON_ARCLIST, .row = 4, .col = 3, .arctext = &arc_t::arctag,
-     .edithelp = "Edit archive tag and press [Enter] to edit its defintion"},
+     .edithelp = "Edit archive tag and press [Enter] to edit its defintion",
+     .help = "The archive tag: the file extension that names the archive type, at most 3 characters, proper-cased (ZIP "
+             "is read as Zip). It opens the archiver's definition in the file; [EXT] in its commands is the extension "
+             "as shown by this tag.",
+     .example = "Zip",
+     .checks = "empty; the tag of an earlier archiver too"},
     {.key = KW_ARCCOMMENT, .keyword = "ArcComment", .name = "Arccomment", .label = "Comment", .scope = SC_ARC,
      .kind = VK_DESCR, .rule = RULE_ARCTEXT, .screen = ON_ARCPANEL, .row = 4, .col = 18, .arctext = &arc_t::descr,
-     .edithelp = "Change archivers description field and press [Enter]"},
+     .edithelp = "Change archivers description field and press [Enter]",
+     .help = "The archiver's description, the comment shown for it. The file keeps at most 65 characters of it.",
+     .example = "PKZip/PKUnzip"},
     {.key = KW_UNARCCMD, .keyword = "UnArcCmd", .name = "Unarccmd", .label = "Extract", .scope = SC_ARC,
      .kind = VK_COMMAND, .rule = RULE_ARCCMD, .screen = ON_ARCPANEL, .row = 10, .col = 18,
-     .command = &arc_t::unarccmd, .edithelp = "Change extract from archive command and press [Enter]  [F1]:Help"},
+     .command = &arc_t::unarccmd, .edithelp = "Change extract from archive command and press [Enter]  [F1]:Help",
+     .help = "The extract-from-archive command: the command line of the program that extracts from an archive of this "
+             "type, as it would be entered from DOS, in up to 4 lines.",
+     .example = "PKUNZIP -o [FILE] | DEL [FILE]",
+     .checks = "empty (KOLP needs it); no [FILE]; with --drive, its program (a first word with a drive) not there"},
     {.key = KW_ARCCMD, .keyword = "ArcCmd", .name = "Arccmd", .label = "Add", .scope = SC_ARC, .kind = VK_COMMAND,
      .rule = RULE_ARCCMD, .screen = ON_ARCPANEL, .row = 6, .col = 18, .command = &arc_t::arccmd,
-     .edithelp = "Change add to archive command and press [Enter]  [F1]:Help"},
+     .edithelp = "Change add to archive command and press [Enter]  [F1]:Help",
+     .help = "The add-to-archive command: the command line of the program that adds files to an archive of this type, "
+             "as it would be entered from DOS, in up to 4 lines.",
+     .example = "PKZIP -a [FILE].[EXT]",
+     .checks = "empty (KOLP needs it); no [FILE]; with --drive, its program (a first word with a drive) not there"},
     {.key = KW_TESTCMD, .keyword = "TestCmd", .name = "Testcmd", .label = "Test", .scope = SC_ARC, .kind = VK_COMMAND,
      .rule = RULE_ARCCMD, .screen = ON_ARCPANEL, .row = 14, .col = 18, .command = &arc_t::testcmd,
-     .edithelp = "Change test archive command and press [Enter]  [F1]:Help"},
+     .edithelp = "Change test archive command and press [Enter]  [F1]:Help",
+     .help = "The test-archive command: the command line of the program that tests an archive of this type, as it "
+             "would be entered from DOS, in up to 4 lines.",
+     .example = "PKUNZIP -t [FILE]",
+     .checks = "with --drive, its program (a first word with a drive) not there"},
     // The panel labels this command "Comment" too, below the description,
     // which that label names on the command line.
     {.key = KW_COMMENTCMD, .keyword = "CommentCmd", .name = "Commentcmd", .label = "Comment", .scope = SC_ARC,
      .kind = VK_COMMAND, .rule = RULE_ARCCMD, .screen = ON_ARCPANEL, .row = 18, .col = 18,
-     .command = &arc_t::commentcmd, .edithelp = "Change comment archive command and press [Enter]  [F1]:Help"},
+     .command = &arc_t::commentcmd, .edithelp = "Change comment archive command and press [Enter]  [F1]:Help",
+     .help = "The comment-archive command: the command line of the program that comments an archive of this type, as "
+             "it would be entered from DOS, in up to 4 lines.",
+     .example = "PKZIP -z [FILE].[EXT] < D:\\BBS\\KOLP\\BANNER.TXT",
+     .checks = "with --drive, its program (a first word with a drive) not there"},
     {.key = KW_CREATES, .keyword = "Creates", .name = "Creates", .label = "Creates", .scope = SC_ARC, .kind = VK_EXT,
      .rule = RULE_TAG, .screen = ON_ARCPANEL, .row = 22, .col = 18, .arctext = &arc_t::createsext,
-     .edithelp = "Change archive creates extension and press [Enter]"},
+     .edithelp = "Change archive creates extension and press [Enter]",
+     .help = "The extension of the archives this archiver creates, at most 3 characters, proper-cased like a tag.",
+     .example = "Zip",
+     .checks = "the tag of no archiver"},
     {.key = KW_TXTMENU, .keyword = "TxtMenu", .name = "Txtmenu", .label = "Custom Text Menu Filename",
      .scope = SC_FILE, .kind = VK_MENU, .rule = RULE_PATH, .screen = ON_MAIN, .row = 13, .col = 28,
      .text = &data_t::txtmenu, .sample = "D:\\BBS\\KOLP.TXT",
-     .edithelp = "Edit path and filename of custom ASCII menu and press [Enter]"},
+     .edithelp = "Edit path and filename of custom ASCII menu and press [Enter]",
+     .help = "The path and file name of a custom text (ASCII) menu. The file's value is proper-cased when it is read "
+             "(D:\\Bbs\\Kolp.Txt).",
+     .example = "D:\\BBS\\KOLP.TXT",
+     .checks = "a name DOS cannot use (as for the directories); no extension; with --drive, no such file, or one you "
+               "may not read"},
     {.key = KW_ANSIMENU, .keyword = "AnsiMenu", .name = "Ansimenu", .label = "Custom ANSI Menu Filename",
      .scope = SC_FILE, .kind = VK_MENU, .rule = RULE_PATH, .screen = ON_MAIN, .row = 12, .col = 28,
      .text = &data_t::ansimenu, .sample = "D:\\BBS\\KOLP.ANS",
-     .edithelp = "Edit path and filename of custom ANSI menu and press [Enter]"},
+     .edithelp = "Edit path and filename of custom ANSI menu and press [Enter]",
+     .help = "The path and file name of a custom ANSI menu. The file's value is proper-cased when it is read "
+             "(C:\\Bbs\\Menu.Ans).",
+     .example = "C:\\BBS\\MENU.ANS",
+     .checks = "a name DOS cannot use (as for the directories); no extension; with --drive, no such file, or one you "
+               "may not read; empty while Use ANSI? is Yes"},
     {.key = KW_RECURSE, .keyword = "Recurse", .name = "Recurse", .label = "Rearchive Recursively?", .scope = SC_FILE,
-     .kind = VK_FLAG, .rule = NORULE, .screen = ON_MAIN, .row = 17, .col = 28, .number = &data_t::recurse},
+     .kind = VK_FLAG, .rule = NORULE, .screen = ON_MAIN, .row = 17, .col = 28, .number = &data_t::recurse,
+     .help = "Rearchive recursively: Yes or No. In the file the keyword alone, Recurse, is Yes.",
+     .example = "Yes"},
     // The ten colours, in slot order; their rows are the colour screen's,
     // the layout of KOLP's menu from top to bottom.
     {.key = KW_ARROWCOLOR, .keyword = "ArrowColor", .name = "ArrowColor", .label = "Arrow Color", .scope = SC_FILE,
-     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 11, .col = 19, .slot = 0, .defcolor = 14},
+     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 11, .col = 19, .slot = 0, .defcolor = 14,
+     .help = "One of the ten colours of KOLP's default menu, Arrow Color; its sample on the colour screen is "
+             ">\xCD\xCD\xCD>.",
+     .example = "White",
+     .checks = "Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_FILENAMECOLOR, .keyword = "FilenameColor", .name = "FilenameColor", .label = "Filename Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 10, .col = 19, .slot = 1,
-     .defcolor = 3},
+     .defcolor = 3,
+     .help = "One of the ten colours of KOLP's default menu, Filename Color; its sample on the colour screen is "
+             "Filename.Zip.",
+     .example = "Yellow",
+     .checks = "the same colour as File message Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_FILEOTHERCOLOR, .keyword = "FileOtherColor", .name = "FileOtherColor", .label = "File message Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 12, .col = 19, .slot = 2,
-     .defcolor = 0},
+     .defcolor = 0,
+     .help = "One of the ten colours of KOLP's default menu, File message Color; its sample on the colour screen is "
+             "<Skipped>.",
+     .example = "Red",
+     .checks = "the same colour as Filename Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_COMMANDCOLOR, .keyword = "CommandColor", .name = "CommandColor", .label = "Command Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 13, .col = 19, .slot = 3,
-     .defcolor = 8},
+     .defcolor = 8,
+     .help = "One of the ten colours of KOLP's default menu, Command Color; its sample on the colour screen is "
+             "Unarchiving....",
+     .example = "LtRed",
+     .checks = "Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_PROMPTCOLOR, .keyword = "PromptColor", .name = "PromptColor", .label = "Prompt Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 8, .col = 19, .slot = 4,
-     .defcolor = 5},
+     .defcolor = 5,
+     .help = "One of the ten colours of KOLP's default menu, Prompt Color; its sample on the colour screen is Option "
+             ">.",
+     .example = "Yellow",
+     .checks = "the same colour as Input Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_INPUTCOLOR, .keyword = "InputColor", .name = "InputColor", .label = "Input Color", .scope = SC_FILE,
-     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 9, .col = 19, .slot = 5, .defcolor = 13},
+     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 9, .col = 19, .slot = 5, .defcolor = 13,
+     .help = "One of the ten colours of KOLP's default menu, Input Color; its sample on the colour screen is Y.",
+     .example = "White",
+     .checks = "the same colour as Prompt Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_BANNERCOLOR, .keyword = "BannerColor", .name = "BannerColor", .label = "Banner Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 4, .col = 19, .slot = 6,
-     .defcolor = 11},
+     .defcolor = 11,
+     .help = "One of the ten colours of KOLP's default menu, Banner Color; its sample on the colour screen is KOLP  "
+             "Version 1.00\xE1.",
+     .example = "LtBlue",
+     .checks = "the same colour as Line Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_COMMENTCOLOR, .keyword = "CommentColor", .name = "CommentColor", .label = "Comment Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 7, .col = 19, .slot = 7,
-     .defcolor = 3},
+     .defcolor = 3,
+     .help = "One of the ten colours of KOLP's default menu, Comment Color; its sample on the colour screen is "
+             "PKZip/PKUnzip v1.10 ....",
+     .example = "Green",
+     .checks = "the same colour as Option Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_OPTIONCOLOR, .keyword = "OptionColor", .name = "OptionColor", .label = "Option Color",
      .scope = SC_FILE, .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 6, .col = 19, .slot = 8,
-     .defcolor = 11},
+     .defcolor = 11,
+     .help = "One of the ten colours of KOLP's default menu, Option Color; its sample on the colour screen is ZIP.",
+     .example = "LtGreen",
+     .checks = "the same colour as Comment Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_LINECOLOR, .keyword = "LineColor", .name = "LineColor", .label = "Line Color", .scope = SC_FILE,
-     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 5, .col = 19, .slot = 9, .defcolor = 3},
+     .kind = VK_COLOR, .rule = NORULE, .screen = ON_COLORS, .row = 5, .col = 19, .slot = 9, .defcolor = 3,
+     .help = "One of the ten colours of KOLP's default menu, Line Color; its sample on the colour screen is a line of "
+             "\xC4.",
+     .example = "Blue",
+     .checks = "the same colour as Banner Color; Grey, ANSI bold black, which some terminals show black"},
     {.key = KW_CLEARSCREEN, .keyword = "ClearScreen", .name = "ClearScreen", .label = "Clear screen Upon Entry?",
      .scope = SC_FILE, .kind = VK_FLAG, .rule = NORULE, .screen = ON_MAIN, .row = 15, .col = 28,
-     .number = &data_t::clearscreen},
+     .number = &data_t::clearscreen,
+     .help = "Clear the screen upon entry: Yes or No. In the file the keyword alone, ClearScreen, is Yes.",
+     .example = "Yes"},
     {.key = KW_DEFINEPROTOCOL, .keyword = "DefineProtocol", .name = "Protocol", .label = "Protocol",
      .scope = SC_PROTOCOL, .kind = VK_PROTOCOL, .rule = RULE_PROTOCOL, .screen = ON_PROTOCOLS, .row = 4, .col = 3,
-     .edithelp = "Edit protocol command line and press [Enter]  [F1]:Help"},
+     .edithelp = "Edit protocol command line and press [Enter]  [F1]:Help",
+     .help = "The command line of an external transfer protocol program, with [PORT] where the port number stands: "
+             "KOLP uses it to find where on the command line the port number is, and starts the protocol once it has "
+             "rearchived.",
+     .example = "DSZ port [PORT] sz [FILE]",
+     .checks = "empty; no [PORT]; no [FILE] where other lines have it; the same line as an earlier one; with --drive, "
+               "its program (a first word with a drive) not there"},
     {.key = KW_IGNOREFILE, .keyword = "IgnoreFile", .name = "Ignore", .label = "Download Files to Ignore",
      .scope = SC_IGNORE, .kind = VK_IGNORE, .rule = RULE_TAG, .screen = ON_IGNORE, .row = 4, .col = 21,
-     .sample = "Qwk", .edithelp = "Edit file ignore extension and press [Enter]"},
+     .sample = "Qwk", .edithelp = "Edit file ignore extension and press [Enter]",
+     .help = "A download file extension KOLP skips: if every file a caller requests matches one of these extensions, "
+             "KOLP does nothing and hands over to the external transfer protocol at once.",
+     .example = "Gif",
+     .checks = "longer than 3 characters; in the list twice"},
     {.key = KW_IDENT, .keyword = "Ident", .name = "Ident", .label = "Identify", .scope = SC_ARC, .kind = VK_TEXT,
      .rule = RULE_ARCTEXT, .screen = ON_ARCPANEL, .row = 5, .col = 18, .arctext = &arc_t::ident,
-     .edithelp = "Change archivers identification string and press [Enter]"},
+     .edithelp = "Change archivers identification string and press [Enter]",
+     .help = "The archiver's identification string.",
+     .example = "PK",
+     .checks = "the same as an earlier archiver's"},
 }};
 
 constexpr bool tableinorder()
@@ -168,6 +280,30 @@ constexpr bool tableinorder()
 static_assert(tableinorder(), "SETTINGS is indexed by the keyword numbers");
 
 constexpr const setting_t &settingof(int16_t key) { return SETTINGS[static_cast<std::size_t>(key)]; }
+
+// The main screen's doors to the sub-screens, from top to bottom, and
+// their help.
+struct door_t {
+    screenid_t screen;
+    int16_t row;
+    std::string_view label;
+    std::string_view help;
+};
+constexpr std::array<door_t, 4> DOORS = {{
+    {ON_COLORS, 19, "Colors for Default Menu",
+     "Opens the colour screen: the ten colours of KOLP's default menu, each beside a sample of what it paints. "
+     "Enter there steps a colour to the next of the fifteen."},
+    {ON_ARCLIST, 20, "Archiver Programs",
+     "Opens the archiver list: up to 15 archiver definitions, each naming one kind of archive by its tag, with "
+     "the commands that add to, extract from, test and comment such an archive. Ins inserts a definition, Del "
+     "deletes one, Enter edits its tag and then its fields."},
+    {ON_IGNORE, 21, "Download Files to Ignore",
+     "Opens the ignore list: up to eight download file extensions KOLP skips. If every file a caller requests "
+     "matches one of them, KOLP does nothing and hands over to the external transfer protocol at once."},
+    {ON_PROTOCOLS, 22, "Protocol Programs",
+     "Opens the protocol screen: up to 36 command lines of external transfer protocol programs, on two pages "
+     "of 18, each with [PORT] where the port number stands."},
+}};
 
 // The writer's order of the lines: the file's own settings, then each
 // archiver's block, then the protocol lines.

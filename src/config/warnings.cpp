@@ -445,10 +445,46 @@ void checkcutvalues(finder_t &f)
         const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
         const std::string_view l = std::string_view(bytes).substr(at, end - at);
         at = end + 1;
-        if (std::optional<std::string> rest = cuttail(l, owner))
-            f.add(line, namedsetting(owner.key, owner.index) + ": a \";\" stands right after its value, so the rest " +
-                            "of the line, " + q(*rest) + ", is read as a comment, not as part of the value");
+        std::optional<std::string> rest = cuttail(l, owner);
+        if (!rest)
+            continue;
+        // The ignore slot cut is the last one this line filled.
+        int16_t index = owner.index;
+        for (int16_t i = 0; owner.key == KW_IGNOREFILE && i < MAX_IGNORES; ++i)
+            if (f.info.where.ignore[static_cast<std::size_t>(i)] == line)
+                index = i;
+        f.add(line, namedsetting(owner.key, index) + ": a \";\" stands right after its value, so the rest of the " +
+                        "line, " + q(*rest) + ", is read as a comment, not as part of the value");
     }
+}
+
+} // namespace
+
+namespace {
+
+// One pair "E=DIR" or "E:=DIR" into its letter (0 for A:) and its
+// directory, made absolute from the current directory, as every Unix tool
+// takes a relative one (the run may change directory later). "" when it
+// is sound, else why not; `sep` says which separator a ";" was meant as.
+std::string drivepair(const std::string &pair, char sep, std::size_t &letter, std::string &dir)
+{
+    const std::size_t eq = pair.find('=');
+    if (!isletter(pair[0]) || !(eq == 1 || (eq == 2 && pair[1] == ':')))
+        return "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
+    dir = pair.substr(eq + 1);
+    if (dir.find(';') != std::string::npos)
+        return sep ? "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d"
+                   : "holds a \";\": give each drive with a --drive of its own";
+    if (dir.empty())
+        return "names no directory";
+    letter = static_cast<std::size_t>(toupperascii(pair[0]) - 'A');
+    if (dir[0] != '/') {
+        std::string cwd(4096, '\0');
+        if (!::getcwd(cwd.data(), cwd.size()))
+            return "is relative, and the current directory cannot be named";
+        dir = joinpath(cwd.c_str(), dir);
+    }
+    return "";
 }
 
 } // namespace
@@ -465,37 +501,13 @@ bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &e
         spec.remove_prefix(std::min(end + 1, spec.size()));
         if (pair.empty())
             continue;
-        const std::size_t eq = pair.find('=');
-        const bool shaped = isletter(pair[0]) && (eq == 1 || (eq == 2 && pair[1] == ':'));
-        if (!shaped) {
-            err = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
-            return false;
-        }
-        std::string dir = pair.substr(eq + 1);
-        if (dir.find(';') != std::string::npos) {
-            err = sep ? "holds a \";\": the drives are separated by \":\", such as E=/srv/bbs/e:D=/srv/dos/d"
-                      : "holds a \";\": give each drive with a --drive of its own";
-            return false;
-        }
-        if (dir.empty()) {
-            err = "names no directory";
-            return false;
-        }
-        const std::size_t letter = static_cast<std::size_t>(toupperascii(pair[0]) - 'A');
-        if (given[letter] || (drives.dir[letter] && !sep)) {
+        std::size_t letter = 0;
+        std::string dir;
+        err = drivepair(pair, sep, letter, dir);
+        if (err.empty() && (given[letter] || (drives.dir[letter] && !sep)))
             err = std::string("gives drive ") + static_cast<char>('A' + letter) + ": a second time";
+        if (!err.empty())
             return false;
-        }
-        // A relative directory is taken from where the command was given,
-        // as every Unix tool takes it; the run may change directory later.
-        if (dir[0] != '/') {
-            std::string cwd(4096, '\0');
-            if (!::getcwd(cwd.data(), cwd.size())) {
-                err = "is relative, and the current directory cannot be named";
-                return false;
-            }
-            dir = joinpath(cwd.c_str(), dir);
-        }
         given[letter] = true;
         drives.dir[letter] = dir;
     }

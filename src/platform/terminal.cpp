@@ -9,14 +9,17 @@
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screenout.h"
+#include "platform/spoken.h"
 #include "platform/terminalcaps.h"
 #include "platform/terminalstate.h"
+#include "platform/theme.h"
 #include "platform/wraptext.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <utility>
 #include <vector>
@@ -184,9 +187,26 @@ void present()
     checksize();
     if (termstate.toosmall)
         return;
-    std::string o = outpresent(termstate.out, termstate.caps, vidmem, getcursor());
-    if (!o.empty())
-        send(o);
+    static uint8_t themed[VIDSIZE];
+    const uint8_t *vid = vidmem;
+    if (termstate.theme != THEME_NORMAL) {
+        themevid(termstate.theme, vidmem, themed);
+        vid = themed;
+    }
+    spokenout_t o = outspoken(termstate.out, termstate.caps, vid, getcursor(), takespan());
+    bool sent = false;
+    for (const std::string *part : {&o.blank, &o.rest, &o.span}) {
+        if (part->empty())
+            continue;
+        if (sent) { // updates the terminal reads apart
+            tcdrain(STDOUT_FILENO);
+            struct timespec gap = {0, SPOKEN_GAPMS * 1000000L};
+            nanosleep(&gap, nullptr);
+        }
+        send(*part);
+        sent = true;
+    }
+    parklater(o.park);
 }
 
 // Waits for input, a resize or a continue, or for the decoder's delay to
@@ -194,10 +214,10 @@ void present()
 void waitinput()
 {
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {termstate.sig.wakepipe[0], POLLIN, 0}};
-    int n = poll(fds, 2, keydelay(termstate.kd, std::max<int>(termstate.escdelay, escwait())));
+    int n = poll(fds, 2, parkwait(keydelay(termstate.kd, std::max<int>(termstate.escdelay, escwait()))));
     if (n < 0 && errno != EINTR)
         gone();
-    if (n == 0)
+    if (n == 0 && !parkdue())
         keytimeout(termstate.kd);
     // Keys are read before a resize is looked at, so that keys typed at
     // the size message are dropped even when they come with the resize.
@@ -324,6 +344,8 @@ void terminal_setmouse(bool on) { termstate.wantmouse = on; }
 
 void terminal_settitle(const std::string &t) { termstate.title = t; }
 
+void terminal_settheme(int theme) { termstate.theme = theme; }
+
 namespace {
 
 // The terminal's settings for raw keys and unprocessed output, from those it had.
@@ -349,6 +371,7 @@ void learnterminal()
     termstate.caps = outcaps_t{};
     fillcaps(termstate.caps, charset);
     termstate.mono = termstate.caps.colours == CL_MONO;
+    themecaps(termstate.theme, termstate.caps);
     keyinit(termstate.kd, charset);
     addterminfokeys(termstate.kd);
     if (charset == CS_OTHER && loc)

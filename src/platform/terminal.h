@@ -24,6 +24,10 @@ void terminal_setmouse(bool on);
 // on every way out. "" (the default): none.
 void terminal_settitle(const std::string &title);
 
+// How video memory's attributes are shown (THEME_NORMAL, THEME_MONO,
+// THEME_CONTRAST of platform/theme.h); set before terminal_start.
+void terminal_settheme(int theme);
+
 // Gives the terminal back as it was. Safe to call more than once.
 void terminal_stop();
 

@@ -3,6 +3,7 @@
 #include "screen/screen.h"
 
 #include "platform/platform.h"
+#include "platform/spoken.h"
 
 #include <array>
 #include <initializer_list>
@@ -114,6 +115,7 @@ void showhelp(const helppic_t &pic)
     // reader looks, and back on the field afterwards.
     const cursor_t field = getcursor();
     gotoxy(HW_LEFT + 2 + 1, HW_TOP + 1 + 1);
+    speakspan(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT);
     setescwait(ESC_IDLE);
     for (;;) { // Enter, or a click anywhere
         int16_t c = getch();

@@ -1,5 +1,6 @@
 #include "screen/listloop.h"
 
+#include "platform/spoken.h"
 #include "screen/screen.h"
 
 sharedkeys_t sharedkeys;
@@ -34,8 +35,9 @@ int16_t mousekey(const list_t &l, int16_t &e)
     return listmouse(e, entryat(l, m));
 }
 
-// The hidden cursor on the first character of the bar's cells on `row`.
-void park(const list_t &l, int16_t row)
+// The hidden cursor on the first character of the bar's cells on `row`;
+// its column.
+int16_t park(const list_t &l, int16_t row)
 {
     const uint8_t *v = vidptr(vidseg);
     int16_t col = l.barcol;
@@ -45,16 +47,37 @@ void park(const list_t &l, int16_t row)
             break;
         }
     gotoxy(static_cast<int16_t>(col + 1), static_cast<int16_t>(row + 1));
+    return col;
+}
+
+// What a screen reader is to hear before the next key: a screen just
+// drawn from its title down to the entry with the bar (once, by whichever
+// loop draws the bar next), else, where `how` asks for it, the entry from
+// its first letter to the end of its value.
+void speakfocus(const list_t &l, int16_t row, int16_t col, int how)
+{
+    static unsigned heard = 0;
+    if (imagecount() != heard) {
+        heard = imagecount();
+        speakspan(0, 0, row, l.barcol + l.barlen - 1);
+    } else if (how) {
+        speakrow(row, col, how);
+    }
 }
 
 } // namespace
 
 int16_t listloop(list_t &l, int16_t e)
 {
+    // The entry is heard as the loop starts, and again after Enter (back
+    // from a field, a window or a switch); after Home and End too, where
+    // the caret stays after it, since a reader speaks the letter it moves to.
+    int again = SP_ATEND | SP_AGAIN;
     for (;;) {
         const int16_t row = l.row(e);
         drawbar(row, l.barcol, l.barlen, AT_BAR);
-        park(l, row);
+        speakfocus(l, row, park(l, row), again);
+        again = 0;
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
         int16_t key = sharedkeys.changes ? inkeywith({KEY_F2}) : inkey();
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
@@ -74,19 +97,24 @@ int16_t listloop(list_t &l, int16_t e)
             break;
         case KEY_HOME:
             e = 0;
+            again = SP_ATEND | SP_STAYS | SP_AGAIN;
             break;
         case KEY_END:
             e = static_cast<int16_t>(l.count - 1);
+            again = SP_ATEND | SP_STAYS | SP_AGAIN;
             break;
         case KEY_F10:
             return key;
         case KEY_F2:
             if (sharedkeys.changes() && l.redraw && l.redraw(l, e))
                 return key;
+            again = SP_ATEND | SP_AGAIN; // back from a window, as after Enter
             break;
         default:
             if (l.act && l.act(l, key, e))
                 return key;
+            if (key == KEY_ENTER)
+                again = SP_ATEND | SP_AGAIN;
             break;
         }
         if (e != was && l.moved)

@@ -1,10 +1,12 @@
 #include "screen/msgwin.h"
 
 #include "platform/platform.h"
+#include "platform/spoken.h"
 #include "screen/screen.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -14,35 +16,36 @@ constexpr std::size_t PICKTEXT = SCR_COLS - 4; // a pick window's lines may take
 // and row 24 holds the help bar.
 constexpr int LASTROW = SCR_ROWS - 3;
 constexpr std::size_t MAXLINES = LASTROW + 1 - 4; // the frame and a blank line above and below
+static_assert(MAXLINES == WINLINES);
 
 
-void put(int row, int col, uint8_t ch)
+void put(int row, int col, uint8_t ch, uint8_t attr)
 {
     uint8_t *v = vidptr(vidseg);
     std::size_t off = static_cast<std::size_t>(row * SCR_COLS + col) * 2;
     v[off] = ch;
-    v[off + 1] = AT_MSGWIN;
+    v[off + 1] = attr;
 }
 
-void puttext(int row, int col, std::string_view s)
+void puttext(int row, int col, std::string_view s, uint8_t attr)
 {
     for (std::size_t i = 0; i < s.size(); ++i)
-        put(row, col + static_cast<int>(i), static_cast<uint8_t>(s[i]));
+        put(row, col + static_cast<int>(i), static_cast<uint8_t>(s[i]), attr);
 }
 
 // A horizontal edge from `left` to `right` with `label` set into it at
 // `at` between a ┤ and a ├.
-void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view label, int at)
+void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view label, int at, uint8_t attr)
 {
-    put(row, left, c1);
+    put(row, left, c1, attr);
     for (int c = left + 1; c < right; ++c)
-        put(row, c, BOX_H);
-    put(row, right, c2);
+        put(row, c, BOX_H, attr);
+    put(row, right, c2, attr);
     if (label.empty())
         return;
-    put(row, at - 1, BOX_TEEL);
-    puttext(row, at, label);
-    put(row, at + static_cast<int>(label.size()), BOX_TEER);
+    put(row, at - 1, BOX_TEEL, attr);
+    puttext(row, at, label, attr);
+    put(row, at + static_cast<int>(label.size()), BOX_TEER, attr);
 }
 
 const char *keyname(int16_t key)
@@ -99,18 +102,34 @@ int16_t windowkey(std::initializer_list<winkey_t> keys, int16_t key)
     return takes(keys, key) ? key : 0;
 }
 
-} // namespace
+// How a window looks and which keys close it.
+struct winlook_t {
+    std::size_t textw;   // the text's columns at most
+    std::string prompt;  // in its bottom edge
+    std::string legends; // on the help bar while it is up
+    std::string more;    // the last line, where the text is longer than a window holds ("": cut)
+    uint8_t attr;
+    // The key read that closes the window (what the window returns), or 0.
+    std::function<int16_t(int16_t key)> closes;
+    int16_t escwait; // how sure a lone Esc must be meanwhile
+};
 
-int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, std::initializer_list<winkey_t> keys)
+// Draws the window, waits for a key that closes it, and gives back every
+// cell it covered, the help bar and the cursor.
+int16_t showwin(std::string_view title, const std::vector<std::string> &paras, const winlook_t &look)
 {
-    const std::string prompt = promptfor(keys);
+    const std::string &prompt = look.prompt;
+    const uint8_t attr = look.attr;
     std::vector<std::string> lines;
     for (const auto &p : paras)
-        for (auto &l : wraptext(p, MAXTEXT))
+        for (auto &l : wraptext(p, look.textw))
             lines.push_back(std::move(l));
-    if (lines.size() > MAXLINES)
+    if (lines.size() > MAXLINES) {
         lines.resize(MAXLINES);
-    title = title.substr(0, MAXTEXT - 2);
+        if (!look.more.empty())
+            lines.back() = look.more;
+    }
+    title = title.substr(0, look.textw - 2);
 
     std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
     for (const auto &l : lines)
@@ -121,20 +140,78 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
     const int top = std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height), left = (SCR_COLS - width) / 2;
     const int bottom = top + height - 1, right = left + width - 1;
 
-    framed_t f(top, left, bottom, right);
-    f.draw(title, prompt, keys);
+    std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
+    snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+            static_cast<int16_t>(right), under.data());
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
+    setcursortype(CURSOR_NONE);
+
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, attr);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V, attr);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ', attr);
+        put(r, right, BOX_V, attr);
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
-        puttext(top + 2 + static_cast<int>(i), left + 2, lines[i]);
+        puttext(top + 2 + static_cast<int>(i), left + 2, lines[i], attr);
+    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()), attr);
+    helpbar(look.legends.c_str());
     gotoxy(static_cast<int16_t>(left + 2 + 1), static_cast<int16_t>(top + 2 + 1));
+    speakspan(top, left, bottom, right);
 
     int16_t key = 0;
     while (key == 0) {
-        // Esc here leaves without saving: as sure as on the main screen.
-        setescwait(takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE);
-        key = windowkey(keys, inkey());
+        setescwait(look.escwait);
+        key = look.closes(inkey());
     }
-    f.close();
+
+    putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+           static_cast<int16_t>(right), under.data());
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
     return key;
+}
+
+} // namespace
+
+int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, std::initializer_list<winkey_t> keys)
+{
+    // Esc here leaves without saving: as sure as on the main screen.
+    return showwin(title, paras,
+                   {MAXTEXT, promptfor(keys), legendsfor(keys), "", AT_MSGWIN,
+                    [keys](int16_t key) { return windowkey(keys, key); }, takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE});
+}
+
+void helpwin(std::string_view title, const std::vector<std::string> &paras)
+{
+    // Any key closes it, and is spent on that; so is a click. A step of the
+    // wheel or a paste is no key. Esc closes it at once: the bytes of a key
+    // a slow link split after it would be letters, which no list acts on.
+    auto closes = [](int16_t key) -> int16_t {
+        if (key == KEY_PASTE || (key == KEY_MOUSE && !leftclick(lastmouse())))
+            return 0;
+        return key;
+    };
+    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
+}
+
+void helpwin(const std::string &text)
+{
+    std::vector<std::string> paras;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        paras.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (paras.empty())
+        paras.emplace_back();
+    const std::string title = paras.front();
+    paras.erase(paras.begin());
+    helpwin(title, paras);
 }
 
 namespace {
@@ -147,11 +224,11 @@ std::string cut(std::string_view s, std::size_t width)
     return std::string(s.substr(0, width - 1)) + "\xAF";
 }
 
-// Where the list of a pick window stands, and how far it is scrolled.
+// Where a pick window stands and how many of its lines show at once.
 struct picklayout_t {
     int top, left, bottom, right;
-    int first;   // the window row of the list's first visible line
-    int visible; // how many of the lines show at once
+    int first;   // the row of the list's first visible line
+    int visible;
 };
 
 picklayout_t picklayout(std::string_view title, const std::string &prompt, const std::vector<std::string> &head,
@@ -162,9 +239,10 @@ picklayout_t picklayout(std::string_view title, const std::string &prompt, const
         textw = std::max(textw, l.size());
     for (const auto &l : lines)
         textw = std::max(textw, l.size());
-    textw = std::min<std::size_t>(textw, PICKTEXT);
+    textw = std::min(textw, PICKTEXT);
     const int headrows = static_cast<int>(head.size()) + (lines.empty() ? 0 : 1);
-    const int room = static_cast<int>(MAXLINES) - 1 - headrows; // row 1 up: one more than msgwin's centring gives
+    // From row 1 (row 0 is the title) down to LASTROW.
+    const int room = LASTROW - 1 + 1 - 4 - headrows;
     const int visible = std::min(static_cast<int>(lines.size()), std::max(room, 1));
     const int width = static_cast<int>(textw) + 4, height = headrows + visible + 4;
     const int top = std::max(1, std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height)),
@@ -172,39 +250,52 @@ picklayout_t picklayout(std::string_view title, const std::string &prompt, const
     return {top, left, top + height - 1, left + width - 1, top + 2 + headrows, visible};
 }
 
-} // namespace
-
-framed_t::framed_t(int t, int l, int b, int r)
-    : top(t), left(l), bottom(b), right(r), under(static_cast<std::size_t>((b - t + 1) * (r - l + 1))),
-      cursor(getcursor())
+// The key a mouse report stands for in a pick window, or 0 after moving
+// the bar itself.
+int16_t pickmouse(const picklayout_t &p, int scroll, int count, int &bar)
 {
-    snagwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-            static_cast<int16_t>(right), under.data());
-    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
-    setcursortype(CURSOR_NONE);
-}
-
-void framed_t::draw(std::string_view title, std::string_view prompt, std::initializer_list<winkey_t> keys) const
-{
-    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3);
-    for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, BOX_V);
-        for (int c = left + 1; c < right; ++c)
-            put(r, c, ' ');
-        put(r, right, BOX_V);
+    const mouse_t m = lastmouse();
+    if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN)
+        return m.button == MB_WHEELUP ? KEY_UP : KEY_DOWN;
+    if (!leftclick(m))
+        return 0;
+    if (m.row == SCR_ROWS - 1)
+        return helpbarkey(static_cast<int16_t>(m.col));
+    const bool inlist = m.row >= p.first && m.row < p.first + p.visible && m.col > p.left && m.col < p.right;
+    const int hit = inlist ? scroll + m.row - p.first : -1;
+    if (hit >= 0 && hit < count && hit != bar) {
+        bar = hit;
+        return 0;
     }
-    edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()));
-    helpbar(legendsfor(keys).c_str());
+    return KEY_ENTER;
 }
 
-void framed_t::close() const
+// Where the bar goes for a moving key, or -1 for a key that moves nothing.
+int pickmove(int16_t key, int bar, int count, int page)
 {
-    putwin(static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-           static_cast<int16_t>(right), under.data());
-    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
-    gotoxy(cursor.x, cursor.y);
-    setcursortype(cursor.shape);
+    if (count == 0)
+        return -1;
+    switch (key) {
+    case KEY_UP:
+    case KEY_LEFT:
+        return ringstep(static_cast<int16_t>(bar), -1, static_cast<int16_t>(count));
+    case KEY_DOWN:
+    case KEY_RIGHT:
+        return ringstep(static_cast<int16_t>(bar), 1, static_cast<int16_t>(count));
+    case KEY_HOME:
+        return 0;
+    case KEY_END:
+        return count - 1;
+    case KEY_PGUP:
+        return std::max(0, bar - page);
+    case KEY_PGDN:
+        return std::min(count - 1, bar + page);
+    default:
+        return -1;
+    }
 }
+
+} // namespace
 
 pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
                int16_t at, std::initializer_list<winkey_t> keys)
@@ -216,66 +307,57 @@ pick_t pickwin(std::string_view title, const std::vector<std::string> &head, con
     const int count = static_cast<int>(lines.size());
     int bar = count ? std::clamp<int>(at, 0, count - 1) : 0, scroll = 0;
 
-    framed_t f(p.top, p.left, p.bottom, p.right);
-    f.draw(title, prompt, keys);
+    std::vector<uint16_t> under(static_cast<std::size_t>((p.bottom - p.top + 1) * (p.right - p.left + 1)));
+    snagwin(static_cast<int16_t>(p.top), static_cast<int16_t>(p.left), static_cast<int16_t>(p.bottom),
+            static_cast<int16_t>(p.right), under.data());
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
+    setcursortype(CURSOR_NONE);
+
+    edge(p.top, p.left, p.right, BOX_TL, BOX_TR, title, p.left + 3, AT_MSGWIN);
+    for (int r = p.top + 1; r < p.bottom; ++r) {
+        put(r, p.left, BOX_V, AT_MSGWIN);
+        for (int c = p.left + 1; c < p.right; ++c)
+            put(r, c, ' ', AT_MSGWIN);
+        put(r, p.right, BOX_V, AT_MSGWIN);
+    }
+    edge(p.bottom, p.left, p.right, BOX_BL, BOX_BR, prompt, p.right - 2 - static_cast<int>(prompt.size()), AT_MSGWIN);
+    helpbar(legendsfor(keys).c_str());
     for (std::size_t i = 0; i < head.size(); ++i)
-        puttext(p.top + 2 + static_cast<int>(i), p.left + 2, cut(head[i], textw));
-    for (;;) {
+        puttext(p.top + 2 + static_cast<int>(i), p.left + 2, cut(head[i], textw), AT_MSGWIN);
+    // A reader hears the whole window first, then the line the bar moves to.
+    speakspan(p.top, p.left, p.bottom, p.right);
+
+    pick_t out{};
+    for (bool first = true;; first = false) {
         scroll = std::clamp(scroll, std::max(0, bar - p.visible + 1), bar);
         for (int i = 0; i < p.visible && count; ++i) {
-            const int row = p.first + i;
             std::string text = cut(lines[static_cast<std::size_t>(scroll + i)], textw);
             text.resize(textw, ' ');
-            puttext(row, p.left + 2, text);
-            if (scroll + i == bar)
-                drawbar(static_cast<int16_t>(row), static_cast<int16_t>(p.left + 2), static_cast<int16_t>(textw), AT_BAR);
+            puttext(p.first + i, p.left + 2, text, scroll + i == bar ? AT_BAR : AT_MSGWIN);
         }
         // The focus: the barred line, or the first line of text.
         const int focus = count ? p.first + bar - scroll : p.top + 2;
         gotoxy(static_cast<int16_t>(p.left + 2 + 1), static_cast<int16_t>(focus + 1));
+        if (!first && count)
+            speakrow(focus, p.left + 2, SP_ATEND | SP_AGAIN);
         setescwait(ESC_QUICK);
         int16_t key = inkeywith({KEY_F2, KEY_F9});
-        if (key == KEY_MOUSE) {
-            const mouse_t m = lastmouse();
-            const int hit = m.row >= p.first && m.row < p.first + p.visible && m.col > p.left && m.col < p.right
-                                ? scroll + m.row - p.first
-                                : -1;
-            if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN)
-                key = m.button == MB_WHEELUP ? KEY_UP : KEY_DOWN;
-            else if (leftclick(m) && m.row == SCR_ROWS - 1)
-                key = helpbarkey(static_cast<int16_t>(m.col));
-            else if (leftclick(m) && hit >= 0 && hit < count && hit != bar) {
-                bar = hit;
-                continue;
-            } else
-                key = leftclick(m) && (hit == bar || !count) ? KEY_ENTER : 0;
-        }
-        switch (key) {
-        case KEY_UP:
-        case KEY_LEFT:
-            bar = count ? ringstep(static_cast<int16_t>(bar), -1, static_cast<int16_t>(count)) : 0;
-            continue;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            bar = count ? ringstep(static_cast<int16_t>(bar), 1, static_cast<int16_t>(count)) : 0;
-            continue;
-        case KEY_HOME:
-            bar = 0;
-            continue;
-        case KEY_END:
-            bar = std::max(0, count - 1);
-            continue;
-        case KEY_PGUP:
-            bar = std::max(0, bar - p.visible);
-            continue;
-        case KEY_PGDN:
-            bar = std::max(0, std::min(count - 1, bar + p.visible));
-            continue;
-        default:
-            if (takes(keys, key)) {
-                f.close();
-                return {key, static_cast<int16_t>(count ? bar : -1)};
-            }
+        if (key == KEY_MOUSE)
+            key = pickmouse(p, scroll, count, bar);
+        if (const int to = pickmove(key, bar, count, p.visible); to >= 0) {
+            bar = to;
+        } else if (takes(keys, key)) {
+            out = {key, static_cast<int16_t>(count ? bar : -1)};
+            break;
         }
     }
+
+    putwin(static_cast<int16_t>(p.top), static_cast<int16_t>(p.left), static_cast<int16_t>(p.bottom),
+           static_cast<int16_t>(p.right), under.data());
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
+    return out;
 }

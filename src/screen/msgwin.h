@@ -1,6 +1,6 @@
 // A message window over whatever the screen shows: used where the sysop
 // must be told something before going on (a bad line in KOLP.CFG, a save
-// that failed).
+// that failed), and the help window of each entry (F1).
 #pragma once
 
 #include "platform/wraptext.h"
@@ -36,36 +36,43 @@ struct winkey_t {
 int16_t msgwin(std::string_view title, const std::vector<std::string> &paras,
                std::initializer_list<winkey_t> keys = {{KEY_ENTER, "Go on"}});
 
+// A help window's text columns at most: the box is four wider, within
+// the 80 columns.
+constexpr std::size_t HELPTEXTW = 74;
+// The most lines of text a window holds, to end above row 23.
+constexpr std::size_t WINLINES = 19;
 
-// A window's frame with the cells it covers kept: made, it saves what is
-// under its rectangle, the help bar and the cursor, and hides the cursor;
-// `close` gives all of them back as they were.
-struct framed_t {
-    framed_t(int top, int left, int bottom, int right);
-    void close() const;
-    // The frame, `title` in its top edge and `prompt` in its bottom edge,
-    // blanks inside, and the help bar naming what `keys` do.
-    void draw(std::string_view title, std::string_view prompt, std::initializer_list<winkey_t> keys) const;
+// The last line of a help window whose text is longer than it holds.
+constexpr const char *HELPWINMORE = "... more than fits here: zavuzed --explain shows it all.";
 
-    int top, left, bottom, right;
-    std::vector<uint16_t> under;
-    uint16_t helprow[SCR_COLS];
-    cursor_t cursor;
-};
+// The help bar while a help window is up.
+constexpr const char *HELPWINBAR = "Any key: back   F1 on any entry of any screen tells what it is";
 
-// What a pick window ended with: one of its keys, and the line the bar was on
-// (-1 where it has none).
+// A help window: `paras` as msgwin shows them, in the help windows' black
+// on cyan with "Press any key when ready" in its bottom edge, closed by
+// any key or a click, which goes no further. Text beyond WINLINES lines
+// gives way to HELPWINMORE. Every cell it covered, the
+// help bar's included, and the cursor come back as they were.
+void helpwin(std::string_view title, const std::vector<std::string> &paras);
+
+// The same for `text`: its first line the title, each further line a
+// paragraph (explaintext's form).
+void helpwin(const std::string &text);
+
+// What a pick window ended with: one of its keys, and the line the bar was
+// on (-1 where it has none).
 struct pick_t {
     int16_t key;
     int16_t line;
 };
 
 // A window to choose one of `lines` from (CP437, each cut with a » to the
-// window), `head` above them, framed and placed as msgwin's and in its
-// colours, the bar on line `at`. The arrows, Home, End, PgUp, PgDn and the
-// wheel move the bar (the list scrolls where it is longer than the rows
-// between rows 1 and 22); a click on a line moves the bar there, on the
-// barred line it is Enter. Returns on one of `keys` (Enter among them);
-// every cell, the help bar and the cursor come back as they were.
+// 76 columns a window has), `head` above them, framed as msgwin's and in
+// its colours, from row 1 at the highest to above row 23, the bar and the
+// focus on line `at`. The arrows, Home, End, PgUp, PgDn and the wheel move
+// the bar (the list scrolls where it is longer than the window); a click
+// on a line moves the bar there, on the barred line it is Enter. Returns on
+// one of `keys` (Enter among them); every cell, the help bar and the
+// cursor come back as they were.
 pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
                int16_t at, std::initializer_list<winkey_t> keys);

@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include "platform/platform.h"
+#include "platform/spoken.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -22,7 +23,20 @@ long cellofs(int r, int c)
 
 uint16_t getvidseg() { return biosvideomode() == 7 ? SEG_MONO : SEG_COLOR; }
 
-void showimage(const image_t &img) { std::memcpy(vidptr(vidseg), img.data(), VIDSIZE); }
+namespace {
+const image_t *lastimage = nullptr;
+unsigned imagechanges = 0;
+}
+
+void showimage(const image_t &img)
+{
+    std::memcpy(vidptr(vidseg), img.data(), VIDSIZE);
+    if (&img != lastimage)
+        ++imagechanges;
+    lastimage = &img;
+}
+
+unsigned imagecount() { return imagechanges; }
 
 void drawbar(int16_t row, int16_t col, int16_t len, int16_t bkgrd)
 {
@@ -91,6 +105,9 @@ void helpbar(const char *str)
         v[(24 * 80 + c) * 2] = ' ';
     for (int c = 1; c < 80 && str[c - 1]; ++c)
         v[(24 * 80 + c) * 2] = static_cast<uint8_t>(str[c - 1]);
+    // A new prompt is what a screen reader should hear of a change of mode
+    // (into a field, back to moving); the cursor stays where it is.
+    speakspan(24, 0, 24, 79, 0);
 }
 
 void snagwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, uint16_t *buffer)

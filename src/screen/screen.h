@@ -79,6 +79,9 @@ constexpr image_t makeimage(std::initializer_list<imgattr_t> attrs, std::initial
 
 // Copies the image's 4000 picture bytes to video memory; the cursor is untouched.
 void showimage(const image_t &img);
+// How many times the screen image shown has been another than the one
+// before: a list loop that sees it change speaks the new screen.
+unsigned imagecount();
 
 // Sets the attribute of `len` cells from (row, col) to the low byte of
 // `bkgrd`; characters untouched. Runs on past column 79 into the next row.

@@ -3,8 +3,10 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -128,6 +130,8 @@ void arcscr()
                 ++data.archives;
             editarc(e);
             helpbar(ARCLISTHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(KW_DEFINEARC, e));
         }
         list.count = reach();
         // A change taken back in the editor may have removed definitions.

@@ -5,8 +5,10 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -124,6 +126,8 @@ void colorscr()
             int16_t &c = data.color[settingof(COLORVIEW[e]).slot];
             c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(e);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(COLORVIEW[e], 0));
         }
         return false;
     };

@@ -3,8 +3,10 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -91,6 +93,8 @@ void editarc(int16_t num)
             editfield(arcfield(a, e), static_cast<int16_t>(ARCROW0 + e), f.col, f.rule.len, f.rule.type, panelroom(e));
             adjarc(num);
             helpbar(EDITHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(editof(e).key, num));
         }
         return false;
     };

@@ -5,8 +5,10 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <string>
@@ -127,6 +129,8 @@ void ignorescr()
             editfield(data.ignore[e], static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len, SLOT.rule.type,
                       fieldroom(ignoreimage, static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len));
             helpbar(IGNOREHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(KW_IGNOREFILE, e));
         }
         return false;
     };

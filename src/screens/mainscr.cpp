@@ -4,9 +4,11 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "platform/platform.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <array>
@@ -143,6 +145,7 @@ struct mainentry_t {
     int16_t row;
     const setting_t *setting = nullptr;
     void (*screen)() = nullptr;
+    screenid_t door = ON_MAIN; // the sub-screen it opens
 };
 
 constexpr int16_t ENTRIES = static_cast<int16_t>(MAINVIEW.size() + 4);
@@ -153,10 +156,10 @@ constexpr std::array<mainentry_t, ENTRIES> mainentries()
     std::size_t n = 0;
     for (keyid_t k : MAINVIEW)
         out[n++] = {settingof(k).row, &settingof(k)};
-    out[n++] = {19, nullptr, colorscr};
-    out[n++] = {20, nullptr, arcscr};
-    out[n++] = {IGNOREDOOR, nullptr, ignorescr};
-    out[n++] = {22, nullptr, protocolscr};
+    out[n++] = {19, nullptr, colorscr, ON_COLORS};
+    out[n++] = {20, nullptr, arcscr, ON_ARCLIST};
+    out[n++] = {IGNOREDOOR, nullptr, ignorescr, ON_IGNORE};
+    out[n++] = {22, nullptr, protocolscr, ON_PROTOCOLS};
     return out;
 }
 constexpr std::array<mainentry_t, ENTRIES> entries = mainentries();
@@ -229,6 +232,8 @@ int16_t mainscr(const std::function<bool()> &edited)
     l.act = [&changed, &edited](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ESC)
             return true;
+        if (key == KEY_F1)
+            helpwin(entries[e].setting ? explaintext(entries[e].setting->key, 0) : explainscreen(entries[e].door));
         if (key == KEY_ENTER) {
             act(entries[e]);
             changed = edited && edited();

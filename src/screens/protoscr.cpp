@@ -5,8 +5,10 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
+#include "screen/msgwin.h"
 #include "screen/screen.h"
 
 #include <string>
@@ -141,6 +143,8 @@ void protocolscr()
             const auto row = static_cast<int16_t>(PROTOTOP + e % PAGELINES);
             editfield(data.protocol[e].protocol, row, CMDCOL, CMDLEN, LINE.rule.type);
             helpbar(PROTOHELP);
+        } else if (key == KEY_F1) {
+            helpwin(explaintext(KW_DEFINEPROTOCOL, e));
         }
         return false;
     };

@@ -86,6 +86,44 @@ TEST_F(LineMode, EnterThroughEveryQuestionSavesWhatF10WithoutAChangeWrites)
     EXPECT_TRUE(fs::exists(dir / "KOLP.BAK")) << "the hand-made layout is kept, as F10 keeps it";
 }
 
+TEST_F(LineMode, TheQuestionsFollowTheScreensOrder)
+{
+    // Every question passed with Enter, the colours gone through, on a file
+    // of one archiver whose add command has one line.
+    spit(cfg(), "DefineArc = Zip\nArcCmd = PKZIP -a [FILE]\nDefineProtocol = DSZ port [PORT] sz [FILE]\n");
+    ran_t r = run(TOCOLOURS + "y\n" + times(60, "") + "q\n");
+    std::vector<std::string> asked;
+    for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string l = r.out.substr(at, nl - at);
+        const std::size_t now = l.find(" now ");
+        if (l.find("Enter") == std::string::npos || l.starts_with("Enter keeps a value"))
+            continue;
+        asked.push_back(now == std::string::npos ? l.substr(0, l.find_first_of(".(")) : l.substr(0, now));
+        if (l.starts_with("That was the last question"))
+            break;
+    }
+    const std::vector<std::string> screens = {
+        "Main setting 1 of 10, BBS Name,", "Main setting 2 of 10, SysOp Name,",
+        "Main setting 3 of 10, Temporary Holding Directory,", "Main setting 4 of 10, Reachiving Work Directory,",
+        "Main setting 5 of 10, Use ANSI?", "Main setting 6 of 10, Custom ANSI Menu Filename,",
+        "Main setting 7 of 10, Custom Text Menu Filename,", "Main setting 8 of 10, Clear screen Upon Entry?",
+        "Main setting 9 of 10, Method Input Timeout,", "Main setting 10 of 10, Rearchive Recursively?",
+        "Colours? ", "Colour 1 of 10, Banner Color,", "Colour 2 of 10, Line Color,", "Colour 3 of 10, Option Color,",
+        "Colour 4 of 10, Comment Color,", "Colour 5 of 10, Prompt Color,", "Colour 6 of 10, Input Color,",
+        "Colour 7 of 10, Filename Color,", "Colour 8 of 10, Arrow Color,", "Colour 9 of 10, File message Color,",
+        "Colour 10 of 10, Command Color,", "Archivers, 1 of 15 defined: Zip", "Archiver 1 of 15, Zip",
+        "Archiver 1 of 15, Archive Tag,", "Archiver 1 of 15, Comment,", "Archiver 1 of 15, Identify,",
+        "Archiver 1 of 15, Add line 1 of 4,", "Archiver 1 of 15, Add line 2 of 4,",
+        "Archiver 1 of 15, Extract line 1 of 4,", "Archiver 1 of 15, Test line 1 of 4,",
+        "Archiver 1 of 15, Comment line 1 of 4,", "Archiver 1 of 15, Creates,",
+        "Download Files to Ignore 1 of 8,", "Download Files to Ignore 2 of 8,", "Download Files to Ignore 3 of 8,",
+        "Download Files to Ignore 4 of 8,", "Download Files to Ignore 5 of 8,", "Download Files to Ignore 6 of 8,",
+        "Download Files to Ignore 7 of 8,", "Download Files to Ignore 8 of 8,", "Protocols, 1 of 36 set",
+        "Protocol 1 of 36,", "That was the last question",
+    };
+    EXPECT_EQ(asked, screens) << r.out;
+}
+
 // Each answer is taken as --set takes the value: the same file is saved.
 TEST_F(LineMode, OneFieldOfEachKindChangesAsSetWould)
 {
@@ -163,7 +201,8 @@ TEST_F(LineMode, ARefusedValueSaysWhyAndTheQuestionComesAgain)
         std::vector<std::string> out;
         for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
             out.push_back(r.out.substr(at, nl - at));
-        auto no = std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.starts_with("Not changed: "); });
+        auto no =
+            std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.starts_with("Not changed: "); });
         ASSERT_TRUE(no != out.begin() && no + 1 < out.end()) << r.out;
         EXPECT_NE(no->find(c.why), std::string::npos) << *no;
         // The question with the refused answer, then the same question again.
@@ -290,7 +329,8 @@ TEST_F(LineMode, WritesPlainTextOnlyWhateverTheFileHolds)
     spit(cfg(), "Bbs = \x1b[2J\x1b]0;owned\x07 BBS\nSysop = Dave \x9b" "31m\x84\xE1\nDefineArc = Z\x01p\n");
     for (const char *lang : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(lang);
-        ran_t r = run(times(40, "") + "=\nq\n", {"--line"}, {std::string("LANG=") + lang, std::string("LC_ALL=") + lang});
+        ran_t r = run(times(40, "") + "=\nq\n", {"--line"},
+                      {std::string("LANG=") + lang, std::string("LC_ALL=") + lang});
         EXPECT_EQ(r.status, 0) << lines(r);
         for (std::size_t i = 0; i < r.out.size(); ++i) {
             const auto b = static_cast<unsigned char>(r.out[i]);

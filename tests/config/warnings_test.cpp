@@ -118,6 +118,9 @@ TEST(Warnings, AValueCutByASemicolonIsNamed)
         {"in an archiver's command", ZIP + "  TestCmd = PKUNZIP -t;[FILE]\r\n",
          {"4: " + ONECOMMENT, "4: Test (Arc.Zip.Testcmd): a \";\" stands right after its value, so the rest of the "
                               "line, \"[FILE]\", is read as a comment, not as part of the value"}},
+        {"in the list of files to ignore", "IgnoreFile = Gif\r\nIgnoreFile = Jpg Png;Mp3\r\n",
+         {"2: " + ONECOMMENT, "2: Download Files to Ignore 3 (Ignore.3): a \";\" stands right after its value, so "
+                              "the rest of the line, \"Mp3\", is read as a comment, not as part of the value"}},
         {"in a protocol line", "DefineProtocol = DSZ port [PORT];sz [FILE]\r\n",
          {"1: " + ONECOMMENT, "1: Protocol 1 (Protocol.1): a \";\" stands right after its value, so the rest of the "
                               "line, \"sz [FILE]\", is read as a comment, not as part of the value"}},

@@ -1,16 +1,23 @@
 // One table of save situations through both callers of the one save: the
 // editor in a terminal (F10, then Esc where a window offers to leave, F10
-// where it asks about another program's change) and --set (with --force). Both come to the same outcome, keep the same copies under the
+// where it asks about another program's change) and --set (with --force),
+// a full disk among them, in a mount namespace of its own. Both come to the same outcome, keep the same copies under the
 // same names for the same reasons, and where the editor shows a window,
 // it says what --set says, word for word.
 #include "app/cfgtexts.h"
 #include "app/runprog.h"
+#include "config/cfgtest.h"
 #include "e2e/fault/fault.h"
 #include "e2e/tmuxrun.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -39,6 +46,7 @@ struct situation_t {
     bool saved = true;                                   // the file holds the new settings after
     const char *window = "";                             // the editor's window after F10, if any
     bool change = false; // another program rewrites the file after it was read: the editor asks, --force saves
+    bool fulldisk = false; // the directory a full file system of its own (a tmpfs in a mount namespace)
 };
 
 void fullseries(const fs::path &dir)
@@ -57,6 +65,15 @@ void readonly(const fs::path &dir)
     ASSERT_EQ(::chmod((dir / "KOLP.CFG").c_str(), 0444), 0);
 }
 
+// A file system of 64 KiB over `dir`, holding a file as the writer writes
+// it and filled up to its last byte.
+void fillup(const fs::path &dir)
+{
+    ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0755"), 0) << std::strerror(errno);
+    testcommon::spit(dir / "KOLP.CFG", PLAIN);
+    std::ofstream(dir / "filler", std::ios::binary) << std::string(1 << 20, 'x');
+}
+
 const situation_t situations[] = {
     {"a file as the writer writes it", PLAIN},
     {"a file with comments", SAMPLE},
@@ -65,6 +82,7 @@ const situation_t situations[] = {
     {"a full series", PLAIN, fullseries, "", false, false, false, "Save failed"},
     {"a directory that cannot be synced", PLAIN, {}, "dirsync:1", false, false, true, "Save not confirmed"},
     {"a file another program changed since it was read", PLAIN, {}, "", false, false, true, "", true},
+    {"a full disk", PLAIN, fillup, "", false, false, false, "Save failed", false, true},
 };
 
 const std::string THEIRS = defaultswith({{1, "BBS = Their Board"}});
@@ -150,6 +168,7 @@ outcome_t byset(const situation_t &s)
             o.end.push_back(placed(l, dir));
     }
     std::error_code ec;
+    ::umount2(dir.c_str(), MNT_DETACH);
     fs::remove_all(dir, ec);
     return o;
 }
@@ -205,7 +224,33 @@ outcome_t byeditor(const situation_t &s, std::string &window)
     }
     out.saved = newsettings(dir);
     std::error_code ec;
+    ::umount2(dir.c_str(), MNT_DETACH);
     fs::remove_all(dir, ec);
+    return out;
+}
+
+// Where the two callers part for `s`, in words; "" where they agree.
+std::string parting(const situation_t &s)
+{
+    const outcome_t set = byset(s);
+    std::string window;
+    const outcome_t editor = byeditor(s, window);
+    std::string out;
+    if (set.saved != s.saved || editor.saved != s.saved)
+        out += "saved: --set " + std::to_string(set.saved) + ", the editor " + std::to_string(editor.saved) + "\n";
+    const auto joined = [](const std::vector<std::string> &lines) {
+        std::string all;
+        for (const std::string &l : lines)
+            all += "  " + l + "\n";
+        return all;
+    };
+    if (editor.end != set.end || set.end.empty())
+        out += "the lines after the end: --set\n" + joined(set.end) + "the editor\n" + joined(editor.end);
+    if (set.told.empty() != (s.window[0] == '\0'))
+        out += "--set said\n" + joined(set.told);
+    for (const std::string &sentence : set.told)
+        if (window.find(sentence) == std::string::npos)
+            out += sentence + "\nnot in the window\n" + window + "\n";
     return out;
 }
 
@@ -214,18 +259,20 @@ TEST(BothCallers, OneSaveOneOutcomeTheSameCopiesAndTheSameWords)
     NEED_TMUX();
     for (const situation_t &s : situations) {
         SCOPED_TRACE(s.name);
-        if (s.unprivileged && ::geteuid() != 0)
-            continue; // needs root to play an unprivileged sysop
-        const outcome_t set = byset(s);
-        std::string window;
-        const outcome_t editor = byeditor(s, window);
-        EXPECT_EQ(set.saved, s.saved);
-        EXPECT_EQ(editor.saved, s.saved);
-        EXPECT_EQ(editor.end, set.end);
-        EXPECT_FALSE(set.end.empty());
-        EXPECT_EQ(set.told.empty(), s.window[0] == '\0');
-        for (const std::string &sentence : set.told)
-            EXPECT_NE(window.find(sentence), std::string::npos) << sentence << "\nnot in\n" << window;
+        if ((s.unprivileged || s.fulldisk) && ::geteuid() != 0)
+            continue; // needs root to play an unprivileged sysop, or to mount
+        if (!s.fulldisk) {
+            EXPECT_EQ(parting(s), "");
+            continue;
+        }
+        const std::string got = cfgtest::inchild([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "SKIP";
+            return parting(s);
+        });
+        if (got != "SKIP") {
+            EXPECT_EQ(got, "");
+        }
     }
 }
 

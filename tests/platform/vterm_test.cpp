@@ -740,6 +740,8 @@ TEST(ProgramOnPty, At100x30TheCellsBeyondThePictureAreBlack)
             setenv("TERM", term, 1);
             setenv("LANG", "C.UTF-8", 1);
             unsetenv("LC_ALL");
+            for (const char *v : {"NO_COLOR", "ZAVUZED_THEME", "ZAVUZED_READER"}) // the user's, not the test's
+                unsetenv(v);
             execl(ZAVUZED_BIN, "zavuzed", static_cast<char *>(nullptr));
             _exit(127);
         }

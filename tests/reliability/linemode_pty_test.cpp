@@ -97,14 +97,16 @@ TEST_F(LinePty, WritesNothingButPlainTextAndLineEnds)
         EXPECT_NE(p.out.find("Saved "), std::string::npos) << p.out;
         EXPECT_NE(p.out.find("Banner Color: LtBlue"), std::string::npos) << p.out;
         // The Esc of the file's value shows as the screens show it, or as ^[.
-        EXPECT_NE(p.out.find(std::string(r.lang) == "C" ? "now ^[[2J" : "now \u2190[2J"), std::string::npos) << p.out;
+        const char *esc = std::string(r.lang) == "C" ? "now ^[[2J" : "now \u2190[2J";
+        EXPECT_NE(p.out.find(esc), std::string::npos) << p.out;
         const std::size_t at = notplain(p.out);
-        EXPECT_EQ(at, std::string::npos) << "byte " << (at < p.out.size() ? int(static_cast<unsigned char>(p.out[at])) : -1)
-                                         << " at " << at << " of\n"
-                                         << p.out;
+        EXPECT_EQ(at, std::string::npos)
+            << "byte " << (at < p.out.size() ? int(static_cast<unsigned char>(p.out[at])) : -1) << " at " << at
+            << " of\n"
+            << p.out;
         if (std::string(r.lang) == "C") {
-            EXPECT_TRUE(std::all_of(p.out.begin(), p.out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-                << "the C locale shows ASCII only";
+            auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+            EXPECT_TRUE(std::all_of(p.out.begin(), p.out.end(), ascii)) << "the C locale shows ASCII only";
         }
         // The terminal is as it was: the line mode never takes it over.
         termios now{};

@@ -103,6 +103,8 @@ inline bool start(pty_t &p, const std::string &prog, const std::string &dir, con
         ::unsetenv("ESCDELAY");
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
+        for (const char *v : {"NO_COLOR", "ZAVUZED_THEME", "ZAVUZED_READER"}) // the user's, not the test's
+            ::unsetenv(v);
         for (const std::string &e : o.env)
             ::putenv(const_cast<char *>(e.c_str()));
         if (o.aslimit) {

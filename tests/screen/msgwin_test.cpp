@@ -133,6 +133,28 @@ TEST_F(MessageWindow, LongTextsStayOnTheScreen)
     }
 }
 
+// A help text longer than a window holds ends on the line that says
+// where the rest is, not in the middle of what it says.
+TEST_F(MessageWindow, AHelpTooLongForTheScreenSaysWhereTheRestIs)
+{
+    std::vector<std::string> paras;
+    for (int i = 0; i < 30; ++i)
+        paras.push_back("Paragraph " + std::to_string(i + 1) + ".");
+    try {
+        helpwin("Title", paras);
+        FAIL() << "the window closed without a key";
+    } catch (const keysout_t &) {
+    }
+    std::string shown;
+    for (int16_t r = 0; r < 24; ++r)
+        shown += rowtext(r) + "\n";
+    EXPECT_NE(shown.find("Paragraph 18."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Paragraph 19."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(HELPWINMORE), std::string::npos) << shown;
+    for (int c = 0; c < 80; ++c)
+        EXPECT_NE(cellattr(23, static_cast<int16_t>(c)), AT_HELPWIN) << "row 23 stays out";
+}
+
 TEST(WrapText, CutsAtBlanksAndLongWordsWhereTheLineEnds)
 {
     struct wrap_t {

@@ -92,7 +92,7 @@ TEST_F(ArcEditor, EditorIgnoresOtherKeys)
     define(1);
     openscreen();
     pushkey(KEY_DOWN);
-    for (int16_t s : {KEY_INS, KEY_DEL, KEY_PGUP, KEY_PGDN, KEY_F1, KEY_F5})
+    for (int16_t s : {KEY_INS, KEY_DEL, KEY_PGUP, KEY_PGDN, KEY_F5})
         pushkey(s);
     pushraw({27, 'q'});
     ASSERT_TRUE(rununtilkeysout([] { editarc(0); }));
@@ -455,7 +455,6 @@ TEST_F(ArcEditor, FTenRedrawsTheArchiverScreen)
     pushkey(KEY_DOWN);
     pushraw({13});
     pushtext("arj a \x06\r");
-    pushkey(KEY_F1); // ignored outside a field
     pushkey(KEY_UP);
     pushkey(KEY_F10);
     editarc(1);

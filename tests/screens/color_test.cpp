@@ -116,7 +116,7 @@ TEST_F(ColorScreen, KeysWithoutAMeaningChangeNothing)
     ASSERT_TRUE(runtokeysout(colorscr));
     std::vector<uint8_t> before = screenshot();
     headless_start();
-    pushtext("\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "x ");
+    pushtext("\x1b" + PGUP + PGDN + INS + DEL + F5 + "x ");
     ASSERT_TRUE(runtokeysout(colorscr));
     EXPECT_EQ(screenshot(), before);
     for (int i = 0; i < MAX_COLORSLOTS; ++i)

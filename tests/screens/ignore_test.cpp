@@ -126,7 +126,7 @@ TEST_F(IgnoreScreen, KeysWithoutAMeaningChangeNothing)
     ASSERT_TRUE(runtokeysout(ignorescr));
     std::vector<uint8_t> before = screenshot();
     headless_start();
-    pushtext("\x1b" + PGUP + PGDN + INS + DEL + F1 + F5 + "x ");
+    pushtext("\x1b" + PGUP + PGDN + INS + DEL + F5 + "x ");
     ASSERT_TRUE(runtokeysout(ignorescr));
     EXPECT_EQ(screenshot(), before);
     std::array<text_t, 8> want{};

@@ -486,3 +486,30 @@ TEST_F(MainScreen, EditsAndSwitchesSurviveLeavingAndEnteringAgain)
 }
 
 } // namespace
+
+// Whether anything was edited is asked at the start and after an entry
+// acted, never for a move, so that a key costs the same whatever the
+// configuration holds; the wait for a lone Esc follows the answer.
+TEST_F(MainScreen, TheEditQuestionIsAskedOnlyAfterAnEntryActed)
+{
+    static std::vector<int16_t> waits;
+    waits.clear();
+    headless_onkey([] { waits.push_back(escwait()); });
+    int asked = 0;
+    bool answer = false;
+    pushtext(downs(6) + UP + UP + DOWN + DOWN);
+    pushtext(DOWN + ENTER); // Clear screen Upon Entry? switched: now edited
+    pushtext(DOWN + UP + "\x1b");
+    const int16_t key = mainscr([&] {
+        ++asked;
+        answer = data.clearscreen != 0;
+        return answer;
+    });
+    headless_onkey(nullptr);
+    EXPECT_EQ(key, KEY_ESC);
+    EXPECT_EQ(asked, 2) << "at the start and after the switch, not for the 13 moves";
+    // 11 arrows and the Enter before the switch, 2 arrows and the Esc after it.
+    ASSERT_EQ(waits.size(), 15u);
+    for (std::size_t i = 0; i < waits.size(); ++i)
+        EXPECT_EQ(waits[i], i <= 11 ? ESC_QUICK : ESC_SURE) << "key " << i;
+}

@@ -54,7 +54,7 @@ struct movecase_t {
     std::string checktext = {};
 };
 
-const std::string OTHERKEYS = "\x1b" + INS + DEL + F1 + F5 + "q\t";
+const std::string OTHERKEYS = "\x1b" + INS + DEL + F5 + "q\t";
 
 const movecase_t cases[] = {
     {MAIN, "Up from the first wraps to the last", UP, 22},
@@ -63,7 +63,7 @@ const movecase_t cases[] = {
     {MAIN, "Right acts like Down", times(RIGHT, 3), 9},
     {MAIN, "Up and Down cancel out", times(DOWN, 5) + UP + UP, 9},
     {MAIN, "down to the sub-screens", times(DOWN, 10), 19},
-    {MAIN, "keys without a meaning", times(DOWN, 2) + PGUP + PGDN + INS + DEL + F1 + F5 + "a" + BS + "\t", 8},
+    {MAIN, "keys without a meaning", times(DOWN, 2) + PGUP + PGDN + INS + DEL + F5 + "a" + BS + "\t", 8},
     {MAIN, "End goes to the last", times(DOWN, 3) + END, 22},
     {MAIN, "Home goes to the first", times(DOWN, 3) + HOME, 4},
     {MAIN, "End then Down wraps to the first", END + DOWN, 4},
@@ -118,7 +118,7 @@ const movecase_t cases[] = {
     {ARC3, "Up twice goes to 3, its panel shown", UP + UP, 6, 4, 18, "descr of T2"},
     {ARC3, "Right acts like Down", RIGHT + RIGHT, 6},
     {ARC3, "Left acts like Up", LEFT + LEFT + LEFT, 5, 4, 18, "descr of T1"},
-    {ARC3, "keys without a meaning", PGUP + PGDN + F1 + "\x1b" + F2 + F5, 4, 4, 18, "descr of T0"},
+    {ARC3, "keys without a meaning", PGUP + PGDN + "\x1b" + F2 + F5, 4, 4, 18, "descr of T0"},
     {ARC3, "End goes to the free row", DOWN + END, 7},
     {ARC3, "Home goes to 1", UP + HOME, 4},
     {ARC14, "Up from 1 goes to the free row 15", UP, 18},

@@ -131,7 +131,7 @@ TEST_F(ProtoScreen, KeysWithoutAMeaningChangeNothing)
     ASSERT_TRUE(runtokeysout(protocolscr));
     std::vector<uint8_t> before = screenshot();
     headless_start();
-    pushtext("\x1b" + INS + DEL + F1 + F5 + "x ");
+    pushtext("\x1b" + INS + DEL + F5 + "x ");
     ASSERT_TRUE(runtokeysout(protocolscr));
     EXPECT_EQ(screenshot(), before);
     for (int e = 0; e < MAX_PROTOS; ++e)

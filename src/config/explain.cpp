@@ -1,0 +1,200 @@
+#include "config/explain.h"
+
+#include "config/data.h"
+#include "config/warnings.h"
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// What the field does with what is typed into it.
+std::string ruletext(const setting_t &st)
+{
+    if (st.kind == VK_FLAG)
+        return "Rule: Yes or No; Enter switches it.";
+    if (st.kind == VK_COLOR) {
+        std::string names;
+        for (std::string_view c : colors)
+            names += (names.empty() ? "" : ", ") + std::string(c);
+        return "Rule: one of the fifteen colours, " + names + "; Enter steps it to the next.";
+    }
+    std::string r = "Rule: ";
+    switch (st.rule.type) {
+    case GL_UPPER:
+        r += "letters upper-cased as typed";
+        break;
+    case GL_PROPER:
+        r += "letters proper-cased (upper case first and after a non-letter)";
+        break;
+    case GL_DIGITS:
+        r += "digits 0 to 9 only";
+        break;
+    default:
+        r += "as typed";
+        break;
+    }
+    r += ", at most " + std::to_string(st.rule.len) + " characters";
+    if (st.kind == VK_COMMAND)
+        r += " a line, up to " + std::to_string(MAX_LINES) + " lines";
+    return r + ", no \";\".";
+}
+
+// The tokens a command field's control keys insert, or "".
+std::string tokentext(const setting_t &st)
+{
+    if (st.rule.type == GL_ARCCMD)
+        return "Tokens: Ctrl-F inserts [FILE], the actual name of the archive; Ctrl-E inserts [EXT], its "
+               "extension as shown by the archive tag. F1 in the field shows the archive command help.";
+    if (st.rule.type == GL_PROTOCMD)
+        return "Tokens: Ctrl-P inserts [PORT], where the port number stands; Ctrl-F inserts [FILE]. F1 in the "
+               "field shows the protocol definition help.";
+    return "";
+}
+
+// The value of the setting now, as --get gives it; absent where it holds nothing.
+std::optional<std::string> valuenow(const setting_t &st, int16_t index)
+{
+    const std::size_t i = static_cast<std::size_t>(index);
+    switch (st.kind) {
+    case VK_FLAG:
+        return data.*st.number ? "Yes" : "No";
+    case VK_WAIT:
+        return std::to_string(data.*st.number);
+    case VK_COLOR:
+        return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(st.slot)])]);
+    case VK_IGNORE:
+        return isset(data.ignore[i]) ? data.ignore[i] : std::nullopt;
+    case VK_PROTOCOL:
+        return isset(data.protocol[i].protocol) ? data.protocol[i].protocol : std::nullopt;
+    default:
+        break;
+    }
+    if (st.text)
+        return isset(data.*st.text) ? data.*st.text : std::nullopt;
+    const arc_t &a = data.arcdata[i];
+    if (st.arctext)
+        return isset(a.*st.arctext) ? a.*st.arctext : std::nullopt;
+    const cmd_t &c = a.*st.command;
+    std::string out;
+    for (int16_t l = 0; l < c.lines; ++l)
+        out += (l ? " | " : "") + c.cmd[static_cast<std::size_t>(l)].value_or("");
+    return c.lines ? std::optional<std::string>(out) : std::nullopt;
+}
+
+std::string defaulttext(const setting_t &st)
+{
+    switch (st.kind) {
+    case VK_FLAG:
+        return "No";
+    case VK_WAIT:
+        return "0";
+    case VK_COLOR:
+        return std::string(colors[static_cast<std::size_t>(st.defcolor)]);
+    default:
+        return "not set";
+    }
+}
+
+bool quoted(const setting_t &st) { return st.kind != VK_FLAG && st.kind != VK_WAIT && st.kind != VK_COLOR; }
+
+// The name --get and --set know the setting by; a pattern for the kind.
+std::string cliname(const setting_t &st, int16_t index)
+{
+    const std::string n = index < 0 ? "N" : std::to_string(index + 1);
+    switch (st.scope) {
+    case SC_ARC:
+        if (st.kind == VK_TAG)
+            return "Arc." + n;
+        return (index < 0 ? std::string("Arc.T") : arcname(index)) + "." + std::string(st.name);
+    case SC_IGNORE:
+    case SC_PROTOCOL:
+        return std::string(st.name) + "." + n;
+    default:
+        return std::string(st.name);
+    }
+}
+
+// The command line that sets `value`, quoted for a shell.
+std::string setline(const std::string &name, std::string_view value)
+{
+    std::string arg = name + "=" + std::string(value);
+    std::string shell;
+    for (char c : arg)
+        shell += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "zavuzed --set '" + shell + "'";
+}
+
+// The warnings of --check now that name this entry; where one begins by
+// naming it, without that name, which the help's first line gives.
+std::vector<std::string> warningsnow(int16_t key, int16_t index)
+{
+    const std::string who = namedsetting(key, index);
+    std::vector<std::string> out;
+    for (const warning_t &w : configwarnings(readinfo_t{}, drives_t{})) {
+        if (w.text.find(who) == std::string::npos)
+            continue;
+        std::string_view rest = std::string_view(w.text).substr(w.text.starts_with(who) ? who.size() : 0);
+        if (rest.starts_with(": "))
+            rest.remove_prefix(2);
+        else if (rest.starts_with(" \""))
+            rest.remove_prefix(1);
+        else if (!rest.starts_with(" is ") && !rest.starts_with(" has "))
+            rest = w.text;
+        out.push_back(rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string explaintext(int16_t key, int16_t index)
+{
+    if (key < 0 || key >= KW_COUNT)
+        return "";
+    const setting_t &st = settingof(key);
+    const bool entry = st.scope == SC_FILE || index >= 0;
+    if (st.scope != SC_FILE && index >= 0)
+        index = std::min<int16_t>(index, st.scope == SC_ARC        ? MAX_ARCS - 1
+                                         : st.scope == SC_IGNORE ? MAX_IGNORES - 1
+                                                                 : MAX_PROTOS - 1);
+    const int16_t at = st.scope == SC_FILE ? 0 : index;
+    const std::string name = cliname(st, at);
+    std::string t = (entry ? namedsetting(key, at) : std::string(st.label) + " (" + name + ")") + "\n";
+    t += std::string(st.help) + "\n";
+    t += ruletext(st) + "\n";
+    if (std::string tokens = tokentext(st); !tokens.empty())
+        t += tokens + "\n";
+    t += "Default: " + defaulttext(st);
+    if (entry) {
+        const std::optional<std::string> now = valuenow(st, at);
+        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
+    }
+    t += ".\n";
+    t += "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
+    if (st.kind == VK_COMMAND)
+        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
+    t += "\n";
+    std::string checks(st.checks);
+    if (st.kind != VK_FLAG)
+        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
+    t += "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
+    if (entry) {
+        const std::vector<std::string> now = warningsnow(key, at);
+        if (now.empty())
+            t += "Applies now: none.\n";
+        for (const std::string &w : now)
+            t += "Applies now: " + w + ".\n";
+    }
+    return t;
+}
+
+std::string explainscreen(screenid_t screen)
+{
+    for (const door_t &d : DOORS)
+        if (d.screen == screen)
+            return std::string(d.label) + "\n" + std::string(d.help) + "\nF1 on each of its entries tells what it is.\n";
+    return "";
+}

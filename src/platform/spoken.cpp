@@ -1,0 +1,130 @@
+#include "platform/spoken.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+span_t asked;
+bool spoken = false;
+
+using clock_t_ = std::chrono::steady_clock;
+bool parking = false;       // the caret waits at a span's end
+clock_t_::time_point parkat; // ... until then
+bool waitedforpark = false;  // the last parkwait ends at parkat, before the decoder's time
+
+bool textchanged(const outstate_t &st, const uint8_t *vid, int i)
+{
+    return !st.known[i / SCR_COLS][i % SCR_COLS] || st.shown[i * 2] != vid[i * 2];
+}
+
+} // namespace
+
+void setspoken(bool on) { spoken = on; }
+
+void speakspan(int r1, int c1, int r2, int c2, int how)
+{
+    if (!spoken)
+        return;
+    asked.from = std::clamp(r1, 0, SCR_ROWS - 1) * SCR_COLS + std::clamp(c1, 0, SCR_COLS - 1);
+    asked.to = std::clamp(r2, 0, SCR_ROWS - 1) * SCR_COLS + std::clamp(c2, 0, SCR_COLS - 1);
+    asked.how = how;
+    if (asked.to < asked.from)
+        asked = span_t{};
+}
+
+void speakrow(int row, int col, int how)
+{
+    if (!spoken)
+        return;
+    const uint8_t *v = vidmem + std::clamp(row, 0, SCR_ROWS - 1) * SCR_COLS * 2;
+    int end = SCR_COLS - 1;
+    while (end > col && (v[end * 2] == ' ' || v[end * 2] == 0 || v[end * 2] == 0xFF))
+        --end;
+    speakspan(row, col, row, end, how);
+}
+
+span_t takespan()
+{
+    span_t s = asked;
+    asked = span_t{};
+    return s;
+}
+
+spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur, span_t sp)
+{
+    spokenout_t o;
+    if (sp.from < 0) {
+        o.rest = outpresent(st, caps, vid, cur);
+        return o;
+    }
+    // The caret back where it stands after each update before the span's:
+    // a reader speaks a caret that moves after Home or End.
+    cursor_t still = cur;
+    if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS && termtovideorow(st.row, st.rows) >= 0) {
+        still.x = static_cast<int16_t>(st.col + 1);
+        still.y = static_cast<int16_t>(termtovideorow(st.row, st.rows) + 1);
+        still.placed = true;
+    } else if (still.shape == CURSOR_NONE) {
+        still.placed = false;
+    }
+    static uint8_t first[VIDSIZE];
+    if (sp.how & SP_AGAIN) { // what the terminal shows, the span's characters blanked
+        std::memcpy(first, st.shown.data(), VIDSIZE);
+        for (int i = sp.from; i <= sp.to; ++i)
+            first[i * 2] = ' ';
+        o.blank = outpresent(st, caps, first, still);
+    }
+    // Then the picture with the span as the terminal shows it now, so that
+    // nothing of the span goes out yet.
+    std::memcpy(first, vid, VIDSIZE);
+    for (int i = sp.from; i <= sp.to; ++i)
+        if (st.known[i / SCR_COLS][i % SCR_COLS]) {
+            first[i * 2] = st.shown[i * 2];
+            first[i * 2 + 1] = st.shown[i * 2 + 1];
+        }
+    o.rest = outpresent(st, caps, first, still);
+    int last = -1;
+    for (int i = sp.to; i >= sp.from && last < 0; --i)
+        if (textchanged(st, vid, i))
+            last = i;
+    cursor_t after = cur;
+    if ((sp.how & SP_ATEND) && last >= 0) {
+        after.x = static_cast<int16_t>(std::min(last % SCR_COLS + 2, static_cast<int>(SCR_COLS)));
+        after.y = static_cast<int16_t>(last / SCR_COLS + 1);
+        after.placed = true;
+        o.park = !(sp.how & SP_STAYS) && (after.x != cur.x || after.y != cur.y || !cur.placed);
+    }
+    o.span = outpresent(st, caps, vid, after);
+    return o;
+}
+
+void parklater(bool park)
+{
+    parking = park;
+    if (park)
+        parkat = clock_t_::now() + std::chrono::milliseconds(SPOKEN_PARKMS);
+}
+
+int parkwait(int ms)
+{
+    waitedforpark = false;
+    if (!parking)
+        return ms;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(parkat - clock_t_::now()).count();
+    int p = static_cast<int>(std::max<decltype(left)>(left, 0));
+    if (ms >= 0 && ms <= p)
+        return ms;
+    waitedforpark = true;
+    return p;
+}
+
+bool parkdue()
+{
+    if (!waitedforpark)
+        return false;
+    waitedforpark = false;
+    parking = false;
+    return true;
+}

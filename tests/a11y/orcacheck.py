@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""What the Orca screen reader says of the program, step by step.
+
+    orcacheck.py [--measure [--plain]] [--keep] ZAVUZED
+
+Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal) under
+Orca, on an X server, a session bus and an accessibility bus of the
+check's own, types the keys of each step of STEPS with xdotool, and reads
+what Orca spoke from its debug log (the lines "SPEECH OUTPUT: '...'").
+Each step passes when every phrase it expects was spoken after its keys
+and Orca's last utterance holds none of those it must not.
+
+The program runs with --reader. --measure prints what was spoken at every
+step and fails none, --plain (with it) runs the program without
+--reader; --keep leaves the scratch directory (the Orca log is there)
+behind.
+
+Exit status: 0 every step heard as expected; 1 a step was not; 77 the
+tools are missing, or another Orca runs for this user (which Orca would
+not start beside, and which the check must not end): CTest counts 77 as
+skipped.
+
+Everything the check starts carries a mark in its environment, and only
+processes with that mark are ended at the end, each by its process id:
+the daemons that D-Bus and Orca start on their own (the accessibility
+bus, the registry) among them.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+SKIP = 77
+LIMIT = 240  # seconds for the whole check; CTest's own time-out is above it
+QUIET = 2.0  # seconds without new log lines that end a step's listening
+STEPMAX = 10.0  # seconds a step listens at the most
+
+# The file the check edits: a name to see, one archiver and one protocol.
+CFG = (
+    "BBS = The Dusty Modem BBS\r\n"
+    "SysOp = Dave Kowalczyk\r\n"
+    "DefineArc = ZIP\r\n"
+    "  ArcComment = PKZip 2.04g\r\n"
+    "  ArcCmd = PKZIP -a [FILE]\r\n"
+    "  Creates = Zip\r\n"
+    "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n"
+)
+
+# One step: a name, the xdotool keys, the phrases Orca must say after
+# them, the phrases its last utterance must not hold, and what is done
+# before the keys ("freeze": the directory refuses the save; "thaw": it
+# takes it again). Each utterance cuts the one before it short, so the last
+# is what the sysop is left with; what the program should not make heard
+# is looked for there.
+STEPS = [
+    ("start", [], ["BBS Name", "ZAVUZED"], [], None),
+    ("Down", ["Down"], ["SysOp Name"], [], None),
+    ("End", ["End"], ["Protocol Programs"], [], None),
+    ("Home", ["Home"], ["BBS Name┐The Dusty Modem BBS"], [], None),
+    ("Enter into a field", ["Return"], ["Edit BBS name"], ["SysOp Name"], None),
+    ("Enter out of the field", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["SysOp Name", "[Arrows]"], None),
+    ("a failed save", ["F10"], ["Save failed", "Nothing was saved"], [], "freeze"),
+    ("back to the edits", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["Save failed", "SysOp Name"], "thaw"),
+    ("to Colors", ["End", "Up", "Up", "Up"], ["Colors for Default Menu"], [], None),
+    ("into Colors", ["Return"], ["Color Configuration Screen", "Banner Color"], ["Line Color"], None),
+    ("out of Colors", ["F10"], ["Main Configuration Screen", "Colors for Default Menu"], ["Archiver Programs"], None),
+    ("into Archivers", ["Down", "Return"], ["Archiver Configuration Screen", "Zip"], ["Creates"], None),
+    ("into the definition", ["Return", "Return"], ["PKZip 2.04g"], ["Creates"], None),
+    ("F1 in a command field", ["Down", "Down", "Return", "F1"], ["Archive Command Help", "Enter the command line"],
+     [], None),
+    ("out of the help", ["Return"], ["PKZIP -a [FILE]"], ["Archive Command Help"], None),
+    ("out of the definition", ["Return", "F10"], ["1┐Zip"], ["Creates"], None),
+    ("out of Archivers", ["F10"], ["Main Configuration Screen", "Archiver Programs"], ["Download Files"], None),
+    ("into Ignore", ["Down", "Return"], ["Ignore Files Configuration Screen"], [], None),
+    ("out of Ignore", ["F10"], ["Main Configuration Screen", "Download Files to Ignore"], ["Protocol Programs"],
+     None),
+    ("into Protocols", ["Down", "Return"], ["Protocol Configuration Screen", "DSZ port [PORT]"], ["18┘"], None),
+    ("F1 in a protocol field", ["Return", "F1"], ["Protocol Definition Help"], [], None),
+    ("out of Protocols", ["Return", "Return", "F10"], ["Main Configuration Screen", "Protocol Programs"], [], None),
+]
+
+# The program's own switch for screen readers; --measure --plain leaves it
+# out, to hear what Orca says without it.
+READER = ["--reader"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+NEEDS = ["Xvfb", "dbus-daemon", "orca", "xdotool", "pgrep"]
+
+
+class run_t:
+    """The check's scratch directory, its mark and the processes it started."""
+
+    def __init__(self, keep):
+        self.dir = tempfile.mkdtemp(prefix="zavuzed-a11y.")
+        self.keep = keep
+        self.mark = uuid.uuid4().hex
+        self.env = dict(os.environ)
+        self.procs = []
+        self.frozen = None
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+def haveall():
+    """Why the check cannot run here, or None."""
+    for tool in NEEDS:
+        if not shutil.which(tool):
+            return tool + " is not installed"
+    try:
+        import gi
+
+        gi.require_version("Gtk", "3.0")
+        gi.require_version("Vte", "2.91")
+        from gi.repository import Gtk, Vte  # noqa: F401
+    except (ImportError, ValueError) as e:
+        # A Python of one's own (pyenv, a virtual environment) may lack the
+        # system's GObject bindings: the system's Python has them.
+        system = "/usr/bin/python3"
+        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system):
+            os.execv(system, [system] + sys.argv)
+        return "GTK 3 and VTE for Python are not installed (%s)" % e
+    if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode == 0:
+        return "another Orca runs for this user; Orca will not start beside it"
+    return None
+
+
+def start(r, argv, **kw):
+    p = subprocess.Popen(argv, env=r.env, cwd=r.dir, start_new_session=True, **kw)
+    r.procs.append(p)
+    return p
+
+
+def ours(r):
+    """The processes that carry the check's mark, by id."""
+    pids = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit() or int(d) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % d, "rb") as f:
+                if ("ZAVUZED_A11Y_RUN=" + r.mark).encode() in f.read().split(b"\0"):
+                    pids.append(int(d))
+        except OSError:
+            pass
+    return pids
+
+
+def endall(r):
+    for p in reversed(r.procs):
+        if p.poll() is None:
+            p.terminate()
+    deadline = time.time() + 3
+    while time.time() < deadline and ours(r):
+        for pid in ours(r):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.2)
+    for pid in ours(r):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    for p in r.procs:
+        try:
+            p.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            pass
+    freeze(r, False)
+    if r.keep:
+        print("kept: " + r.dir)
+    else:
+        shutil.rmtree(r.dir, ignore_errors=True)
+
+
+def freeze(r, on):
+    """Makes the configuration's directory refuse a save, or take it again."""
+    cfgdir = os.path.join(r.dir, "cfg")
+    if on == bool(r.frozen):
+        return
+    if os.geteuid() == 0:
+        subprocess.run(["chattr", "+i" if on else "-i", cfgdir], check=False)
+    else:
+        os.chmod(cfgdir, 0o555 if on else 0o755)
+    r.frozen = on
+
+
+def xserver(r):
+    """Starts Xvfb on a free display; its name."""
+    rd, wr = os.pipe()
+    start(r, ["Xvfb", "-displayfd", str(wr), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+          pass_fds=(wr,), stderr=subprocess.DEVNULL)
+    os.close(wr)
+    num = b""
+    deadline = time.time() + 10
+    while time.time() < deadline and not num.endswith(b"\n"):
+        chunk = os.read(rd, 16)
+        if not chunk:
+            break
+        num += chunk
+    os.close(rd)
+    if not num.strip():
+        raise RuntimeError("Xvfb did not start")
+    return ":" + num.decode().strip()
+
+
+def sessionbus(r):
+    p = start(r, ["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+              stderr=subprocess.DEVNULL)
+    addr = p.stdout.readline().decode().strip()
+    if not addr:
+        raise RuntimeError("dbus-daemon did not start")
+    return addr
+
+
+def logsize(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0
+
+
+def spoken(path, since):
+    """The utterances of the log from byte `since` on."""
+    with open(path, "rb") as f:
+        f.seek(since)
+        text = f.read().decode("utf-8", "replace")
+    # An utterance may span lines; it ends at the quote before the voice's
+    # settings ({...}) or at the end of its last line.
+    out = []
+    for m in re.finditer(r"SPEECH OUTPUT: '(.*?)'(?= ?voice=| ?[\[{]|[ \t]*$)", text, re.S | re.M):
+        out.append(m.group(1))
+    return out
+
+
+def listen(path, since):
+    """Waits until Orca has been quiet a while; what it said since `since`."""
+    deadline = time.time() + STEPMAX
+    last, lastchange = logsize(path), time.time()
+    while time.time() < deadline:
+        time.sleep(0.1)
+        now = logsize(path)
+        if now != last:
+            last, lastchange = now, time.time()
+        elif time.time() - lastchange >= QUIET and spoken(path, since):
+            break
+    return spoken(path, since)
+
+
+def waitfor(pred, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if pred():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def check(program, measure, keep):
+    why = haveall()
+    if why:
+        skip(why)
+    r = run_t(keep)
+    r.env.update({
+        "ZAVUZED_A11Y_RUN": r.mark,
+        "HOME": r.dir,
+        "XDG_CONFIG_HOME": os.path.join(r.dir, "config"),
+        "XDG_DATA_HOME": os.path.join(r.dir, "data"),
+        "XDG_CACHE_HOME": os.path.join(r.dir, "cache"),
+        "XDG_RUNTIME_DIR": os.path.join(r.dir, "run"),
+        "LANG": "C.UTF-8",
+        "GTK_MODULES": "gail:atk-bridge",
+        "NO_AT_BRIDGE": "0",
+    })
+    r.env.pop("NO_COLOR", None)
+    r.env.pop("ZAVUZED_THEME", None)
+    for d in ("config", "data", "cache", "run", "cfg", "prefs"):
+        os.makedirs(os.path.join(r.dir, d), mode=0o700)
+    with open(os.path.join(r.dir, "cfg", "KOLP.CFG"), "w", newline="") as f:
+        f.write(CFG)
+    shutil.copy(os.path.join(HERE, "silentspeech.py"), os.path.join(r.dir, "prefs", "orca-customizations.py"))
+    log = os.path.join(r.dir, "orca.log")
+    failures = []
+    try:
+        r.env["DISPLAY"] = xserver(r)
+        r.env["DBUS_SESSION_BUS_ADDRESS"] = sessionbus(r)
+        start(r, ["orca", "-u", os.path.join(r.dir, "prefs"), "--debug", "--debug-file", log],
+              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not waitfor(lambda: "SPEECH OUTPUT:" in open(log, errors="replace").read()
+                       if os.path.exists(log) else False, 30):
+            raise RuntimeError("Orca did not start")
+        host = os.path.join(HERE, "vtehost.py")
+        since = logsize(log)
+        term = start(r, [sys.executable, host, os.path.join(r.dir, "cfg"), program] + READER +
+                     [os.path.join(r.dir, "cfg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = term.stdout.readline().decode().split()
+        if len(line) != 2 or line[0] != "xid":
+            raise RuntimeError("the terminal window did not open")
+        xid = line[1]
+        # No window manager: the keys go to the window under the pointer.
+        subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
+        deadline = time.time() + LIMIT
+        for name, keys, want, wantnot, before in STEPS:
+            if time.time() > deadline:
+                failures.append(name + ": the check ran out of time")
+                break
+            if before:
+                freeze(r, before == "freeze")
+            if keys:
+                since = logsize(log)
+                for k in keys:
+                    subprocess.run(["xdotool", "key", "--clearmodifiers", k], env=r.env, check=False)
+                    time.sleep(0.25)
+            said = listen(log, since)
+            said = [" ".join(u.split()) for u in said]
+            heard = " | ".join(said)
+            missing = [w for w in want if w not in heard]
+            extra = [w for w in wantnot if said and w in said[-1]]
+            ok = not missing and not extra
+            print("%-4s %-24s %-28s %s" % ("ok" if ok else "FAIL", name, " ".join(keys) or "-", heard), flush=True)
+            if not ok:
+                failures.append("%s: missing %s, extra %s" % (name, missing, extra))
+        subprocess.run(["xdotool", "key", "Escape"], env=r.env, check=False)
+        waitfor(lambda: term.poll() is not None, 5)
+    except RuntimeError as e:
+        failures.append(str(e))
+    finally:
+        endall(r)
+    if failures and not measure:
+        print("\n".join(failures))
+        return 1
+    return 0
+
+
+def main():
+    args = sys.argv[1:]
+    measure = "--measure" in args
+    if "--plain" in args:
+        READER.clear()
+    keep = "--keep" in args
+    rest = [a for a in args if not a.startswith("--")]
+    if len(rest) != 1:
+        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        return 2
+    return check(os.path.abspath(rest[0]), measure, keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
