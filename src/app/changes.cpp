@@ -208,3 +208,30 @@ bool changeswin(const data_t &was)
         at = p.line;
     }
 }
+
+void undostart(undo_t &u)
+{
+    u.before.clear();
+    u.seen = data;
+}
+
+void undonote(undo_t &u)
+{
+    if (data == u.seen)
+        return;
+    if (u.before.size() >= UNDO_MAX)
+        u.before.erase(u.before.begin());
+    u.before.push_back(std::move(u.seen));
+    u.seen = data;
+}
+
+bool undolast(undo_t &u)
+{
+    undonote(u);
+    if (u.before.empty())
+        return false;
+    data = std::move(u.before.back());
+    u.before.pop_back();
+    u.seen = data;
+    return true;
+}

@@ -34,6 +34,25 @@ std::vector<pending_t> changes(const data_t &was, const data_t &now);
 // stood. False where that cannot be done (the archivers' list is full).
 bool takeback(const data_t &was, const pending_t &c);
 
+// The changes made, one step each, for F9 to take back the last of them.
+// A step is whatever a screen did between two looks (a field's Enter, a
+// colour step, Ins, Del, a paste, a change taken back in the window): the
+// record as it was before it is kept, the last UNDO_MAX of them.
+constexpr std::size_t UNDO_MAX = 200;
+struct undo_t {
+    std::vector<data_t> before; // the oldest first
+    data_t seen;                // `data` at the last look
+};
+
+// Starts from `data` as it is, with nothing to take back.
+void undostart(undo_t &u);
+
+// A look at `data`: a difference from the last one is a step.
+void undonote(undo_t &u);
+
+// Puts `data` back as it was before the last step; false where there is none.
+bool undolast(undo_t &u);
+
 // The changes window over the screen: the changes of `data` from `was`,
 // how many there are, Enter on a line takes it back; Esc or F2 closes it.
 // With no change it says so. True when something was taken back, so that

@@ -422,8 +422,13 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     // in the record, or is tried again at once, or left as Esc on the main
     // screen leaves.
     bool leave = false;
-    // F2 on every list screen: what differs from the file read or last saved.
+    // F2 on every list screen: what differs from the file read or last
+    // saved; F9: the last change taken back, step by step to the file read.
+    undo_t undo;
+    undostart(undo);
     sharedkeys.changes = [&s] { return changeswin(s.readdata); };
+    sharedkeys.undo = [&undo] { return undolast(undo); };
+    sharedkeys.acted = [&undo] { undonote(undo); };
     for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
         if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
             leave = true;

@@ -65,10 +65,17 @@ void speakfocus(const list_t &l, int16_t row, int16_t col, int how)
     }
 }
 
+void noteacted()
+{
+    if (sharedkeys.acted)
+        sharedkeys.acted();
+}
+
 } // namespace
 
 int16_t listloop(list_t &l, int16_t e)
 {
+    noteacted(); // what was done before this loop began (a tag typed, then its definition)
     // The entry is heard as the loop starts, and again after Enter (back
     // from a field, a window or a switch); after Home and End too, where
     // the caret stays after it, since a reader speaks the letter it moves to.
@@ -79,7 +86,7 @@ int16_t listloop(list_t &l, int16_t e)
         speakfocus(l, row, park(l, row), again);
         again = 0;
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
-        int16_t key = sharedkeys.changes ? inkeywith({KEY_F2}) : inkey();
+        int16_t key = inkeywith({sharedkeys.changes ? KEY_F2 : int16_t{0}, sharedkeys.undo ? KEY_F9 : int16_t{0}});
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
         const int16_t was = e;
         if (key == KEY_MOUSE)
@@ -106,13 +113,18 @@ int16_t listloop(list_t &l, int16_t e)
         case KEY_F10:
             return key;
         case KEY_F2:
-            if (sharedkeys.changes() && l.redraw && l.redraw(l, e))
+        case KEY_F9:
+            if ((key == KEY_F2 ? sharedkeys.changes() : sharedkeys.undo()) && l.redraw && l.redraw(l, e))
                 return key;
-            again = SP_ATEND | SP_AGAIN; // back from a window, as after Enter
+            noteacted();
+            again = SP_ATEND | SP_AGAIN; // back from a window or a change, as after Enter
             break;
         default:
-            if (l.act && l.act(l, key, e))
+            if (l.act && l.act(l, key, e)) {
+                noteacted();
                 return key;
+            }
+            noteacted();
             if (key == KEY_ENTER)
                 again = SP_ATEND | SP_AGAIN;
             break;

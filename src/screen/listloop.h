@@ -50,10 +50,14 @@ struct list_t {
 };
 
 // The keys every list screen shares, beyond its own: F2 (Esc 2) opens the
-// changes window. Set once by the program; while null the key means
-// nothing, as on the PC. It returns whether `data` was changed.
+// changes window, F9 (Esc 9) takes back the last change. Set once by the
+// program; while null a key means nothing, as on the PC. Each returns
+// whether `data` was changed. `acted` is told each time the loop starts and
+// after each key a screen acted on, so that each change is noted apart.
 struct sharedkeys_t {
     std::function<bool()> changes;
+    std::function<bool()> undo;
+    std::function<void()> acted;
 };
 extern sharedkeys_t sharedkeys;
 

@@ -181,7 +181,7 @@ int16_t inkeywith(std::initializer_list<int16_t> also)
             continue; // releases, other buttons: nothing any screen acts on
         }
         // The keys no screen acts on (F2, Ctrl-Up ...) are passed over here.
-        if (std::find(also.begin(), also.end(), c) != also.end())
+        if (c != 0 && std::find(also.begin(), also.end(), c) != also.end())
             return c;
         if (c == 0 || (c & KEY_MODS) || c > KEY_PASTE)
             continue;

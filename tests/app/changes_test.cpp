@@ -119,6 +119,47 @@ TEST(Changes, AnArchiverRemovedWaitsForRoom)
     EXPECT_TRUE(data == full);
 }
 
+// Each step noted is taken back alone, the last first, down to the record
+// read; with none left nothing happens. A look that finds nothing new is
+// no step, and only the last UNDO_MAX steps are kept.
+TEST(Undo, StepsComeBackLastFirstToTheRecordRead)
+{
+    const data_t was = readsample();
+    undo_t u;
+    undostart(u);
+    undonote(u);
+    apply({{"Bbs", "A"}, {"Sysop", "B"}}); // one step: nothing looked between them
+    undonote(u);
+    undonote(u);
+    apply({{"Arc.Zip", std::nullopt}});
+    undonote(u);
+    apply({{"Protocol.9", "P"}}); // not yet looked at: taken back too
+    const data_t two = [&] {
+        data_t d = data;
+        d.protocol[8] = proto_t{};
+        return d;
+    }();
+    ASSERT_TRUE(undolast(u));
+    EXPECT_TRUE(data == two);
+    ASSERT_TRUE(undolast(u));
+    EXPECT_EQ(data.archives, was.archives);
+    EXPECT_EQ(*data.bbs, "A");
+    ASSERT_TRUE(undolast(u));
+    EXPECT_TRUE(data == was);
+    EXPECT_FALSE(undolast(u));
+    EXPECT_TRUE(data == was);
+
+    for (std::size_t n = 0; n < UNDO_MAX + 5; ++n) {
+        data.detectwait = static_cast<int16_t>(n + 1);
+        undonote(u);
+    }
+    std::size_t steps = 0;
+    while (undolast(u))
+        ++steps;
+    EXPECT_EQ(steps, UNDO_MAX);
+    EXPECT_EQ(data.detectwait, 5);
+}
+
 // What the screen showed each time a key was asked for.
 struct look_t {
     std::string text;

@@ -506,9 +506,9 @@ TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
 
 
 // An edit on each screen, with one on the main screen before it: F2 there
-// lists both, Enter on the second takes it back (the screen then shows
-// what it showed before it, cell for cell), and the file saved holds the
-// first edit alone, as --set saves it.
+// lists both; Enter on the second takes it back, or F9 does after the
+// window is closed (the screen then shows what it showed before it, cell
+// for cell), and the file saved holds the first edit alone, as --set saves it.
 TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
 {
     const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
@@ -550,34 +550,45 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
          "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha sl\xAF", 2},
     };
     for (const changecase_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        spit(cwd() / "KOLP.CFG", sample);
-        script.clear();
-        std::string before, first, second;
-        keys(BBSEDIT + c.reach);
-        then([&] { before = screentext(); });
-        keys(c.edit + F2);
-        then([&] { first = joined(screentext()); });
-        keys(DOWN + ENTER);
-        then([&] { second = joined(screentext()); });
-        keys("\x1b");
-        then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
-        keys(times(c.leave, F10));
-        ASSERT_EQ(run(), 0);
-        EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
-        EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
-        ASSERT_NE(first.find(c.line), std::string::npos) << first;
-        EXPECT_LT(first.find(BBSLINE), first.find(c.line)) << first;
-        EXPECT_NE(second.find("1 change since"), std::string::npos) << second;
-        EXPECT_NE(second.find(BBSLINE), std::string::npos) << second;
-        EXPECT_EQ(second.find(c.line), std::string::npos) << second;
-        const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+        for (bool window : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (window ? ", taken back in the window" : ", taken back by F9"));
+            spit(cwd() / "KOLP.CFG", sample);
+            script.clear();
+            std::string before, first, second;
+            keys(BBSEDIT + c.reach);
+            then([&] { before = screentext(); });
+            keys(c.edit + F2);
+            then([&] { first = joined(screentext()); });
+            if (window) {
+                keys(DOWN + ENTER);
+                then([&] { second = joined(screentext()); });
+                keys("\x1b");
+                then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
+            } else {
+                keys("\x1b");
+                keys(F9);
+                then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
+                keys(F2);
+                then([&] { second = joined(screentext()); });
+                keys("\x1b");
+            }
+            keys(times(c.leave, F10));
+            ASSERT_EQ(run(), 0);
+            EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
+            EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
+            ASSERT_NE(first.find(c.line), std::string::npos) << first;
+            EXPECT_LT(first.find(BBSLINE), first.find(c.line)) << first;
+            EXPECT_NE(second.find("1 change since"), std::string::npos) << second;
+            EXPECT_NE(second.find(BBSLINE), std::string::npos) << second;
+            EXPECT_EQ(second.find(c.line), std::string::npos) << second;
+            const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
 
-        spit(cwd() / "KOLP.CFG", sample);
-        std::FILE *sink = std::tmpfile();
-        EXPECT_EQ(setconfig("KOLP.CFG", {{{"Bbs", "New Board"}}}, sink, sink), 0);
-        std::fclose(sink);
-        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+            spit(cwd() / "KOLP.CFG", sample);
+            std::FILE *sink = std::tmpfile();
+            EXPECT_EQ(setconfig("KOLP.CFG", {{{"Bbs", "New Board"}}}, sink, sink), 0);
+            std::fclose(sink);
+            EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+        }
     }
 }
 
@@ -620,6 +631,41 @@ TEST_F(Driver, TheChangesWindowWithNoChangeSaysSoAndGivesTheScreenBack)
         }
         EXPECT_NE(shown.find("No change since the file was read or last saved"), std::string::npos) << shown;
     }
+}
+
+
+// F9 takes back one change at a time across the screens, each where it
+// was made or from any other, down to the file read; once there it does
+// nothing, and the file saved is what an F10 at once saves.
+TEST_F(Driver, F9TakesBackEveryChangeInTurnToTheFileRead)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    spit(cwd() / "KOLP.CFG", sample);
+    keys(F10);
+    ASSERT_EQ(run(), 0);
+    const std::optional<std::string> unchanged = slurp(cwd() / "KOLP.CFG");
+
+    spit(cwd() / "KOLP.CFG", sample);
+    script.clear();
+    std::string shown;
+    keys(ENTER + "x" + ENTER);                              // BBS Name
+    keys(UP + UP + UP + UP + ENTER + ENTER + ENTER + F10);  // a colour stepped twice: two changes
+    // Back on the main screen the bar is on the door left.
+    keys(DOWN + ENTER + INS + DEL + DEL + F10);             // Ins, then two Del
+    keys(DOWN + DOWN + ENTER + ENTER + "GSZ" + ENTER);      // a protocol line
+    std::string six;
+    keys(F9 + F9 + F9 + F9 + F9 + F9 + F2); // six of the seven, from the protocol screen
+    then([&] { six = joined(screentext()); });
+    keys("\x1b");
+    keys(F9 + F2);
+    then([&] { shown = joined(screentext()); });
+    keys("\x1b");
+    keys(F9 + F10 + F10);
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(six.find("1 change since"), std::string::npos) << six;
+    EXPECT_NE(six.find("BBS Name: \"The Dusty Modem BBS\" \x1A \"The Dusty Modem BBSx\""), std::string::npos) << six;
+    EXPECT_NE(shown.find("No change since"), std::string::npos) << shown;
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), unchanged);
 }
 
 } // namespace
