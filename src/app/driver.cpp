@@ -278,8 +278,9 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
         return usage("ZAVUZED_THEME: give mono, contrast or normal");
     if (const char *r = std::getenv("ZAVUZED_READER"); r && *r)
         cl.reader = true;
-    // --explain NAME PLACE: the name comes first.
-    if (cl.run == RUN_EXPLAIN && optind < argc)
+    // --explain NAME PLACE: the name comes first. A lone argument with a
+    // "/" is a PLACE, since no setting's name holds one.
+    if (cl.run == RUN_EXPLAIN && optind < argc && !(optind + 1 == argc && std::strchr(argv[optind], '/')))
         cl.explain = argv[optind++];
     if (optind < argc)
         cl.place = argv[optind++];
@@ -411,6 +412,10 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     }
     vidseg = getvidseg();
     setcursortype(CURSOR_NONE);
+    // Leaving from inside (Ctrl-C at the size wait, a hang-up) still ends
+    // with the line after the end, once the terminal is given back.
+    if (tell)
+        setexitnote([&s, tell, &drives] { tellend(tell, s, drives); });
 
     if (readnews(s)) {
         drawmain();
@@ -444,6 +449,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
         setcursortype(CURSOR_NORMAL);
         clrscr();
     }
+    setexitnote(nullptr);
     term.stop();
     if (tell)
         tellend(tell, s, drives);

@@ -103,7 +103,7 @@ int printconfig(const std::string &name, std::FILE *out, std::FILE *err);
 // once the terminal is given back, the outcome goes there: "Saved PATH"
 // (then "N warnings: zavuzed --check PATH" when the saved settings have
 // any, with `drives`, and "PATH kept (why)" for each copy kept), or "Not
-// saved". A signal, a hang-up or Ctrl-C at the size wait ends the program
-// from inside (progexit), without that line.
+// saved"; also where a hang-up or Ctrl-C at the size wait ends the program
+// from inside (progexit). A signal that ends it says nothing more.
 int zavuzed(const termops_t &term, const std::string &name = "KOLP.CFG", std::FILE *tell = nullptr,
             const drives_t &drives = {});

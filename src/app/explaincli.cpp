@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 
@@ -62,12 +64,12 @@ void put(std::FILE *out, const std::string &text)
     }
 }
 
-void putall(std::FILE *out)
+void putall(std::FILE *out, const readinfo_t &info, const drives_t &drives)
 {
-    auto each = [out](auto view, int16_t index) {
+    auto each = [out, &info, &drives](auto view, int16_t index) {
         for (keyid_t k : view) {
             std::fputc('\n', out);
-            put(out, explaintext(k, index));
+            put(out, explaintext(k, index, info, drives));
         }
     };
     bool first = true;
@@ -75,7 +77,7 @@ void putall(std::FILE *out)
         if (!first)
             std::fputc('\n', out);
         first = false;
-        put(out, explaintext(k, 0));
+        put(out, explaintext(k, 0, info, drives));
     }
     for (const door_t &d : DOORS) {
         std::fputc('\n', out);
@@ -127,7 +129,8 @@ bool explainednamed(std::string_view name, int16_t &key, int16_t &index)
     return false;
 }
 
-int explainconfig(const std::string &name, const std::optional<std::string> &setting, std::FILE *out, std::FILE *err)
+int explainconfig(const std::string &name, const std::optional<std::string> &setting, std::FILE *out, std::FILE *err,
+                  const drives_t &drives)
 {
     session_t s;
     s.name = name;
@@ -137,7 +140,7 @@ int explainconfig(const std::string &name, const std::optional<std::string> &set
                      s.info.incomplete ? "reading stopped at that line: the values after it are the defaults"
                                        : "the values are the defaults");
     if (!setting) {
-        putall(out);
+        putall(out, s.info, drives);
         return outputdone(out, 0);
     }
     std::string cp437;
@@ -148,8 +151,11 @@ int explainconfig(const std::string &name, const std::optional<std::string> &set
         for (std::size_t i = 0; i < near.size(); ++i)
             std::fprintf(err, "%s%s", i ? ", " : "; did you mean ", cp437toutf8(near[i]).c_str());
         std::fputs(near.empty() ? "; zavuzed --explain shows them all\n" : "?\n", err);
+        struct stat st;
+        if (::stat(setting->c_str(), &st) == 0)
+            std::fprintf(err, "zavuzed: every setting at a PLACE: zavuzed --explain ./%s\n", utf8forterminal(*setting).c_str());
         return EXIT_USAGE;
     }
-    put(out, explaintext(key, index));
+    put(out, explaintext(key, index, s.info, drives));
     return outputdone(out, 0);
 }

@@ -2,6 +2,8 @@
 // setting named as --get names it, or for every setting.
 #pragma once
 
+#include "config/warnings.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -18,7 +20,9 @@ bool explainednamed(std::string_view name, int16_t &key, int16_t &index);
 // `out` in UTF-8, wrapped as the window wraps it; without `setting`, the
 // help on every setting in the screens' order, each screen's door before
 // its settings, a list's entries once as their kind. Where the file was
-// not read whole, says so on `err`. Returns 0; EXIT_USAGE, with the names
-// near it on `err`, for a name no setting has; 1 when the output cannot
-// be written.
-int explainconfig(const std::string &name, const std::optional<std::string> &setting, std::FILE *out, std::FILE *err);
+// not read whole, says so on `err`. The warnings that apply now are
+// --check's for the file, with `drives`. Returns 0; EXIT_USAGE, with the
+// names near it on `err`, for a name no setting has; 1 when the output
+// cannot be written.
+int explainconfig(const std::string &name, const std::optional<std::string> &setting, std::FILE *out, std::FILE *err,
+                  const drives_t &drives = {});

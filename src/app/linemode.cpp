@@ -11,6 +11,7 @@
 #include "app/tell.h"
 #include "config/cfgchar.h"
 #include "config/data.h"
+#include "config/explain.h"
 #include "config/table.h"
 #include "platform/cp437.h"
 
@@ -311,37 +312,35 @@ std::string question(const ask_t &q)
     return out + ":";
 }
 
-// The setting's help, from the table: what it is for, the screen's words
-// for its field, and what the field takes.
-std::vector<std::string> helpfor(const setting_t &st)
-{
-    std::vector<std::string> out;
-    if (!st.help.empty())
-        out.emplace_back(st.help);
-    if (!st.edithelp.empty())
-        out.emplace_back(st.edithelp);
-    if (st.kind == VK_FLAG) {
-        out.emplace_back("Yes or No: 1 or 2, or the word.");
-        return out;
-    }
-    if (st.kind == VK_COLOR) {
-        out.emplace_back("One of the 15 colours, by its number or its name.");
-        return out;
-    }
-    std::string rule = "Up to " + std::to_string(st.rule.len) + (st.rule.type == GL_DIGITS ? " digits" : " characters");
-    if (st.rule.type == GL_UPPER)
-        rule += ", letters put in upper case";
-    else if (st.rule.type == GL_PROPER)
-        rule += ", letters put in proper case (zip becomes Zip)";
-    out.push_back(rule + "; no control character, nor a ';', which the file would read as the start of a comment.");
-    return out;
-}
-
+// The help F1 and --explain give, a paragraph a line: on the setting a
+// question asks for, or on the list it opens; then the answers.
 void help(linerun_t &r, const ask_t &q)
 {
-    if (q.kind == ASK_VALUE)
-        for (const std::string &l : helpfor(settingof(q.key)))
-            say(r, l);
+    std::string text;
+    switch (q.kind) {
+    case ASK_VALUE:
+        text = explaintext(q.key, q.index);
+        break;
+    case ASK_COLORS:
+        text = explainscreen(ON_COLORS);
+        break;
+    case ASK_ARCS:
+        text = explainscreen(ON_ARCLIST);
+        break;
+    case ASK_ARC:
+        text = explaintext(KW_DEFINEARC, q.index);
+        break;
+    case ASK_PROTOCOLS:
+        text = explainscreen(ON_PROTOCOLS);
+        break;
+    default:
+        break;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        say(r, shown(text.substr(at, end - at)));
+        at = end + 1;
+    }
     say(r, "At every question: Enter keeps the value and goes on, ? this help, < back one question, = the changes "
            "so far, w saves, q leaves. A value given is taken as typed into its field; - empties it. + at the "
            "archivers' or the protocols' question adds one, - at an archiver's question removes it. To give one "
@@ -461,7 +460,8 @@ bool valuefrom(linerun_t &r, const setting_t &st, std::string a, std::string &va
     // Control codes are the field rule's to refuse, in its words.
     const bool control =
         std::any_of(a.begin(), a.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; });
-    if (control) {
+    // A CP437 terminal's bytes are the file's own, as the screens take them.
+    if (control || usercharset() == CS_CP437) {
         value = a;
         return true;
     }

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     if (cl.run == RUN_GET)
         return getconfig(name, cl.get, stdout, stderr);
     if (cl.run == RUN_EXPLAIN)
-        return explainconfig(name, cl.explain, stdout, stderr);
+        return explainconfig(name, cl.explain, stdout, stderr, cl.drives);
     if (cl.run == RUN_SET)
         return setconfig(name, cl.set, stdout, stderr, cl.drives);
     if (cl.run == RUN_LINE || terminal_lineonly())

@@ -129,11 +129,11 @@ std::string setline(const std::string &name, std::string_view value)
 
 // The warnings of --check now that name this entry; where one begins by
 // naming it, without that name, which the help's first line gives.
-std::vector<std::string> warningsnow(int16_t key, int16_t index)
+std::vector<std::string> warningsnow(int16_t key, int16_t index, const readinfo_t &info, const drives_t &drives)
 {
     const std::string who = namedsetting(key, index);
     std::vector<std::string> out;
-    for (const warning_t &w : configwarnings(readinfo_t{}, drives_t{})) {
+    for (const warning_t &w : configwarnings(info, drives)) {
         if (w.text.find(who) == std::string::npos)
             continue;
         std::string_view rest = std::string_view(w.text).substr(w.text.starts_with(who) ? who.size() : 0);
@@ -143,51 +143,83 @@ std::vector<std::string> warningsnow(int16_t key, int16_t index)
             rest.remove_prefix(1);
         else if (!rest.starts_with(" is ") && !rest.starts_with(" has "))
             rest = w.text;
-        out.push_back(rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest));
+        // What the system says (a Linux path) is in its own characters, not
+        // CP437: only its ASCII stands here as it is; --check shows it whole.
+        std::string said = rest.starts_with(" ") ? "it" + std::string(rest) : std::string(rest);
+        for (char c : w.onsystem)
+            said += static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? c : '?';
+        out.push_back(said);
     }
     return out;
 }
 
+// The entry `index` of a list setting, within its list.
+int16_t entryindex(const setting_t &st, int16_t index)
+{
+    if (index < 0)
+        return index;
+    return std::min<int16_t>(index, st.scope == SC_ARC      ? MAX_ARCS - 1
+                                    : st.scope == SC_IGNORE ? MAX_IGNORES - 1
+                                                            : MAX_PROTOS - 1);
+}
+
+// "Default: X. Now: Y." (the value only for an entry, not a kind of one).
+std::string valueslines(const setting_t &st, bool entry, int16_t at)
+{
+    std::string t = "Default: " + defaulttext(st);
+    if (entry) {
+        const std::optional<std::string> now = valuenow(st, at);
+        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
+    }
+    return t + ".\n";
+}
+
+// The example as the command line takes it, and how to read it back.
+std::string exampleline(const setting_t &st, const std::string &name)
+{
+    std::string t = "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
+    if (st.kind == VK_COMMAND)
+        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
+    return t + "\n";
+}
+
+// The warnings that can apply, and for an entry those that apply now.
+std::string checkslines(const setting_t &st, bool entry, int16_t at, const readinfo_t &info, const drives_t &drives)
+{
+    std::string checks(st.checks);
+    if (st.kind != VK_FLAG)
+        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
+    std::string t = "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
+    if (!entry)
+        return t;
+    const std::vector<std::string> now = warningsnow(st.key, at, info, drives);
+    if (now.empty())
+        t += "Applies now: none.\n";
+    for (const std::string &w : now)
+        t += "Applies now: " + w + ".\n";
+    return t;
+}
+
 } // namespace
 
-std::string explaintext(int16_t key, int16_t index)
+std::string explaintext(int16_t key, int16_t index) { return explaintext(key, index, readinfo_t{}, drives_t{}); }
+
+std::string explaintext(int16_t key, int16_t index, const readinfo_t &info, const drives_t &drives)
 {
     if (key < 0 || key >= KW_COUNT)
         return "";
     const setting_t &st = settingof(key);
     const bool entry = st.scope == SC_FILE || index >= 0;
-    if (st.scope != SC_FILE && index >= 0)
-        index = std::min<int16_t>(index, st.scope == SC_ARC        ? MAX_ARCS - 1
-                                         : st.scope == SC_IGNORE ? MAX_IGNORES - 1
-                                                                 : MAX_PROTOS - 1);
-    const int16_t at = st.scope == SC_FILE ? 0 : index;
+    const int16_t at = st.scope == SC_FILE ? 0 : entryindex(st, index);
     const std::string name = cliname(st, at);
     std::string t = (entry ? namedsetting(key, at) : std::string(st.label) + " (" + name + ")") + "\n";
     t += std::string(st.help) + "\n";
     t += ruletext(st) + "\n";
     if (std::string tokens = tokentext(st); !tokens.empty())
         t += tokens + "\n";
-    t += "Default: " + defaulttext(st);
-    if (entry) {
-        const std::optional<std::string> now = valuenow(st, at);
-        t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
-    }
-    t += ".\n";
-    t += "Example: " + setline(name, st.example) + "; zavuzed --get " + name;
-    if (st.kind == VK_COMMAND)
-        t += " (the lines joined by \" | \"; line 2 alone is " + name + ".2)";
-    t += "\n";
-    std::string checks(st.checks);
-    if (st.kind != VK_FLAG)
-        checks += std::string(checks.empty() ? "" : "; ") + "a value cut short by a \";\" in the file";
-    t += "Checks (--check): " + (checks.empty() ? std::string("none") : checks) + ".\n";
-    if (entry) {
-        const std::vector<std::string> now = warningsnow(key, at);
-        if (now.empty())
-            t += "Applies now: none.\n";
-        for (const std::string &w : now)
-            t += "Applies now: " + w + ".\n";
-    }
+    t += valueslines(st, entry, at);
+    t += exampleline(st, name);
+    t += checkslines(st, entry, at, info, drives);
     return t;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/table.h"
+#include "config/warnings.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +16,13 @@
 // wrapped. `index` is the archiver, ignore slot or protocol line (0-based)
 // of a setting of a list and is not read for the others; -1 explains the
 // kind of entry, with its name pattern (Arc.T.Arccmd) and no value now.
-// "" for a key that is no setting's.
+// "" for a key that is no setting's. The warnings that apply now are
+// those of the record alone: no file's lines, no drive looked at.
 std::string explaintext(int16_t key, int16_t index);
+
+// The same, with the warnings --check gives for the file `info` read and
+// the `drives` given (a value a ";" cut in it, the files on a drive).
+std::string explaintext(int16_t key, int16_t index, const readinfo_t &info, const drives_t &drives);
 
 // The same for the main screen's door to sub-screen `screen` (ON_COLORS,
 // ON_ARCLIST, ON_IGNORE or ON_PROTOCOLS).

@@ -2,6 +2,7 @@
 #include "config/save.h"
 
 #include "config/paths.h"
+#include "config/savefiles.h"
 
 #include <algorithm>
 #include <array>
@@ -20,266 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string failure(std::string_view step, std::string_view what, int err)
-{
-    return std::string(step) + " " + std::string(what) + ": " + std::strerror(err);
-}
-
-// A descriptor closed by its owner.
-struct fd_t {
-    int fd = -1;
-    fd_t() = default;
-    explicit fd_t(int f) : fd(f) {}
-    fd_t(const fd_t &) = delete;
-    fd_t &operator=(const fd_t &) = delete;
-    ~fd_t()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// ---- The temporary files a fatal signal's handler removes.
-//
-// Every temporary file of ours has a slot here while its name holds only
-// our bytes. Fixed buffers, since the handler may not allocate, and a flag
-// per slot set only while the path in it is whole: the fences keep the
-// compiler from setting the flag before the copy is done.
-constexpr int TEMPSLOTS = 4;
-struct tempslot_t {
-    char path[4096];
-    volatile sig_atomic_t set;
-};
-tempslot_t tempslots[TEMPSLOTS];
-
-// Puts `path` in a free slot, or in `slot` again; the slot, or -1 where
-// none is free or the path is too long (a killed save then leaves it to
-// the next one's sweep).
-int track(int slot, const std::string &path)
-{
-    if (slot < 0)
-        for (int i = 0; i < TEMPSLOTS && slot < 0; ++i)
-            if (!tempslots[i].set)
-                slot = i;
-    if (slot < 0)
-        return -1;
-    tempslots[slot].set = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (path.size() >= sizeof tempslots[slot].path)
-        return -1;
-    std::memcpy(tempslots[slot].path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    tempslots[slot].set = 1;
-    return slot;
-}
-
-void untrack(int slot)
-{
-    if (slot < 0)
-        return;
-    tempslots[slot].set = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// ---- Temporary files: ".<base>.tmpXXXXXX", only ever our bytes not yet in place.
-
-constexpr std::string_view TEMPMARK = ".tmp";
-constexpr size_t TEMPSUFFIX = 6;
-constexpr std::string_view TEMPCHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-bool istempof(std::string_view entry, const std::string &base)
-{
-    size_t head = 1 + base.size() + TEMPMARK.size();
-    if (entry.size() != head + TEMPSUFFIX || entry.front() != '.' || entry.substr(1, base.size()) != base ||
-        entry.substr(1 + base.size(), TEMPMARK.size()) != TEMPMARK)
-        return false;
-    return entry.substr(head).find_first_not_of(TEMPCHARS) == std::string_view::npos;
-}
-
-// A save holds a lock on its temporary file while it writes it, so one
-// that can be locked belongs to a save that was killed.
-void sweep(const std::string &dir, const std::string &base)
-{
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent *e = ::readdir(d))
-        if (istempof(e->d_name, base))
-            stale.push_back(joinpath(dir, e->d_name));
-    ::closedir(d);
-    for (const std::string &path : stale) {
-        fd_t f(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held, named;
-        if (f.fd >= 0 && ::flock(f.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(f.fd, &held) == 0 &&
-            S_ISREG(held.st_mode) && ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev)
-            ::unlink(path.c_str());
-    }
-}
-
-// Bytes of ours in a file of their own, not yet where they belong, open
-// for reading and writing. The owner removes them unless they were put in
-// place or handed to a kept name.
-struct temp_t {
-    fd_t f;
-    std::string path; // where the bytes stand now; "" once they are in place
-    int slot = -1;
-    temp_t() = default;
-    temp_t(const temp_t &) = delete;
-    temp_t &operator=(const temp_t &) = delete;
-    ~temp_t()
-    {
-        if (!path.empty()) {
-            untrack(slot);
-            ::unlink(path.c_str());
-        }
-    }
-    // Under a temporary name, which a signal may remove.
-    void movedto(const std::string &to)
-    {
-        path = to;
-        slot = track(slot, path);
-    }
-    // Under a kept name, which from the next step on may hold the file
-    // replaced: no signal may remove it, but a failure before then does.
-    void kept(const std::string &to)
-    {
-        untrack(slot);
-        slot = -1;
-        path = to;
-    }
-    // In place: from here the name may hold someone else's file.
-    void placed()
-    {
-        untrack(slot);
-        slot = -1;
-        path.clear();
-    }
-};
-
-// Creates and locks a fresh temporary file for `base` in `dir`; the mode
-// 0666 lets the umask decide a new file's permissions.
-int createtemp(const std::string &dir, const std::string &base, std::string &temp, struct stat &st)
-{
-    // Fresh randomness each time: processes forked after a save must not
-    // repeat each other's names.
-    std::random_device pick;
-    std::uniform_int_distribution<size_t> index(0, TEMPCHARS.size() - 1);
-    for (int tries = 0; tries < 100; ++tries) {
-        std::string name = "." + base + std::string(TEMPMARK);
-        for (size_t i = 0; i < TEMPSUFFIX; ++i)
-            name += TEMPCHARS[index(pick)];
-        temp = joinpath(dir, name);
-        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        // Another save may have taken the file for stale between our open
-        // and our lock; then it is gone and we start again.
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
-            return fd;
-        ::close(fd);
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool writeall(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-using fill_t = std::function<bool(int)>;
-
-fill_t bytesof(const std::string &bytes)
-{
-    return [&bytes](int fd) { return writeall(fd, bytes); };
-}
-
-// Every byte of the file open on `from`, from its start.
-fill_t copyof(int from)
-{
-    return [from](int to) {
-        std::array<char, 65536> buf;
-        for (off_t at = 0;;) {
-            ssize_t got = ::pread(from, buf.data(), buf.size(), at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got == 0;
-            if (!writeall(to, std::string_view(buf.data(), static_cast<size_t>(got))))
-                return false;
-            at += got;
-        }
-    };
-}
-
-// Gives the file open on `fd` the permissions and, where we may, the
-// owner of `like`. False, errno set, when the permissions cannot be set.
-bool likeness(int fd, const struct stat &now, const struct stat &like)
-{
-    const mode_t mode = like.st_mode & 07777;
-    if ((now.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
-        return false;
-    // Keeping the owner needs privileges we may not have; the file is
-    // then ours, as any newly written file would be.
-    if (now.st_uid != like.st_uid || now.st_gid != like.st_gid)
-        if (::fchown(fd, like.st_uid, like.st_gid) == 0)
-            (void)::fchmod(fd, mode); // chown clears set-id bits
-    return true;
-}
-
-// Makes `t` in `dir` for `base` with what `fill` writes, the permissions
-// and owner of `like` (null: a new file's), synced. "" on success, else the
-// failing step with `shownas` and the system's reason; then nothing is left.
-std::string maketemp(temp_t &t, const std::string &dir, const std::string &base, const struct stat *like,
-                     const fill_t &fill, const std::string &shownas)
-{
-    sweep(dir, base);
-    struct stat now;
-    std::string path;
-    t.f.fd = createtemp(dir, base, path, now);
-    if (t.f.fd < 0)
-        return failure("cannot create a temporary file for", shownas, errno);
-    t.movedto(path);
-    if (like && !likeness(t.f.fd, now, *like))
-        return failure("cannot set the permissions of", shownas, errno);
-    if (!fill(t.f.fd) || ::fsync(t.f.fd) != 0)
-        return failure("cannot write", shownas, errno);
-    return "";
-}
-
-// Syncs the directory `dir`, so that the names in it are on disk. One we
-// may not read (mode 0300), or whose file system cannot sync a directory
-// alone, is synced with its whole file system through `samefs`, a file of
-// ours in it (-1: none). False, errno set, when no sync succeeded.
-bool syncdir(const std::string &dir, int samefs)
-{
-    fd_t d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.fd >= 0 && ::fsync(d.fd) == 0)
-        return true;
-    if (d.fd >= 0 && errno != EINVAL && errno != ENOTSUP)
-        return false;
-    if (d.fd < 0 && errno != EACCES && errno != EPERM)
-        return false;
-    if (samefs < 0) {
-        errno = EACCES;
-        return false;
-    }
-    return ::syncfs(samefs) == 0;
-}
 
 // ---- The series of kept names.
 
@@ -643,7 +384,15 @@ bool sortout(saving_t &s, const std::string &k, const fd_t &g)
     struct stat st;
     if (g.fd >= 0 && fileid(g.fd, last) && !sameversion(last, s.r.found)) {
         s.raced = true;
-        return ::fstat(g.fd, &st) == 0 && writecopy(s, st, copyof(g.fd), KEEP_OTHER);
+        bool kept = false;
+        if (::fstat(g.fd, &st) != 0)
+            s.r.error = failure("cannot keep a copy of", s.path, errno);
+        else
+            kept = writecopy(s, st, copyof(g.fd), KEEP_OTHER);
+        if (!kept) {
+            s.r.end = SAVE_UNCONFIRMED; // the new text is in place all the same
+            return false;
+        }
     }
     return true;
 }
@@ -745,6 +494,8 @@ std::string nextkept(const std::string &path, int n)
     return "";
 }
 
+void droptemp() { droptracked(); }
+
 keepplan_t plannow(const std::string &path)
 {
     keepplan_t plan;
@@ -752,14 +503,6 @@ keepplan_t plannow(const std::string &path)
     return plan;
 }
 
-void droptemp()
-{
-    for (tempslot_t &t : tempslots)
-        if (t.set) {
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            ::unlink(t.path);
-        }
-}
 
 saveresult_t savefile(const std::string &path, const std::string &bytes, const keepplan_t &plan)
 {

@@ -13,6 +13,7 @@ void (*volatile hook)() = nullptr;
 mouse_t mouse;
 std::string paste;
 int16_t escms = ESC_QUICK;
+std::function<void()> exitnote;
 } // namespace
 
 void setescwait(int16_t ms) { escms = ms; }
@@ -74,5 +75,9 @@ void progexit(int status)
 {
     if (backend)
         backend->exit(status);
+    if (std::function<void()> note = std::move(exitnote))
+        note();
     std::exit(status);
 }
+
+void setexitnote(std::function<void()> note) { exitnote = std::move(note); }

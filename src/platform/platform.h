@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int16_t SCR_ROWS = 25;
@@ -97,8 +98,14 @@ void setcursortype(int16_t t);
 // Clears the whole screen (blanks, light grey on black) and homes the cursor.
 void clrscr();
 
-// Ends the program with `status`, the terminal restored first.
+// Ends the program with `status`, the terminal restored first, then the
+// note set last said (the editor's line after the end), once.
 [[noreturn]] void progexit(int status);
+
+// What progexit says once the terminal is given back; null for nothing.
+// The editor sets it for its run, so that leaving from inside (Ctrl-C at
+// the size wait, a hang-up) still says "Not saved" and what was kept.
+void setexitnote(std::function<void()> note);
 
 // Sets the function a fatal signal runs before the terminal is given back
 // and the program ends (null: none), e.g. to remove a half-written
@@ -124,7 +131,7 @@ struct backend_t {
     int16_t (*readkey)();     // one getch result; shows the screen before it waits
     void (*cursorchanged)();  // position or shape changed (may do nothing)
     void (*cleared)();        // clrscr ran (may do nothing)
-    void (*exit)(int status); // restore and end the program; must not return
+    void (*exit)(int status); // give the terminal back before progexit ends the program (the tests' backend throws)
 };
 
 // Installs the backend that all calls above go through.

@@ -249,11 +249,8 @@ int16_t tmreadkey()
 
 void tmnothing() {}
 
-void tmexit(int status)
-{
-    terminal_stop();
-    std::exit(status);
-}
+// The terminal given back; progexit then ends the program.
+void tmexit(int) { terminal_stop(); }
 
 const backend_t terminalbackend = {tmvideomode, tmreadkey, tmnothing, tmnothing, tmexit};
 

@@ -324,6 +324,10 @@ bool noaddressing(const char *term)
         del_curterm(cur_term);
     } else {
         none = e == 1; // a hardcopy terminal
+        // ncurses may keep the description it read even when it refuses
+        // the terminal; it is this call's, since none was current.
+        if (cur_term)
+            del_curterm(cur_term);
     }
     set_curterm(prev);
     return none;

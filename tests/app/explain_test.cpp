@@ -37,6 +37,9 @@ const std::string FILETEXT = "BBS = The Board\r\n"
                              "DefineProtocol = DSZ port [PORT] sz [FILE]\r\n"
                              "DefineProtocol = HSLINK -P[PORT]\r\n";
 
+std::vector<std::pair<std::string, std::string>> headings(const std::string &out);
+std::vector<std::pair<std::string, std::string>> screensorder();
+
 class Explain : public ::testing::Test {
 protected:
     fs::path dir;
@@ -102,6 +105,36 @@ TEST_F(Explain, ThePlaceAfterTheNameIsTheFileRead)
     ran_t r = run({"--explain", "Bbs", (dir / "other").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Now: \"Elsewhere\"."), std::string::npos) << r.out;
+    // Alone, an argument with a "/" is the PLACE: every setting, as it holds them.
+    r = run({"--explain", "./other"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(headings(r.out).size(), screensorder().size());
+    EXPECT_NE(r.out.find("Now: \"Elsewhere\"."), std::string::npos) << r.out;
+    r = run({"--explain", "other"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("zavuzed --explain ./other"), std::string::npos) << r.err;
+}
+
+// What --check finds in the file's lines and on a drive given applies now too.
+TEST_F(Explain, TheWarningsNowAreThoseOfCheckForTheFileAndTheDrives)
+{
+    spit(dir / "KOLP.CFG", "BBS = Joe;s BBS\r\nTempPath = E:\\NOPE\r\n");
+    fs::create_directory(dir / "e");
+    struct drivecase_t {
+        const char *name;
+        std::string says;
+    } cases[] = {
+        {"Bbs", "Applies now: a \";\" stands right after its value, so the rest of the line, \"s BBS\", is read"},
+        {"Temppath", "Applies now: \"E:\\NOPE\": no such directory (looked at " + (dir / "e" / "NOPE").string() + ")."},
+    };
+    for (const drivecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        ran_t r = run({"--drive", "E=" + (dir / "e").string(), "--explain", c.name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string flat = r.out;
+        std::replace(flat.begin(), flat.end(), '\n', ' ');
+        EXPECT_NE(flat.find(c.says), std::string::npos) << c.says << " in\n" << r.out;
+    }
 }
 
 TEST_F(Explain, ANameNoSettingHasIsAUsageErrorNamingTheNearOnes)

@@ -136,6 +136,7 @@ TEST_F(LineMode, OneFieldOfEachKindChangesAsSetWould)
     };
     const std::vector<change_t> cases = {
         {"a name", "Night Owl BBS\n", "Bbs", "Night Owl BBS", "BBS Name: The Dusty Modem BBS -> Night Owl BBS"},
+        {"an answer's character, quoted", "'w\n", "Bbs", "w", "BBS Name: The Dusty Modem BBS -> w"},
         {"a directory, in upper case", "\n\ne:\\temp\n", "Temppath", "e:\\temp",
          "Temporary Holding Directory: E:\\DSZTEMP -> E:\\TEMP"},
         {"a switch by its number", times(4, "") + "2\n", "Useansi", "no", "Use ANSI?: Yes -> No"},
@@ -222,12 +223,51 @@ TEST_F(LineMode, BackGoesToTheQuestionBeforeAndHelpExplainsIt)
     ASSERT_NE(changed, std::string::npos) << r.out;
     const std::size_t sysop = r.out.find("Main setting 2 of 10, SysOp Name, now Dave Kowalczyk.", changed);
     ASSERT_NE(sysop, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Edit SysOp name and press [Enter]\nUp to 32 characters", sysop), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("?\nSysOp Name (Sysop)\n", sysop), std::string::npos) << r.out;
     // Help asks the same question again; Enter keeps the name, and the
     // directory asked next holds the change.
     EXPECT_NE(r.out.find("Temporary Holding Directory, now E:\\TEMP.", sysop), std::string::npos) << r.out;
     EXPECT_EQ(get("Temppath"), "E:\\TEMP\n");
+}
+
+// Its words run together, so that a text wrapped one way and another compare.
+std::string words(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '\n' && c != ' ')
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    return out;
+}
+
+TEST_F(LineMode, HelpIsTheTextOfF1AndExplain)
+{
+    struct help_t {
+        const char *what;
+        std::string answers; // to the question
+        const char *name;    // --explain's name for it
+    };
+    const std::vector<help_t> cases = {
+        {"a name", "\n", "Sysop"},
+        {"a switch", times(4, ""), "Useansi"},
+        {"a colour", TOCOLOURS + "y\n\n", "LineColor"},
+        {"an archiver's tag", TOARCS + "\n\n", "Arc.1"},
+        {"an archiver's command line", TOARCS + "\n\n\n\n\n\n", "Arc.1.Arccmd"},
+        {"an extension to ignore", TOIGNORE + "\n\n", "Ignore.3"},
+        {"a protocol", TOPROTOCOLS + "\n\n", "Protocol.2"},
+    };
+    for (const help_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        ran_t r = run(c.answers + "?\nq\n", {"--line"}, {"LANG=C.UTF-8"}); // --explain's UTF-8
+        const std::size_t from = r.out.find("?\n");
+        const std::size_t to = r.out.find("At every question:", from);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << r.out;
+        const std::string explained = zavuzed({"--explain", c.name}).out;
+        ASSERT_FALSE(explained.empty());
+        EXPECT_EQ(words(r.out.substr(from + 2, to - from - 2)), words(explained));
+    }
 }
 
 TEST_F(LineMode, ArchiversAndProtocolsAreAddedAndRemoved)

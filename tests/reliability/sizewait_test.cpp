@@ -89,6 +89,11 @@ TEST_F(Wait, OnlyACtrlCTypedAsAKeyLeavesTheSizeMessage)
     ASSERT_TRUE(ptyrun::finish(p));
     EXPECT_TRUE(WIFEXITED(p.status) && WEXITSTATUS(p.status) == 130) << "status " << p.status;
     EXPECT_EQ(cfgtest::slurp(tmp / "KOLP.CFG"), CFG);
+    // The line after the end comes after the terminal is given back.
+    const std::size_t restored = p.out.rfind("\x1b[?1049l");
+    const std::size_t said = p.out.rfind("Not saved");
+    ASSERT_NE(said, std::string::npos) << "no line after the end";
+    EXPECT_TRUE(restored != std::string::npos && restored < said) << "said before the terminal was given back";
 }
 
 // tmux-256color and screen lack background-colour erase, so the cells
