@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct list_t {
     int16_t count = 0; // entries 0..count-1; `act` may change it
@@ -47,7 +48,26 @@ struct list_t {
     // back): show it again, with `count` and the bar's entry set anew. True
     // ends the loop (the entry the screen edits is gone). Null: nothing to redraw.
     std::function<bool(list_t &l, int16_t &e)> redraw;
+    // What type-ahead matches for entry e: its tag, extension or line;
+    // null: the text the bar covers on its row (the label).
+    std::function<std::string(int16_t e)> typed;
 };
+
+// Type-ahead: a letter or digit moves the bar to the next entry (from the
+// one after the bar, round the list, where the bar may stand) whose text
+// starts with what was typed, no key more than TYPEAHEADMS after the one
+// before, letter case aside; the same letter again goes on to the next
+// such entry. Typed text that no entry starts with moves nothing.
+constexpr int TYPEAHEADMS = 1000;
+struct typeahead_t {
+    std::string text;
+    long long at = 0; // when its last key came, in milliseconds
+};
+// The entry `t` (with `c` typed at `now`) moves the bar from `e` to, or e.
+int16_t typeahead(const list_t &l, int16_t e, typeahead_t &t, char c, long long now);
+
+// The clock type-ahead reads, in milliseconds; tests set their own.
+extern long long (*typeclock)();
 
 // The keys every list screen shares, beyond its own: F2 (Esc 2) opens the
 // changes window, F9 (Esc 9) takes back the last change. Set once by the

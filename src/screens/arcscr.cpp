@@ -113,6 +113,7 @@ void arcscr()
     l.barlen = 2;
     l.hitc2 = LISTEND;
     l.moved = drawarcdata;
+    l.typed = [](int16_t e) { return data.arcdata[e].arctag.value_or(""); };
     l.act = [&reach](list_t &list, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)

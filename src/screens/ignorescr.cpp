@@ -123,6 +123,7 @@ void ignorescr()
     l.count = MAX_IGNORES;
     l.row = [](int16_t e) { return static_cast<int16_t>(IGNORETOP + e); };
     l.barcol = NUMCOL;
+    l.typed = [](int16_t e) { return data.ignore[e].value_or(""); };
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
             helpbar(std::string(SLOT.edithelp).c_str());

@@ -122,6 +122,7 @@ void protocolscr()
     l.count = MAX_PROTOS;
     l.row = [&page](int16_t e) { return e / PAGELINES == page ? static_cast<int16_t>(PROTOTOP + e % PAGELINES) : int16_t{-1}; };
     l.barlen = 2;
+    l.typed = [](int16_t e) { return data.protocol[e].protocol.value_or(""); };
     // The arrows ring within the page; the wheel runs on over its edges.
     l.step = [](int16_t e, int16_t dir) {
         return static_cast<int16_t>(e - e % PAGELINES + ringstep(static_cast<int16_t>(e % PAGELINES), dir, PAGELINES));

@@ -10,6 +10,7 @@
 #include "config/save.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "screen/listloop.h"
 #include "screen/msgwin.h"
 #include "platform/keydecode.h"
 #include "screen/screentest.h"
@@ -666,6 +667,71 @@ TEST_F(Driver, F9TakesBackEveryChangeInTurnToTheFileRead)
     EXPECT_NE(six.find("BBS Name: \"The Dusty Modem BBS\" \x1A \"The Dusty Modem BBSx\""), std::string::npos) << six;
     EXPECT_NE(shown.find("No change since"), std::string::npos) << shown;
     EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), unchanged);
+}
+
+
+long long fakenow = 0;
+long long fakeclock() { return fakenow; }
+
+// Type-ahead over the sample on every list screen: the bar moves to the
+// next entry whose label (tag, extension, line) starts with what was
+// typed; the same letter again goes on; a pause of over a second starts
+// afresh; text no entry starts with moves nothing.
+TEST_F(Driver, TypeAheadMovesTheBarOnEveryListScreen)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    long long (*const steady)() = typeclock;
+    typeclock = fakeclock;
+    struct typecase_t {
+        const char *name;
+        std::string door; // from the main screen's first entry
+        std::vector<std::string> typed; // each after a pause of more than a second
+        int16_t row, col;  // a cell of the bar where it lands
+    };
+    const std::string COLORS = UP + UP + UP + UP + ENTER, ARCS = UP + UP + UP + ENTER, IGNORE = UP + UP + ENTER,
+                      PROTOS = UP + ENTER, EDITOR = UP + UP + UP + ENTER + ENTER + ENTER;
+    const typecase_t cases[] = {
+        {"main, a letter", "", {"r"}, 9, 26},
+        {"main, the letter again", "", {"rr"}, 17, 26},
+        {"main, more of a label", "", {"rear"}, 17, 26},
+        {"main, more of the label under the bar", "", {"rea"}, 9, 26},
+        {"main, two letters", "", {"cu"}, 12, 26},
+        {"main, a pause between them", "", {"c", "u"}, 11, 26},
+        {"main, a door", "", {"p"}, 22, 26},
+        {"main, nothing starts so", "", {"x"}, 4, 26},
+        {"main, a digit", "", {"7"}, 4, 26},
+        {"colours", COLORS, {"f"}, 10, 0},
+        {"colours, again", COLORS, {"ff"}, 12, 0},
+        {"colours, more", COLORS, {"comma"}, 13, 0},
+        {"archiver tags", ARCS, {"l"}, 6, 0},
+        {"archiver tags, letter case aside", ARCS, {"A"}, 5, 0},
+        {"definition editor", EDITOR, {"t"}, 14, 9},
+        {"definition editor, the second Comment", EDITOR, {"c"}, 18, 9},
+        {"definition editor, more", EDITOR, {"cr"}, 22, 9},
+        {"ignored extensions", IGNORE, {"q"}, 6, 19},
+        {"protocol lines", PROTOS, {"c"}, 6, 0},
+        {"protocol lines, more", PROTOS, {"hsl"}, 5, 0},
+    };
+    for (const typecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        keys(c.door);
+        for (const std::string &t : c.typed) {
+            then([] { fakenow += 1001; });
+            keys(t);
+        }
+        bool looked = false;
+        then([&] {
+            looked = true;
+            EXPECT_EQ(cellattr(c.row, c.col), AT_BAR) << screentext();
+        });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_TRUE(looked);
+    }
+    typeclock = steady;
 }
 
 } // namespace
