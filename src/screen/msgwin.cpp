@@ -186,7 +186,7 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
                     [keys](int16_t key) { return windowkey(keys, key); }, takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE});
 }
 
-void helpwin(std::string_view title, const std::vector<std::string> &paras)
+int16_t helpwin(std::string_view title, const std::vector<std::string> &paras)
 {
     // Any key closes it, and is spent on that; so is a click. A step of the
     // wheel or a paste is no key. Esc closes it at once: the bytes of a key
@@ -196,10 +196,11 @@ void helpwin(std::string_view title, const std::vector<std::string> &paras)
             return 0;
         return key;
     };
-    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
+    return showwin(title, paras,
+                   {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
 }
 
-void helpwin(const std::string &text)
+int16_t helpwin(const std::string &text)
 {
     std::vector<std::string> paras;
     for (std::size_t at = 0; at < text.size();) {
@@ -211,7 +212,7 @@ void helpwin(const std::string &text)
         paras.emplace_back();
     const std::string title = paras.front();
     paras.erase(paras.begin());
-    helpwin(title, paras);
+    return helpwin(title, paras);
 }
 
 namespace {

@@ -46,18 +46,20 @@ constexpr std::size_t WINLINES = 19;
 constexpr const char *HELPWINMORE = "... more than fits here: zavuzed --explain shows it all.";
 
 // The help bar while a help window is up.
-constexpr const char *HELPWINBAR = "Any key: back  F1 on any entry tells what it is  F2:Changes  F9:Undo";
+constexpr const char *HELPWINBAR = "Any key: back  Del:Default  F2:Changes  F9:Undo  F1 on any entry: its help";
 
 // A help window: `paras` as msgwin shows them, in the help windows' black
 // on cyan with "Press any key when ready" in its bottom edge, closed by
 // any key or a click, which goes no further. Text beyond WINLINES lines
 // gives way to HELPWINMORE. Every cell it covered, the
-// help bar's included, and the cursor come back as they were.
-void helpwin(std::string_view title, const std::vector<std::string> &paras);
+// help bar's included, and the cursor come back as they were. Returns the
+// key that closed it (KEY_MOUSE for a click): Del there puts the entry's
+// setting back to its default, where the caller has one.
+int16_t helpwin(std::string_view title, const std::vector<std::string> &paras);
 
 // The same for `text`: its first line the title, each further line a
 // paragraph (explaintext's form).
-void helpwin(const std::string &text);
+int16_t helpwin(const std::string &text);
 
 // What a pick window ended with: one of its keys, and the line the bar was
 // on (-1 where it has none).

@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -127,7 +128,8 @@ void colorscr()
             c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(e);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(COLORVIEW[e], 0));
+            if (helpwin(explaintext(COLORVIEW[e], 0)) == KEY_DEL && backtodefault(COLORVIEW[e], 0))
+                paintcolorline(e);
         }
         return false;
     };

@@ -3,6 +3,8 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "config/defaults.h"
+
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -94,7 +96,11 @@ void editarc(int16_t num)
             adjarc(num);
             helpbar(EDITHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(editof(e).key, num));
+            if (helpwin(explaintext(editof(e).key, num)) == KEY_DEL && backtodefault(editof(e).key, num)) {
+                adjarc(num);
+                if (!isstop(a, e))
+                    e = firstrow(blockof(e));
+            }
         }
         return false;
     };

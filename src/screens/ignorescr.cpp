@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -131,7 +132,10 @@ void ignorescr()
                       fieldroom(ignoreimage, static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len));
             helpbar(IGNOREHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(KW_IGNOREFILE, e));
+            if (helpwin(explaintext(KW_IGNOREFILE, e)) == KEY_DEL && backtodefault(KW_IGNOREFILE, e)) {
+                drawignorescreen();
+                helpbar(IGNOREHELP);
+            }
         }
         return false;
     };

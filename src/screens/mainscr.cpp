@@ -4,6 +4,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "platform/platform.h"
@@ -232,8 +233,15 @@ int16_t mainscr(const std::function<bool()> &edited)
     l.act = [&changed, &edited](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ESC)
             return true;
-        if (key == KEY_F1)
-            helpwin(entries[e].setting ? explaintext(entries[e].setting->key, 0) : explainscreen(entries[e].door));
+        if (key == KEY_F1 && entries[e].setting) {
+            if (helpwin(explaintext(entries[e].setting->key, 0)) == KEY_DEL && backtodefault(entries[e].setting->key, 0)) {
+                drawmain();
+                helpbar(MAINHELP);
+                changed = edited && edited();
+            }
+        } else if (key == KEY_F1) {
+            helpwin(explainscreen(entries[e].door));
+        }
         if (key == KEY_ENTER) {
             act(entries[e]);
             changed = edited && edited();

@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -145,7 +146,10 @@ void protocolscr()
             editfield(data.protocol[e].protocol, row, CMDCOL, CMDLEN, LINE.rule.type);
             helpbar(PROTOHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(KW_DEFINEPROTOCOL, e));
+            if (helpwin(explaintext(KW_DEFINEPROTOCOL, e)) == KEY_DEL && backtodefault(KW_DEFINEPROTOCOL, e)) {
+                drawprotoscreen(static_cast<int16_t>(e / PAGELINES));
+                helpbar(PROTOHELP);
+            }
         }
         return false;
     };

@@ -734,4 +734,53 @@ TEST_F(Driver, TypeAheadMovesTheBarOnEveryListScreen)
     typeclock = steady;
 }
 
+
+// Del in an entry's F1 window puts its setting back to the default on
+// every screen: the screen then shows it as a fresh draw of that screen
+// does, and the file saved is what --unset of that setting saves.
+TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    auto times = [](int n, const std::string &k) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += k;
+        return out;
+    };
+    struct defcase_t {
+        const char *name;
+        std::string reach; // from the main screen's first entry
+        const char *unset;
+        int leave; // the F10s from there to the save
+    };
+    const defcase_t cases[] = {
+        {"a text", "", "Bbs", 1},
+        {"a switch", DOWN + DOWN + DOWN + DOWN, "Useansi", 1},
+        {"the time-out", UP + UP + UP + UP + UP + UP, "Detectwait", 1},
+        {"a colour", UP + UP + UP + UP + ENTER + times(6, DOWN), "FilenameColor", 2},
+        {"an archiver's command", UP + UP + UP + ENTER + ENTER + ENTER + DOWN + DOWN, "Arc.Zip.Arccmd", 3},
+        {"an ignored extension", UP + UP + ENTER + DOWN, "Ignore.2", 2},
+        {"a protocol line", UP + ENTER + DOWN, "Protocol.2", 2},
+    };
+    for (const defcase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(cwd() / "KOLP.CFG", sample);
+        script.clear();
+        std::string helpbarrow;
+        keys(c.reach + F1 + DEL);
+        then([&] { helpbarrow = rowtext(24); });
+        keys(times(c.leave, F10));
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(helpbarrow.find("Any key"), std::string::npos) << "the screen's own help bar is back";
+        const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+        ASSERT_NE(screens, sample);
+
+        spit(cwd() / "KOLP.CFG", sample);
+        std::FILE *sink = std::tmpfile();
+        EXPECT_EQ(setconfig("KOLP.CFG", {{{c.unset, std::nullopt}}}, sink, sink), 0);
+        std::fclose(sink);
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+    }
+}
+
 } // namespace
