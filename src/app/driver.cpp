@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include "app/changes.h"
+#include "app/search.h"
 #include "app/session.h"
 #include "app/tell.h"
 #include "config/fileid.h"
@@ -434,6 +435,7 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     sharedkeys.changes = [&s] { return changeswin(s.readdata); };
     sharedkeys.undo = [&undo] { return undolast(undo); };
     sharedkeys.acted = [&undo] { undonote(undo); };
+    sharedkeys.search = searchwin;
     for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
         if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
             leave = true;

@@ -3,6 +3,7 @@
 #include "platform/spoken.h"
 #include "screen/screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <string_view>
@@ -147,6 +148,18 @@ int16_t listloop(list_t &l, int16_t e)
     // the caret stays after it, since a reader speaks the letter it moves to.
     int again = SP_ATEND | SP_AGAIN;
     for (;;) {
+        if (jump_t &j = sharedkeys.jump; j.screen >= 0) {
+            if (j.screen == l.screen && (l.arc < 0 || j.arc == l.arc)) {
+                e = std::clamp<int16_t>(j.entry, 0, static_cast<int16_t>(l.count - 1));
+                j = {};
+                if (l.moved)
+                    l.moved(e);
+                again = SP_ATEND | SP_AGAIN;
+            } else if (!(l.onjump && l.onjump(l, e))) {
+                return KEY_F10;
+            }
+            continue;
+        }
         const int16_t row = l.row(e);
         drawbar(row, l.barcol, l.barlen, AT_BAR);
         speakfocus(l, row, park(l, row), again);
@@ -178,6 +191,14 @@ int16_t listloop(list_t &l, int16_t e)
             break;
         case KEY_F10:
             return key;
+        case '/':
+        case 6: // Ctrl-F
+            if (!sharedkeys.search)
+                break;
+            if (sharedkeys.search())
+                continue; // the jump is followed at the top
+            again = SP_ATEND | SP_AGAIN;
+            break;
         case KEY_F2:
         case KEY_F9:
             if ((key == KEY_F2 ? sharedkeys.changes() : sharedkeys.undo()) && l.redraw && l.redraw(l, e))

@@ -51,6 +51,17 @@ struct list_t {
     // What type-ahead matches for entry e: its tag, extension or line;
     // null: the text the bar covers on its row (the label).
     std::function<std::string(int16_t e)> typed;
+    // Which screen this is (a screenid_t of the table), and for the
+    // definition editor which archiver: where a search's jump lands.
+    int16_t screen = -1, arc = -1;
+    // A jump pending to another screen: open the way to it (true), or the
+    // loop ends as on F10 and leaves it to the screen below. Null: it ends.
+    std::function<bool(list_t &l, int16_t &e)> onjump;
+};
+
+// Where a search sends the bar: screen (-1: nowhere), archiver, entry.
+struct jump_t {
+    int16_t screen = -1, arc = -1, entry = 0;
 };
 
 // Type-ahead: a letter or digit moves the bar to the next entry (from the
@@ -72,12 +83,16 @@ extern long long (*typeclock)();
 // The keys every list screen shares, beyond its own: F2 (Esc 2) opens the
 // changes window, F9 (Esc 9) takes back the last change. Set once by the
 // program; while null a key means nothing, as on the PC. Each returns
-// whether `data` was changed. `acted` is told each time the loop starts and
+// whether `data` was changed; `search` (`/`, Ctrl-F) sets `jump`, which
+// every loop follows (see list_t's `onjump`). `acted` is told each time the loop starts and
 // after each key a screen acted on, so that each change is noted apart.
 struct sharedkeys_t {
     std::function<bool()> changes;
     std::function<bool()> undo;
     std::function<void()> acted;
+    // `/` or Ctrl-F: the search, true where it set `jump`.
+    std::function<bool()> search;
+    jump_t jump;
 };
 extern sharedkeys_t sharedkeys;
 

@@ -299,7 +299,7 @@ int pickmove(int16_t key, int bar, int count, int page)
 } // namespace
 
 pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
-               int16_t at, std::initializer_list<winkey_t> keys)
+               int16_t at, std::initializer_list<winkey_t> keys, bool digits)
 {
     const std::string prompt = promptfor(keys);
     title = title.substr(0, MAXTEXT - 2);
@@ -349,6 +349,9 @@ pick_t pickwin(std::string_view title, const std::vector<std::string> &head, con
             key = pickmouse(p, scroll, count, bar);
         if (const int to = pickmove(key, bar, count, p.visible); to >= 0) {
             bar = to;
+        } else if (digits && key >= '1' && key <= '9' && key - '1' < count) {
+            out = {KEY_ENTER, static_cast<int16_t>(key - '1')};
+            break;
         } else if (takes(keys, key)) {
             out = {key, static_cast<int16_t>(count ? bar : -1)};
             break;
@@ -361,4 +364,35 @@ pick_t pickwin(std::string_view title, const std::vector<std::string> &head, con
     gotoxy(cursor.x, cursor.y);
     setcursortype(cursor.shape);
     return out;
+}
+
+std::string promptwin(std::string_view title, std::string_view what)
+{
+    constexpr int width = 44, height = 5, top = 9, left = (SCR_COLS - width) / 2;
+    constexpr int bottom = top + height - 1, right = left + width - 1;
+    std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
+    snagwin(top, left, bottom, right, under.data());
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
+
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, AT_MSGWIN);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V, AT_MSGWIN);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ', AT_MSGWIN);
+        put(r, right, BOX_V, AT_MSGWIN);
+    }
+    edge(bottom, left, right, BOX_BL, BOX_BR, "Press [Enter]", right - 2 - 13, AT_MSGWIN);
+    puttext(top + 1, left + 2, what.substr(0, width - 4), AT_MSGWIN);
+    helpbar(std::string(what).c_str());
+    speakspan(top, left, bottom, right);
+    char buff[BUFFLEN] = "";
+    lineedit(buff, top + 2, left + 2, width - 4, GL_TEXT);
+
+    putwin(top, left, bottom, right, under.data());
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
+    return buff;
 }

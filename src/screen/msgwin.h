@@ -74,7 +74,13 @@ struct pick_t {
 // focus on line `at`. The arrows, Home, End, PgUp, PgDn and the wheel move
 // the bar (the list scrolls where it is longer than the window); a click
 // on a line moves the bar there, on the barred line it is Enter. Returns on
-// one of `keys` (Enter among them); every cell, the help bar and the
-// cursor come back as they were.
+// one of `keys` (Enter among them), or with `digits` on a digit 1..9 as
+// Enter on that line; every cell, the help bar and the cursor come back as
+// they were.
 pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
-               int16_t at, std::initializer_list<winkey_t> keys);
+               int16_t at, std::initializer_list<winkey_t> keys, bool digits = false);
+
+// A one-line prompt in a small window: `what` above the field, the field
+// editor's rules for plain text, until Enter. The text typed ("" for none);
+// every cell, the help bar and the cursor come back as they were.
+std::string promptwin(std::string_view title, std::string_view what);

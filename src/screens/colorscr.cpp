@@ -120,6 +120,7 @@ void colorscr()
     helpbar(COLORHELP);
     list_t l;
     l.count = MAX_COLORSLOTS;
+    l.screen = ON_COLORS;
     l.row = [](int16_t e) { return static_cast<int16_t>(COLORTOP + e); };
     l.barlen = LABELEND + 1;
     l.act = [](list_t &, int16_t key, int16_t &e) {

@@ -82,6 +82,8 @@ void editarc(int16_t num)
     helpbar(EDITHELP);
     list_t l;
     l.count = ARCFIELDS;
+    l.screen = ON_ARCPANEL;
+    l.arc = num;
     l.row = [](int16_t e) { return static_cast<int16_t>(ARCROW0 + e); };
     l.barcol = LABELCOL;
     l.barlen = LABELLEN;

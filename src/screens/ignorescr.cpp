@@ -122,6 +122,7 @@ void ignorescr()
     helpbar(IGNOREHELP);
     list_t l;
     l.count = MAX_IGNORES;
+    l.screen = ON_IGNORE;
     l.row = [](int16_t e) { return static_cast<int16_t>(IGNORETOP + e); };
     l.barcol = NUMCOL;
     l.typed = [](int16_t e) { return data.ignore[e].value_or(""); };

@@ -248,6 +248,20 @@ int16_t mainscr(const std::function<bool()> &edited)
         }
         return false;
     };
+    l.screen = ON_MAIN;
+    // A jump to a sub-screen opens it, the bar on its door.
+    l.onjump = [&changed, &edited](list_t &, int16_t &e) {
+        const int16_t to = sharedkeys.jump.screen == ON_ARCPANEL ? int16_t{ON_ARCLIST} : sharedkeys.jump.screen;
+        for (int16_t n = 0; n < ENTRIES; ++n)
+            if (!entries[n].setting && entries[n].door == to) {
+                e = n;
+                act(entries[e]);
+                changed = edited && edited();
+                return true;
+            }
+        sharedkeys.jump = {};
+        return true;
+    };
     l.redraw = [&changed, &edited](list_t &, int16_t &) {
         drawmain();
         helpbar(MAINHELP);

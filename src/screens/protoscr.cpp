@@ -121,6 +121,7 @@ void protocolscr()
     helpbar(PROTOHELP);
     list_t l;
     l.count = MAX_PROTOS;
+    l.screen = ON_PROTOCOLS;
     l.row = [&page](int16_t e) { return e / PAGELINES == page ? static_cast<int16_t>(PROTOTOP + e % PAGELINES) : int16_t{-1}; };
     l.barlen = 2;
     l.typed = [](int16_t e) { return data.protocol[e].protocol.value_or(""); };

@@ -783,4 +783,98 @@ TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
     }
 }
 
+
+// The search over the sample from several screens: the matches listed,
+// and Enter or a digit lands on the right screen with the bar on the entry.
+TEST_F(Driver, SearchListsTheMatchesAndJumpsToTheOneChosen)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    struct searchcase_t {
+        const char *name;
+        std::string keys; // from the main screen's first entry to the choice
+        std::vector<std::string> lines; // among the matches, in this order
+        std::string screen; // the title of the screen it lands on
+        int16_t row, col;   // a cell of the bar there
+    };
+    const std::string CTRLF = "\x06";
+    const searchcase_t cases[] = {
+        {"a digit, from the main screen", "/dsz" + ENTER + "2",
+         {"1 Temporary Holding Directory: E:\\DSZTEMP", "2 Protocol 1: DSZ port [PORT] ha slow sz -m [FILE]"},
+         "Protocol Configuration Screen", 4, 0},
+        {"Enter, from the protocol screen by Ctrl-F", UP + ENTER + CTRLF + "banner" + ENTER + ENTER,
+         {"1 Banner Color: LtBlue", "Archiver Zip Add: PKZIP -ex [FILE].[EXT] | PKZIP -z"},
+         "Color Configuration Screen", 4, 0},
+        {"into a definition", "/pkunzip" + ENTER + "3", // the first is Comment Color, by its help
+         {"2 Archiver Zip Extract: PKUNZIP -o -d [FILE].[EXT]", "3 Archiver Zip Test: PKUNZIP -t [FILE].[EXT]"},
+         "Archiver Configuration Screen", 14, 9},
+        {"back to the main screen from a definition", UP + UP + UP + ENTER + ENTER + ENTER + "/sysop" + ENTER + ENTER,
+         {"1 SysOp Name: Dave Kowalczyk"}, "Main Configuration Screen", 5, 26},
+        {"by its help text", "/menu" + ENTER, {"Custom ANSI Menu Filename", "Custom Text Menu Filename"}, "", 0, 0},
+    };
+    for (const searchcase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        std::string listed;
+        const std::size_t cut = c.keys.size() - (c.screen.empty() ? 0 : 1); // the choice
+        keys(c.keys.substr(0, cut));
+        then([&] { listed = joined(screentext()); });
+        keys(c.keys.substr(cut));
+        bool looked = false;
+        then([&] {
+            looked = true;
+            if (c.screen.empty())
+                return;
+            EXPECT_NE(screentext().find(c.screen), std::string::npos) << screentext();
+            EXPECT_EQ(cellattr(c.row, c.col), AT_BAR) << screentext();
+        });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_TRUE(looked);
+        std::size_t at = 0;
+        for (const std::string &l : c.lines) {
+            const std::size_t found = listed.find(l, at);
+            EXPECT_NE(found, std::string::npos) << l << "\n" << listed;
+            at = found == std::string::npos ? at : found;
+        }
+    }
+}
+
+
+// A search left without a choice (Esc on the matches, nothing typed,
+// nothing found) gives back every cell and the cursor, on every screen.
+TEST_F(Driver, ASearchLeftGivesTheScreenBack)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    const std::string doors[] = {"", UP + UP + UP + UP + ENTER, UP + UP + UP + ENTER, UP + UP + UP + ENTER + ENTER + ENTER,
+                                 UP + UP + ENTER, UP + ENTER};
+    for (const std::string &door : doors) {
+        SCOPED_TRACE(testing::PrintToString(door));
+        script.clear();
+        std::string before, nothing;
+        cursor_t was{};
+        keys(door);
+        then([&] {
+            before = screentext();
+            was = getcursor();
+        });
+        for (const std::string &left : {"/dsz" + ENTER + "\x1b", "/" + ENTER, "/qqqq" + ENTER + ENTER}) {
+            keys(left);
+            then([&] {
+                EXPECT_EQ(screentext(), before);
+                EXPECT_EQ(getcursor().x, was.x);
+                EXPECT_EQ(getcursor().y, was.y);
+            });
+        }
+        keys("/qqqq" + ENTER);
+        then([&] { nothing = joined(screentext()); });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_NE(nothing.find("Nothing holds \"qqqq\""), std::string::npos) << nothing;
+    }
+}
+
 } // namespace
