@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/tell.h"
 #include "config/fileid.h"
+#include "config/readcfg.h"
 #include "config/writecfg.h"
 #include "config/paths.h"
 #include "platform/cp437.h"
@@ -15,18 +16,20 @@
 #include "screens/screens.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char *USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
+constexpr const char *USAGE = "Usage: zavuzed [OPTION]... [PLACE]...\n";
 constexpr const char *HELP =
     "Edit KOLP.CFG, the configuration of the KOLP download door, on five\n"
     "full-screen forms; F10 saves, Esc leaves without saving.\n"
@@ -35,23 +38,37 @@ constexpr const char *HELP =
     "the current one, or the path of the configuration file itself.\n"
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
+    "--check, --list, --get, --explain and --set take several PLACEs, one file\n"
+    "each: the output of several names each file first, PATH:NAME=VALUE, and\n"
+    "--set saves none of them unless every one takes every change.\n"
     "\n"
-    "  -c, --check     report every line the reader cannot use, PATH:LINE: error: ...,\n"
-    "                  then the mistakes KOLP would trip on, PATH:LINE: warning: ...\n"
+    "  -c, --check     report every line the reader cannot use (PATH:LINE: error:\n"
+    "                  ...), then the mistakes KOLP would trip on (PATH:LINE:\n"
+    "                  warning: ...)\n"
+    "                  (with --set: those of what it saves, or would with --dry-run)\n"
     "      --strict    with --check: a warning fails the check too\n"
-    "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for --check to look\n"
-    "                  at the files and directories named (also ZAVUZED_DRIVES)\n"
+    "      --drive X=DIR  the Linux directory DOS drive X: is (also X:=DIR), for\n"
+    "                  --check to look at the files and directories named (also\n"
+    "                  ZAVUZED_DRIVES)\n"
     "  -p, --print     write to standard output the text a save would write\n"
     "      --list      write every setting as NAME=VALUE, in the screens' order\n"
     "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
     "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
-    "                  change several settings in one save\n"
-    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "                  change several settings in one save\n"    "      --set Protocol+=VALUE, --set Ignore+=VALUE  take the first free line\n"
+    "                  or slot of the list\n"
+    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"    "      --set-from FILE  set every NAME=VALUE line of FILE (- standard input),\n"
+    "                  as --list prints them, in one save; an archiver by its tag\n"
     "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
     "                  and what --check warns of in it (the F1 help of its entry);\n"
     "                  without NAME, every setting in the screens' order\n"
-    "      --dry-run   with --set or --unset: show the change as a diff, save nothing\n"
+    "      --copies    list the kept copies (KOLP.BAK, KOLP.B01...) newest first,\n"
+    "                  with how each differs from the file now\n"
+    "      --restore COPY  put the kept copy COPY back through the save, which keeps\n"
+    "                  the file it replaces; PLACE is COPY's directory unless given\n"
+    "      --prune N   remove all but the N newest kept copies, naming each\n"
+    "      --dry-run   with --set or --unset: show the change as a diff, save\n"
+    "                  nothing\n"
     "      --force     with --set or --unset: save even a file that was not read\n"
     "                  whole or that another program changed since it was read\n"
     "      --skip-bad-lines  read on past the lines the reader cannot use, drop only\n"
@@ -86,11 +103,30 @@ constexpr int OPT_FORCE = 264;
 constexpr int OPT_EXPLAIN = 266;
 constexpr int OPT_SKIPBAD = 280;
 constexpr int OPT_LINE = 265;
+constexpr int OPT_SETFROM = 300;
+constexpr int OPT_COPIES = 301;
+constexpr int OPT_RESTORE = 302;
+constexpr int OPT_PRUNE = 303;
 constexpr int OPT_THEME = 281;
 constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
 constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
+
+// The option that asks for `run`, for a message.
+std::string runname(int16_t run)
+{
+    switch (run) {
+    case RUN_COPIES:
+        return "--copies";
+    case RUN_RESTORE:
+        return "--restore";
+    case RUN_PRUNE:
+        return "--prune";
+    default:
+        return run >= 0 && static_cast<std::size_t>(run) < std::size(RUNNAMES) ? RUNNAMES[run] : "?";
+    }
+}
 
 // getopt's complaint about the option it just refused, in its own words,
 // with the option as the sysop typed it made safe for the terminal.
@@ -117,9 +153,49 @@ struct runopt_t {
 constexpr runopt_t RUNOPTS[] = {
     {'c', RUN_CHECK}, {'p', RUN_PRINT}, {OPT_LIST, RUN_LIST}, {OPT_GET, RUN_GET}, {OPT_SET, RUN_SET}, {OPT_UNSET, RUN_SET},
     {OPT_EXPLAIN, RUN_EXPLAIN},
-    {OPT_SKIPBAD, RUN_SET},
+    {OPT_SKIPBAD, RUN_SET}, {OPT_SETFROM, RUN_SET}, {OPT_COPIES, RUN_COPIES}, {OPT_RESTORE, RUN_RESTORE},
+    {OPT_PRUNE, RUN_PRUNE},
     {OPT_LINE, RUN_LINE},
 };
+
+// --set-from FILE ("-": standard input): each line NAME=VALUE as --list
+// prints it, blank lines and "#" lines passed over, into `changes` in
+// order. "" when every line is sound, else the reason for a usage error.
+std::string setfrom(std::string_view file, std::vector<change_t> &changes)
+{
+    const std::string shown = file == "-" ? "standard input" : utf8forterminal(file);
+    std::FILE *in = file == "-" ? stdin : std::fopen(std::string(file).c_str(), "rb");
+    if (!in)
+        return "--set-from " + shown + ": " + std::strerror(errno);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, n);
+    const bool failed = std::ferror(in);
+    if (in != stdin)
+        std::fclose(in);
+    if (failed)
+        return "--set-from " + shown + ": cannot read it";
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        std::string_view line = std::string_view(text).substr(at, nl - at);
+        at = nl + 1;
+        ++number;
+        if (line.ends_with('\r')) // a file from DOS
+            line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+            continue;
+        const std::size_t eq = line.find('=');
+        const std::string where = shown + ":" + std::to_string(number);
+        if (eq == std::string_view::npos || eq == 0)
+            return "--set-from " + where + ": give it as NAME=VALUE";
+        changes.push_back({std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)), false, where});
+    }
+    return "";
+}
 
 // Option `c` with its argument `arg` (or null), into `cl`. "" when it is
 // sound; else the reason for a usage error, "?" for an option getopt refused.
@@ -129,8 +205,14 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
     for (const runopt_t &r : RUNOPTS) {
         if (r.opt != c)
             continue;
+        // A set with --check: the warnings of what it saves.
+        if ((cl.run == RUN_CHECK && r.run == RUN_SET) || (cl.run == RUN_SET && r.run == RUN_CHECK)) {
+            cl.run = RUN_SET;
+            cl.set.check = true;
+            continue;
+        }
         if (cl.run != RUN_EDIT && cl.run != r.run)
-            return std::string(RUNNAMES[cl.run]) + " and " + RUNNAMES[r.run] + " do not go together";
+            return runname(cl.run) + " and " + runname(r.run) + " do not go together";
         if (r.run == RUN_GET && cl.run == RUN_GET)
             return "only one --get may be given";
         cl.run = r.run;
@@ -148,13 +230,31 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
         cl.get = a;
         return "";
     case OPT_UNSET:
-        cl.set.changes.push_back({std::string(a), std::nullopt});
+        cl.set.changes.push_back({std::string(a), std::nullopt, false, ""});
         return "";
     case OPT_SET:
         if (eq == std::string_view::npos || eq == 0)
             return "--set " + utf8forterminal(a) + ": give it as NAME=VALUE";
-        cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1))});
+        // NAME+=VALUE adds to a list; a name never ends in "+".
+        if (eq > 1 && a[eq - 1] == '+')
+            cl.set.changes.push_back({std::string(a.substr(0, eq - 1)), std::string(a.substr(eq + 1)), true, ""});
+        else
+            cl.set.changes.push_back({std::string(a.substr(0, eq)), std::string(a.substr(eq + 1)), false, ""});
         return "";
+    case OPT_SETFROM:
+        return setfrom(a, cl.set.changes);
+    case OPT_COPIES:
+        return "";
+    case OPT_RESTORE:
+        // Taken from where the command was given, before PLACE is entered.
+        cl.restore = a.empty() ? "" : fullpath(std::string(a));
+        return a.empty() ? "--restore needs the kept copy to put back" : "";
+    case OPT_PRUNE: {
+        const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), cl.prune);
+        if (ec != std::errc{} || end != a.data() + a.size() || cl.prune < 0 || a.empty())
+            return "--prune " + utf8forterminal(a) + ": give the number of copies to keep, 0 or more";
+        return "";
+    }
     case OPT_DRYRUN:
         cl.set.dryrun = true;
         return "";
@@ -215,6 +315,10 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         {"explain", no_argument, nullptr, OPT_EXPLAIN},
         {"skip-bad-lines", no_argument, nullptr, OPT_SKIPBAD},
         {"line", no_argument, nullptr, OPT_LINE},
+        {"set-from", required_argument, nullptr, OPT_SETFROM},
+        {"copies", no_argument, nullptr, OPT_COPIES},
+        {"restore", required_argument, nullptr, OPT_RESTORE},
+        {"prune", required_argument, nullptr, OPT_PRUNE},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -232,9 +336,10 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
         if (std::string why = takeoption(c, optarg, cl); !why.empty())
             return usage(why == "?" ? badoption(argv[optind - 1], longopts).c_str() : why.c_str());
     }
-    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset or --skip-bad-lines"
-                                   : "--force goes with --set, --unset or --skip-bad-lines");
+    cl.set.strict = cl.strict;
+    if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET && cl.run != RUN_RESTORE)
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
+                                   : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
     return -1;
 }
 
@@ -283,10 +388,18 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl)
     // "/" is a PLACE, since no setting's name holds one.
     if (cl.run == RUN_EXPLAIN && optind < argc && !(optind + 1 == argc && std::strchr(argv[optind], '/')))
         cl.explain = argv[optind++];
-    if (optind < argc)
-        cl.place = argv[optind++];
-    if (optind < argc)
-        return usage("only one PLACE may be given");
+    cl.places.assign(argv + optind, argv + argc);
+    if (!cl.places.empty())
+        cl.place = cl.places.front();
+    const bool several = cl.run == RUN_CHECK || cl.run == RUN_LIST || cl.run == RUN_GET || cl.run == RUN_SET ||
+                         cl.run == RUN_EXPLAIN || cl.run == RUN_COPIES || cl.run == RUN_PRUNE;
+    // A copy is put back beside itself, unless a PLACE says which file it is of.
+    if (cl.run == RUN_RESTORE && cl.places.empty())
+        cl.places.push_back(dirof(cl.restore));
+    cl.place = cl.places.empty() ? std::nullopt : std::optional<std::string>(cl.places.front());
+    if (cl.places.size() > 1 && !several)
+        return usage(cl.run == RUN_EDIT ? "only one PLACE may be given"
+                                        : ("only one PLACE may be given to " + runname(cl.run)).c_str());
     return -1;
 }
 
@@ -297,6 +410,40 @@ int outputdone(std::FILE *out, int status)
         return status;
     std::fprintf(stderr, "zavuzed: cannot write the output: %s\n", errno ? std::strerror(errno) : "write error");
     return status > 0 ? status : 1;
+}
+
+int eachplace(const std::vector<std::string> &places,
+              const std::function<int(const std::string &name, bool named)> &run)
+{
+    if (places.empty())
+        return run("KOLP.CFG", false);
+    // Each PLACE is taken from where the run started, as the sysop wrote it.
+    const int start = places.size() > 1 ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (places.size() > 1 && start < 0) {
+        std::fprintf(stderr, "zavuzed: cannot open the current directory: %s\n", std::strerror(errno));
+        return 1;
+    }
+    int status = 0;
+    for (const std::string &place : places) {
+        std::string name = "KOLP.CFG", err;
+        if (start >= 0 && ::fchdir(start) != 0) {
+            std::fprintf(stderr, "zavuzed: cannot go back to the current directory: %s\n", std::strerror(errno));
+            status = worst(status, 1);
+            break;
+        }
+        if (!useplace(place, name, err)) {
+            std::fprintf(stderr, "zavuzed: %s\n", err.c_str());
+            status = worst(status, EXIT_USAGE);
+            continue;
+        }
+        status = worst(status, run(name, places.size() > 1));
+    }
+    if (start >= 0) {
+        if (::fchdir(start) != 0)
+            status = worst(status, 1);
+        ::close(start);
+    }
+    return status;
 }
 
 bool useplace(const std::string &place, std::string &name, std::string &err)
@@ -351,6 +498,18 @@ std::vector<badline_t> badlinesafter(const readinfo_t &i)
 
 } // namespace
 
+std::size_t tellwarnings(const std::string &path, const readinfo_t &i, std::FILE *out, const drives_t &drives)
+{
+    const std::vector<warning_t> warnings = configwarnings(i, drives);
+    for (const warning_t &w : warnings) {
+        // A finding of no line (a drive given on the command line) names the file alone.
+        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
+        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
+                     utf8forterminal(w.onsystem).c_str());
+    }
+    return warnings.size();
+}
+
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives, bool strict)
 {
     session_t s;
@@ -366,14 +525,20 @@ int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives,
     for (const badline_t &b : badlinesafter(i))
         std::fprintf(out, "%s:%d: error: %s\n", path.c_str(), static_cast<int>(b.line),
                      cp437toutf8(badreason(b)).c_str());
-    std::vector<warning_t> warnings = configwarnings(i, drives);
-    for (const warning_t &w : warnings) {
-        // A finding of no line (a drive given on the command line) names the file alone.
-        const std::string at = w.line ? path + ":" + std::to_string(w.line) : path;
-        std::fprintf(out, "%s: warning: %s%s\n", at.c_str(), cp437toutf8(w.text).c_str(),
-                     utf8forterminal(w.onsystem).c_str());
-    }
-    return !line.empty() || (strict && !warnings.empty()) ? 1 : 0;
+    const std::size_t warnings = tellwarnings(path, i, out, drives);
+    return !line.empty() || (strict && warnings) ? 1 : 0;
+}
+
+int checktext(const std::string &path, const std::string &text, std::FILE *out, const drives_t &drives, bool strict)
+{
+    const data_t now = data;
+    cleardata();
+    readinfo_t info;
+    readconfigtext(text, &info);
+    info.bytes = text;
+    const std::size_t warnings = tellwarnings(utf8forterminal(path), info, out, drives);
+    data = now;
+    return strict && warnings ? 1 : 0;
 }
 
 int printconfig(const std::string &name, std::FILE *out, std::FILE *err)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,14 +32,22 @@ constexpr int16_t RUN_CHECK = 1; // -c, --check
 constexpr int16_t RUN_PRINT = 2; // -p, --print
 constexpr int16_t RUN_LIST = 3;  // --list
 constexpr int16_t RUN_GET = 4;   // --get NAME
-constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE, --unset NAME
+constexpr int16_t RUN_SET = 5;   // --set NAME=VALUE (NAME+=VALUE), --unset NAME, --set-from FILE
 constexpr int16_t RUN_LINE = 6;  // --line: the editor one question at a time
 constexpr int16_t RUN_EXPLAIN = 7; // --explain [NAME]
+constexpr int16_t RUN_COPIES = 300;  // --copies: the kept copies listed
+constexpr int16_t RUN_RESTORE = 301; // --restore COPY
+constexpr int16_t RUN_PRUNE = 302;   // --prune N
 
 // One setting to change: to `value` (UTF-8, as typed), or unset.
 struct change_t {
     std::string name;
     std::optional<std::string> value;
+    bool append = false; // NAME+=VALUE: the first free entry of the list NAME
+    // A line of --set-from: "FILE:LINE", where it was given. Such a line is
+    // --list's, whose Arc.N=TAG names the archiver tagged TAG (made at the
+    // end where none is) and whose Arc.N.FIELD that same archiver.
+    std::string from{};
 };
 
 struct setrun_t {
@@ -46,6 +55,8 @@ struct setrun_t {
     bool dryrun = false;           // --dry-run: print the difference, write nothing
     bool force = false;            // --force: save what was read even where it is not the whole file
     bool skipbad = false;          // --skip-bad-lines: read on past bad lines and drop only them
+    bool check = false;            // --check: the warnings of what is saved, or would be
+    bool strict = false;           // --strict: those warnings fail the run
 };
 
 struct cmdline_t {
@@ -58,7 +69,10 @@ struct cmdline_t {
     std::string get;                  // --get's NAME
     std::optional<std::string> explain; // --explain's NAME; none: every setting
     setrun_t set;                     // every --set and --unset
-    std::optional<std::string> place; // the directory or file given, if any
+    std::optional<std::string> place; // the first directory or file given, if any
+    std::vector<std::string> places;  // every one given, in order (several: --check, --list, --get, --set)
+    std::string restore;              // --restore's COPY
+    int prune = 0;                    // --prune's N
 };
 
 // Reads the options and PLACE from argv. Returns -1 when the run goes on
@@ -71,6 +85,19 @@ int parsecmdline(int argc, char **argv, cmdline_t &cl);
 // printed could not all be written (a full disk, a closed pipe), the reason
 // on stderr and at least 1, as GNU tools do.
 int outputdone(std::FILE *out, int status);
+
+// The worse of two exit statuses, for a run over several files: the
+// higher, so that a usage error outweighs a refusal, and a refusal a success.
+inline int worst(int a, int b) { return a > b ? a : b; }
+
+// Each of `places` (none: the current directory) made the run's
+// configuration in turn by useplace, from the directory the run started
+// in, and `run` called with the name to read; `named` when there are
+// several, so that what it prints names its file. A PLACE useplace
+// refuses is said on stderr and counts as EXIT_USAGE; the others still
+// run. Returns the worst status, in the directory the run started in.
+int eachplace(const std::vector<std::string> &places,
+              const std::function<int(const std::string &name, bool named)> &run);
 
 // Makes PLACE the run's configuration. A directory becomes the current
 // one, so the file is looked for there (then on PATH) and saved there; for
@@ -87,6 +114,15 @@ bool useplace(const std::string &place, std::string &name, std::string &err);
 // what was read (configwarnings, with `drives`). Returns 1 where reading
 // stopped, or with `strict` where there is a warning; else 0.
 int checkconfig(const std::string &name, std::FILE *out, const drives_t &drives = {}, bool strict = false);
+
+// The lines "PATH:LINE: warning: what" of --check for the settings in
+// `data`, read as `i` says, to `out`; `path` is as shown. Returns how many.
+std::size_t tellwarnings(const std::string &path, const readinfo_t &i, std::FILE *out, const drives_t &drives);
+
+// --check's warnings for `text`, the writer's text of the settings in
+// `data` that a save writes (or wrote) to `path`, at its lines; `data` is
+// left as it was. Returns 1 with `strict` where there is a warning, else 0.
+int checktext(const std::string &path, const std::string &text, std::FILE *out, const drives_t &drives, bool strict);
 
 // --print: writes to `out` the text a save would write after reading
 // `name`. Returns 0, or 1 when that text lacks something of the file

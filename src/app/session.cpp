@@ -324,7 +324,7 @@ saveresult_t saveconfig(session_t &s, const askchange_t &ask, bool dry)
         }
         if (dry)
             return dryrun(to, plan);
-        r = savefile(to, configtext(), plan);
+        r = savefile(to, s.text ? *s.text : configtext(), plan);
         savedas(s, r);
         if (r.end != SAVE_CHANGED) // changed again since the look above, where it could not be exchanged
             return r;

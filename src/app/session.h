@@ -9,6 +9,7 @@
 #include "config/save.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct session_t {
     std::string saved;        // after a save: the full path of the file written
     bool confirmed = false;   // that save is done and on disk
     std::vector<kept_t> kept; // every copy kept in this run, as full paths
+    // What a save writes in place of the writer's text of `data`: a kept
+    // copy's bytes put back as they are.
+    std::optional<std::string> text;
 };
 
 // Defaults, then the file read into `data`, and what the save's name

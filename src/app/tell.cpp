@@ -85,7 +85,7 @@ std::string cp437foroutput(std::FILE *out, std::string text)
 // "Saved PATH" ("Not saved" when nothing was), then every copy kept in
 // the run and why, whether the save went through or not. A save left
 // unconfirmed is one the sysop left with Esc rather than try again.
-void tellend(std::FILE *to, const session_t &s, const drives_t &drives)
+void tellend(std::FILE *to, const session_t &s, const drives_t &drives, bool count)
 {
     if (s.saved.empty()) {
         std::fputs("Not saved\n", to);
@@ -93,7 +93,7 @@ void tellend(std::FILE *to, const session_t &s, const drives_t &drives)
         const std::string saved = utf8forterminal(s.saved);
         std::fprintf(to, "Saved %s%s\n", saved.c_str(), s.confirmed ? "" : " (not confirmed on disk)");
         // The settings saved, as --check would see them in the new file.
-        if (std::size_t n = configwarnings(readinfo_t{}, drives).size())
+        if (std::size_t n = count ? configwarnings(readinfo_t{}, drives).size() : 0)
             std::fprintf(to, "%zu warning%s: zavuzed --check %s\n", n, n == 1 ? "" : "s", saved.c_str());
     }
     for (const kept_t &k : s.kept)

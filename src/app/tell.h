@@ -36,4 +36,5 @@ std::string cp437foroutput(std::FILE *out, std::string text);
 // To `to`: "Saved PATH" ("Not saved" when nothing was), the count of the
 // warnings in what was saved (as --check sees them, with `drives`), then
 // every copy kept in the run and why.
-void tellend(std::FILE *to, const session_t &s, const drives_t &drives);
+// Without `count`, the count is left out (the warnings are told in full elsewhere).
+void tellend(std::FILE *to, const session_t &s, const drives_t &drives, bool count = true);

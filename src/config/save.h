@@ -130,8 +130,8 @@ std::string keptname(const std::string &name, int n);
 // The whole series of `name`, for a message: "KOLP.BAK and KOLP.B01 to KOLP.B99".
 std::string keptseries(const std::string &name);
 // How old copies are listed and deleted, for a message about a full series.
-constexpr const char *KEPT_PRUNE = "list them with ls -lt in that directory and delete the ones you no longer "
-                                   "need with rm";
+constexpr const char *KEPT_PRUNE = "list them with zavuzed --copies and remove the oldest with zavuzed "
+                                   "--prune N";
 
 struct keepplan_t {
     fileid_t expect;         // the version the save may replace: what the sysop saw or agreed to

@@ -70,8 +70,13 @@ spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid,
         still.placed = false;
     }
     static uint8_t first[VIDSIZE];
-    if (sp.how & SP_AGAIN) { // what the terminal shows, the span's characters blanked
-        std::memcpy(first, st.shown.data(), VIDSIZE);
+    if (sp.how & SP_AGAIN) { // what the terminal shows (the picture where it is not known), the span blanked
+        std::memcpy(first, vid, VIDSIZE);
+        for (int i = 0; i < SCR_ROWS * SCR_COLS; ++i)
+            if (st.known[i / SCR_COLS][i % SCR_COLS]) {
+                first[i * 2] = st.shown[i * 2];
+                first[i * 2 + 1] = st.shown[i * 2 + 1];
+            }
         for (int i = sp.from; i <= sp.to; ++i)
             first[i * 2] = ' ';
         o.blank = outpresent(st, caps, first, still);

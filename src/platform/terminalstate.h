@@ -62,7 +62,7 @@ struct termstate_t {
     // Asked for before the start (--no-mouse, the window's title).
     bool wantmouse = true;
     std::string title; // "" for none
-    int theme = 0;     // how attributes are shown: THEME_NORMAL (platform/theme.h) ...
+    int theme = 0;     // how attributes are shown: THEME_NORMAL, _MONO or _CONTRAST (platform/theme.h)
     // What terminfo and the locale say, learnt at start.
     outcaps_t caps;
     std::string cupcap; // terminfo's cursor address, for cells beyond the picture

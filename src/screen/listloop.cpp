@@ -143,8 +143,8 @@ int16_t listloop(list_t &l, int16_t e)
 {
     typeahead_t typed;
     noteacted(); // what was done before this loop began (a tag typed, then its definition)
-    // The entry is heard as the loop starts, and again after Enter (back
-    // from a field, a window or a switch); after Home and End too, where
+    // The entry is heard as the loop starts, and again after Enter and F1
+    // (back from a field, a window, a switch or a help); after Home and End too, where
     // the caret stays after it, since a reader speaks the letter it moves to.
     int again = SP_ATEND | SP_AGAIN;
     for (;;) {
@@ -216,7 +216,7 @@ int16_t listloop(list_t &l, int16_t e)
                 return key;
             }
             noteacted();
-            if (key == KEY_ENTER)
+            if (key == KEY_ENTER || key == KEY_F1) // back from a field, a window, a switch or a help
                 again = SP_ATEND | SP_AGAIN;
             break;
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the Orca screen reader says of the program, step by step.
 
-    orcacheck.py [--measure [--plain]] [--keep] ZAVUZED
+    orcacheck.py [--measure [--plain]] [--keep] [--when-asked] ZAVUZED
 
 Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal) under
 Orca, on an X server, a session bus and an accessibility bus of the
@@ -13,7 +13,8 @@ and Orca's last utterance holds none of those it must not.
 The program runs with --reader. --measure prints what was spoken at every
 step and fails none, --plain (with it) runs the program without
 --reader; --keep leaves the scratch directory (the Orca log is there)
-behind.
+behind. --when-asked (as CTest runs it) skips the check unless
+ZAVUZED_ORCA=1 is set.
 
 Exit status: 0 every step heard as expected; 1 a step was not; 77 the
 tools are missing, or another Orca runs for this user (which Orca would
@@ -62,6 +63,8 @@ STEPS = [
     ("Down", ["Down"], ["SysOp Name"], [], None),
     ("End", ["End"], ["Protocol Programs"], [], None),
     ("Home", ["Home"], ["BBS Name┐The Dusty Modem BBS"], [], None),
+    ("F1 on an entry", ["F1"], ["The name of the BBS"], [], None),
+    ("out of its help", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["The name of the BBS"], None),
     ("Enter into a field", ["Return"], ["Edit BBS name"], ["SysOp Name"], None),
     ("Enter out of the field", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["SysOp Name", "[Arrows]"], None),
     ("a failed save", ["F10"], ["Save failed", "Nothing was saved"], [], "freeze"),
@@ -182,15 +185,20 @@ def endall(r):
 
 
 def freeze(r, on):
-    """Makes the configuration's directory refuse a save, or take it again."""
+    """Makes the configuration's directory refuse a save, or take it again;
+    False where it cannot (root on a file system without chattr +i)."""
     cfgdir = os.path.join(r.dir, "cfg")
     if on == bool(r.frozen):
-        return
+        return True
     if os.geteuid() == 0:
-        subprocess.run(["chattr", "+i" if on else "-i", cfgdir], check=False)
+        done = subprocess.run(["chattr", "+i" if on else "-i", cfgdir], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
     else:
         os.chmod(cfgdir, 0o555 if on else 0o755)
-    r.frozen = on
+        done = True
+    if done:
+        r.frozen = on
+    return done
 
 
 def xserver(r):
@@ -308,12 +316,21 @@ def check(program, measure, keep):
         # No window manager: the keys go to the window under the pointer.
         subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
         deadline = time.time() + LIMIT
+        skipping = False  # the failed save cannot be made: its steps are left out
         for name, keys, want, wantnot, before in STEPS:
             if time.time() > deadline:
                 failures.append(name + ": the check ran out of time")
                 break
-            if before:
-                freeze(r, before == "freeze")
+            if before == "freeze" and not freeze(r, True):
+                print("skip %-24s the directory cannot be made to refuse a save here" % name)
+                skipping = True
+                continue
+            if before == "thaw" and skipping:
+                skipping = False
+                print("skip " + name)
+                continue
+            if before == "thaw":
+                freeze(r, False)
             if keys:
                 since = logsize(log)
                 for k in keys:
@@ -346,6 +363,11 @@ def main():
     if "--plain" in args:
         READER.clear()
     keep = "--keep" in args
+    # Under CTest it runs only when asked: a test run on a machine that has
+    # Orca should neither start a desktop stack nor wait a minute for it.
+    if "--when-asked" in args and os.environ.get("ZAVUZED_ORCA") != "1":
+        print("skipped: set ZAVUZED_ORCA=1 to run the Orca check under CTest")
+        return SKIP
     rest = [a for a in args if not a.startswith("--")]
     if len(rest) != 1:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)

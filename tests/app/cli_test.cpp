@@ -29,7 +29,7 @@ using testcommon::runzavuzed;
 
 namespace {
 
-const std::string USAGE = "Usage: zavuzed [OPTION]... [PLACE]\n";
+const std::string USAGE = "Usage: zavuzed [OPTION]... [PLACE]...\n";
 
 // A scratch directory as the program's working directory, and another
 // beside it for the files a test names as PLACE.
@@ -76,6 +76,8 @@ TEST_F(Cli, HelpAndVersionNeedNoTerminal)
         EXPECT_EQ(r.out.rfind(USAGE, 0), 0u) << r.out;
         for (const char *named : {"-c, --check", "-p, --print", "--no-mouse", "-h, --help", "-V, --version", "PLACE"})
             EXPECT_NE(r.out.find(named), std::string::npos) << named << " in\n" << r.out;
+        for (std::size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
+            EXPECT_LE(r.out.find('\n', at) - at, 79u) << "a line wider than the terminal: " << r.out.substr(at, r.out.find('\n', at) - at);
         EXPECT_EQ(r.err, "");
     }
     for (const char *opt : {"-V", "--version"}) {

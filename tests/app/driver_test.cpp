@@ -439,7 +439,7 @@ TEST_F(Driver, NoSaveOverABadFileWhileEveryKeptNameIsTaken)
     EXPECT_EQ(run(), 0);
     EXPECT_NE(startmessage.find("KOLP.B01 to KOLP.B99 are all taken"), std::string::npos) << startmessage;
     EXPECT_NE(message.find("cannot keep a copy"), std::string::npos) << message;
-    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with ls -lt"),
+    EXPECT_NE(message.find("KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with zavuzed --copies"),
               std::string::npos)
         << message;
     EXPECT_NE(message.find("changes are kept"), std::string::npos) << message;

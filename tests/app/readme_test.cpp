@@ -106,6 +106,8 @@ TEST(Readme, EveryExampleThatNeedsNoTerminalRunsAsWritten)
             spit(root / node / "KOLP.CFG", sample);
         }
         spit(root / "home/bbs/kolp/node2.cfg", sample);
+        // A kept copy, for the examples that list, restore and prune them.
+        spit(root / "srv/bbs/node2/KOLP.BAK", sample + "; as it was\n");
         for (const char *drive : {"srv/dos/c", "srv/dos/d", "srv/dos/e", "srv/bbs/e"})
             fs::create_directories(root / drive);
         ran_t r = testcommon::runprog(

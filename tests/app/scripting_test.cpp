@@ -250,7 +250,8 @@ TEST_F(Scripting, ChangesLandInOneSaveThatKeepsTheFileAsItWas)
     ran_t r = run({"--set", "Bbs=New Board", "--set", "Arc.Lzh.Testcmd=", "--unset", "Protocol.2"});
     ASSERT_EQ(r.status, 0) << lines(r);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(split(r.err)[0], "Saved " + cfg().string());
+    EXPECT_EQ(split(r.err)[0], "zavuzed: Protocol.3 moves up to Protocol.2, as the protocol lines close up when saved");
+    EXPECT_EQ(split(r.err)[1], "Saved " + cfg().string());
     EXPECT_EQ(split(r.err).back(), (dir / "KOLP.BAK").string() + " kept (the file as it was, with its comments and layout)");
     EXPECT_EQ(readfile(dir / "KOLP.BAK"), sample);
     EXPECT_EQ(files(), (std::set<std::string>{"KOLP.BAK", "KOLP.CFG"}));

@@ -180,8 +180,7 @@ TEST_F(Keep, EarlierCopiesStayAndAFullSeriesStopsTheSave)
         spit(tmp / keptname("KOLP.CFG", n), "copy " + std::to_string(n));
     EXPECT_EQ(nextkept(cfg), "");
     const std::vector<std::string> before = tmp.names();
-    const std::string prune = "; list them with ls -lt in that directory and delete the ones you no longer need "
-                              "with rm";
+    const std::string prune = "; list them with zavuzed --copies and remove the oldest with zavuzed --prune N";
     const struct {
         const char *name;
         bool keepread, another;
@@ -247,8 +246,8 @@ TEST_F(Keep, ARetryKeepsWhatTheFirstTryOwed)
     EXPECT_EQ(paths(first), std::vector<std::string>{tmp / "KOLP.B99"});
     EXPECT_EQ(slurp(tmp / "KOLP.B99"), "BBS = Theirs\r\n");
     EXPECT_EQ(first.error, "cannot keep the file as it was read: cannot keep a copy beside " + cfg +
-                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with ls -lt in that "
-                               "directory and delete the ones you no longer need with rm");
+                               ": KOLP.BAK and KOLP.B01 to KOLP.B99 are all taken; list them with zavuzed --copies "
+                               "and remove the oldest with zavuzed --prune N");
     EXPECT_EQ(slurp(cfg), "new\r\n");
 
     std::filesystem::remove(tmp / "KOLP.B07");

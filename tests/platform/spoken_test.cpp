@@ -106,6 +106,23 @@ TEST(Spoken, AgainBlanksTheSpanFirstAndStaysDoesNotPark)
     EXPECT_FALSE(o.park) << "after Home and End a reader would speak the parking";
 }
 
+// After the terminal's contents are forgotten (a resize), what it showed
+// before is never sent again: the blanking writes the picture where it
+// knows nothing.
+TEST(Spoken, AgainAfterForgettingSendsNothingStale)
+{
+    uint8_t old[VIDSIZE], vid[VIDSIZE];
+    blank(old);
+    text(old, 10, 0, "XXXXXXXXXXXXXXXXXXXX", 0x0F);
+    blank(vid);
+    text(vid, 4, 19, "BBS Name", 0x70);
+    run_t r(old);
+    outforget(r.st);
+    spokenout_t o = outspoken(r.st, r.caps, vid, r.cur, span_t{4 * 80 + 19, 4 * 80 + 26, SP_ATEND | SP_AGAIN});
+    EXPECT_EQ((o.blank + o.rest + o.span).find('X'), std::string::npos);
+    EXPECT_NE(o.span.find("BBS Name"), std::string::npos);
+}
+
 TEST(Spoken, WithoutASpanItIsOnePresent)
 {
     screens_t s = windowopens();
@@ -115,6 +132,24 @@ TEST(Spoken, WithoutASpanItIsOnePresent)
     EXPECT_EQ(o.rest, once);
     EXPECT_TRUE(o.span.empty());
     EXPECT_FALSE(o.park);
+}
+
+// The key wait ends for the parked caret only where nothing sooner is due,
+// and an Esc's wait is never cut short by it.
+TEST(Spoken, TheParkedCaretsWait)
+{
+    parklater(true);
+    EXPECT_EQ(parkwait(10), 10) << "the key decoder's time comes first";
+    EXPECT_FALSE(parkdue()) << "a time-out then is the decoder's";
+    int w = parkwait(-1);
+    EXPECT_GT(w, 0);
+    EXPECT_LE(w, SPOKEN_PARKMS);
+    EXPECT_TRUE(parkdue());
+    EXPECT_EQ(parkwait(-1), -1) << "parked once";
+    EXPECT_FALSE(parkdue());
+    parklater(true);
+    parklater(false); // a present without a span puts the caret in its place
+    EXPECT_EQ(parkwait(-1), -1);
 }
 
 TEST(Spoken, OffByDefaultSpansAreNotKept)

@@ -1,0 +1,137 @@
+// What the screens ask a screen reader to hear (--reader), key by key: a
+// new screen from its title to the entry with the bar, the entry after
+// Enter, Home and End, the prompt of a field, a window; nothing on an
+// arrow, which a reader reads by itself.
+#include "config/data.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/spoken.h"
+#include "screen/msgwin.h"
+#include "screen/screen.h"
+#include "screen/screentest.h"
+#include "screens/screens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<span_t> asked; // the span standing at each key the program reads
+std::vector<std::string> ends; // the characters at its two ends then
+
+void record()
+{
+    span_t s = takespan();
+    asked.push_back(s);
+    ends.push_back(s.from < 0 ? "" : std::string{char(vidmem[s.from * 2]), char(vidmem[s.to * 2])});
+}
+
+struct heard_t {
+    int r1, c1, r2, c2; // r1 < 0: nothing asked
+    int how;
+    const char *when;
+};
+
+int cell(int r, int c) { return r * 80 + c; }
+
+class SpokenFocus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless_start();
+        cleardata();
+        data.bbs = "The Board";
+        vidseg = getvidseg();
+        setcursortype(CURSOR_NONE);
+        asked.clear();
+        ends.clear();
+        takespan();
+        setspoken(true);
+        headless_onkey(record);
+    }
+    void TearDown() override
+    {
+        headless_onkey(nullptr);
+        setspoken(false);
+    }
+    void run(const std::string &keys)
+    {
+        pushtext(keys);
+        try {
+            mainscr();
+        } catch (const keysout_t &) {
+        } catch (const progexit_t &) {
+        }
+    }
+};
+
+TEST_F(SpokenFocus, EachKeyAsksForWhatMatters)
+{
+    const int AGAIN = SP_ATEND | SP_AGAIN, STAYS = SP_ATEND | SP_STAYS | SP_AGAIN;
+    run(DOWN + END + HOME + ENTER + ENTER + UP + ENTER + F10 + "\x1b");
+    const heard_t want[] = {
+        {0, 0, 4, 26, SP_ATEND, "the main screen: title to the entry's label run"},
+        {-1, 0, 0, 0, 0, "Down: nothing, a reader reads the line"},
+        {22, 10, 22, 75, STAYS, "End: the whole entry, label to its last character"},
+        {4, 19, 4, 36, STAYS, "Home: BBS Name and its value"},
+        {24, 0, 24, 79, 0, "Enter into the field: its prompt, the cursor left in the field"},
+        {4, 19, 4, 36, AGAIN, "Enter out of it: the entry again"},
+        {-1, 0, 0, 0, 0, "Up"},
+        {0, 0, 4, 1, SP_ATEND, "the protocol screen: title to number 1, its bar"},
+        {0, 0, 22, 26, SP_ATEND, "F10 back: title to Protocol Programs"},
+    };
+    ASSERT_GE(asked.size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].when);
+        if (want[i].r1 < 0) {
+            EXPECT_LT(asked[i].from, 0);
+            continue;
+        }
+        EXPECT_EQ(asked[i].from, cell(want[i].r1, want[i].c1));
+        EXPECT_EQ(asked[i].to, cell(want[i].r2, want[i].c2));
+        EXPECT_EQ(asked[i].how, want[i].how);
+    }
+}
+
+// A window is heard whole as it opens, its frame from corner to corner,
+// and so is a help window in a command field.
+TEST_F(SpokenFocus, AWindowIsHeardWholeAsItOpens)
+{
+    drawmain();
+    pushtext(ENTER);
+    msgwin("Save failed", {"Saving KOLP.CFG failed."});
+    ASSERT_EQ(asked.size(), 1u);
+    const span_t s = asked[0];
+    ASSERT_GE(s.from, 0);
+    EXPECT_EQ(s.how, SP_ATEND);
+    EXPECT_EQ(ends[0], "\xDA\xD9") << "from the top-left corner to the bottom-right one";
+    asked.clear();
+    pushtext(ENTER);
+    archelp();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].from, cell(5, 13));
+    EXPECT_EQ(asked[0].to, cell(15, 66));
+}
+
+// An entry's help (F1) is heard as it opens, and the entry again once it closes.
+TEST_F(SpokenFocus, AfterAnEntrysHelpTheEntryIsHeardAgain)
+{
+    run(F1 + ENTER + "\x1b");
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(ends[1].substr(0, 1), "\xDA") << "the help window from its top-left corner";
+    EXPECT_EQ(asked[2].from, cell(4, 19));
+    EXPECT_EQ(asked[2].how, SP_ATEND | SP_AGAIN);
+}
+
+TEST_F(SpokenFocus, WithoutReaderNothingIsAsked)
+{
+    setspoken(false);
+    run(END + HOME + ENTER + ENTER + "\x1b");
+    ASSERT_FALSE(asked.empty());
+    for (const span_t &s : asked)
+        EXPECT_LT(s.from, 0);
+}
+
+} // namespace
