@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include "app/changes.h"
+#include "app/search.h"
 #include "app/session.h"
 #include "app/tell.h"
 #include "config/fileid.h"
@@ -9,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/theme.h"
+#include "screen/listloop.h"
 #include "screen/screen.h"
 #include "screens/screens.h"
 
@@ -601,12 +604,21 @@ int zavuzed(const termops_t &term, const std::string &name, std::FILE *tell, con
     // in the record, or is tried again at once, or left as Esc on the main
     // screen leaves.
     bool leave = false;
+    // F2 on every list screen: what differs from the file read or last
+    // saved; F9: the last change taken back, step by step to the file read.
+    undo_t undo;
+    undostart(undo);
+    sharedkeys.changes = [&s] { return changeswin(s.readdata); };
+    sharedkeys.undo = [&undo] { return undolast(undo); };
+    sharedkeys.acted = [&undo] { undonote(undo); };
+    sharedkeys.search = searchwin;
     for (int16_t r = AFTER_BACK; r != AFTER_DONE && !leave;) {
         if (r == AFTER_BACK && mainscr([&s] { return edited(s); }) == KEY_ESC)
             leave = true;
         else if ((r = savesession(s)) == AFTER_LEAVE)
             leave = true;
     }
+    sharedkeys = {};
 
     if (leave) {
         clrscr();

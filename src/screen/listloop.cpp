@@ -3,7 +3,56 @@
 #include "platform/spoken.h"
 #include "screen/screen.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string_view>
+
+sharedkeys_t sharedkeys;
+
 namespace {
+
+long long steadyms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The text the bar covers on entry e's row, without the blanks around it.
+std::string barred(const list_t &l, int16_t e)
+{
+    const int16_t row = l.row(e);
+    if (row < 0)
+        return {};
+    std::string s;
+    const uint8_t *v = vidptr(vidseg);
+    for (int16_t c = l.barcol; c < l.barcol + l.barlen && c < SCR_COLS; ++c)
+        s += static_cast<char>(v[(row * SCR_COLS + c) * 2]);
+    const std::size_t from = s.find_first_not_of(' '), to = s.find_last_not_of(' ');
+    return from == std::string::npos ? std::string() : s.substr(from, to - from + 1);
+}
+
+bool startswith(std::string_view s, std::string_view typed)
+{
+    if (s.size() < typed.size())
+        return false;
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(typed[i])))
+            return false;
+    return true;
+}
+
+// The first entry from `from` on, round the list, that may hold the bar
+// and whose text starts with `typed`; -1 for none.
+int16_t firstmatch(const list_t &l, int16_t from, std::string_view typed)
+{
+    for (int16_t n = 0; n < l.count; ++n) {
+        const auto e = static_cast<int16_t>((from + n) % l.count);
+        if ((!l.stop || l.stop(e)) && startswith(l.typed ? l.typed(e) : barred(l, e), typed))
+            return e;
+    }
+    return -1;
+}
 
 int16_t next(const list_t &l, int16_t e, int16_t dir)
 {
@@ -63,21 +112,60 @@ void speakfocus(const list_t &l, int16_t row, int16_t col, int how)
     }
 }
 
+void noteacted()
+{
+    if (sharedkeys.acted)
+        sharedkeys.acted();
+}
+
 } // namespace
+
+long long (*typeclock)() = steadyms;
+
+int16_t typeahead(const list_t &l, int16_t e, typeahead_t &t, char c, long long now)
+{
+    if (now - t.at > TYPEAHEADMS)
+        t.text.clear();
+    t.at = now;
+    t.text += c;
+    // More typed of the entry under the bar keeps it there; a letter typed
+    // again (or a first one) looks from the entry after it.
+    const bool again = t.text.size() > 1 && t.text.find_first_not_of(t.text[0]) == std::string::npos;
+    if (t.text.size() > 1 && !again) {
+        const int16_t m = firstmatch(l, e, t.text);
+        return m < 0 ? e : m;
+    }
+    const int16_t m = firstmatch(l, static_cast<int16_t>((e + 1) % l.count), again ? t.text.substr(0, 1) : t.text);
+    return m < 0 ? e : m;
+}
 
 int16_t listloop(list_t &l, int16_t e)
 {
+    typeahead_t typed;
+    noteacted(); // what was done before this loop began (a tag typed, then its definition)
     // The entry is heard as the loop starts, and again after Enter and F1
     // (back from a field, a window, a switch or a help); after Home and End too, where
     // the caret stays after it, since a reader speaks the letter it moves to.
     int again = SP_ATEND | SP_AGAIN;
     for (;;) {
+        if (jump_t &j = sharedkeys.jump; j.screen >= 0) {
+            if (j.screen == l.screen && (l.arc < 0 || j.arc == l.arc)) {
+                e = std::clamp<int16_t>(j.entry, 0, static_cast<int16_t>(l.count - 1));
+                j = {};
+                if (l.moved)
+                    l.moved(e);
+                again = SP_ATEND | SP_AGAIN;
+            } else if (!(l.onjump && l.onjump(l, e))) {
+                return KEY_F10;
+            }
+            continue;
+        }
         const int16_t row = l.row(e);
         drawbar(row, l.barcol, l.barlen, AT_BAR);
         speakfocus(l, row, park(l, row), again);
         again = 0;
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
-        int16_t key = inkey();
+        int16_t key = inkeywith({sharedkeys.changes ? KEY_F2 : int16_t{0}, sharedkeys.undo ? KEY_F9 : int16_t{0}});
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
         const int16_t was = e;
         if (key == KEY_MOUSE)
@@ -103,9 +191,31 @@ int16_t listloop(list_t &l, int16_t e)
             break;
         case KEY_F10:
             return key;
-        default:
-            if (l.act && l.act(l, key, e))
+        case '/':
+        case 6: // Ctrl-F
+            if (!sharedkeys.search)
+                break;
+            if (sharedkeys.search())
+                continue; // the jump is followed at the top
+            again = SP_ATEND | SP_AGAIN;
+            break;
+        case KEY_F2:
+        case KEY_F9:
+            if ((key == KEY_F2 ? sharedkeys.changes() : sharedkeys.undo()) && l.redraw && l.redraw(l, e))
                 return key;
+            noteacted();
+            again = SP_ATEND | SP_AGAIN; // back from a window or a change, as after Enter
+            break;
+        default:
+            if (key < 128 && std::isalnum(key)) {
+                e = typeahead(l, e, typed, static_cast<char>(key), typeclock());
+                break;
+            }
+            if (l.act && l.act(l, key, e)) {
+                noteacted();
+                return key;
+            }
+            noteacted();
             if (key == KEY_ENTER || key == KEY_F1) // back from a field, a window, a switch or a help
                 again = SP_ATEND | SP_AGAIN;
             break;

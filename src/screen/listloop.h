@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct list_t {
     int16_t count = 0; // entries 0..count-1; `act` may change it
@@ -43,7 +44,57 @@ struct list_t {
     // Enter and every key the loop does not handle itself, with the entry
     // under the bar (which it may move). True ends the loop.
     std::function<bool(list_t &l, int16_t key, int16_t &e)> act;
+    // After a key every list screen shares changed `data` (a change taken
+    // back): show it again, with `count` and the bar's entry set anew. True
+    // ends the loop (the entry the screen edits is gone). Null: nothing to redraw.
+    std::function<bool(list_t &l, int16_t &e)> redraw;
+    // What type-ahead matches for entry e: its tag, extension or line;
+    // null: the text the bar covers on its row (the label).
+    std::function<std::string(int16_t e)> typed;
+    // Which screen this is (a screenid_t of the table), and for the
+    // definition editor which archiver: where a search's jump lands.
+    int16_t screen = -1, arc = -1;
+    // A jump pending to another screen: open the way to it (true), or the
+    // loop ends as on F10 and leaves it to the screen below. Null: it ends.
+    std::function<bool(list_t &l, int16_t &e)> onjump;
 };
+
+// Where a search sends the bar: screen (-1: nowhere), archiver, entry.
+struct jump_t {
+    int16_t screen = -1, arc = -1, entry = 0;
+};
+
+// Type-ahead: a letter or digit moves the bar to the next entry (from the
+// one after the bar, round the list, where the bar may stand) whose text
+// starts with what was typed, no key more than TYPEAHEADMS after the one
+// before, letter case aside; the same letter again goes on to the next
+// such entry. Typed text that no entry starts with moves nothing.
+constexpr int TYPEAHEADMS = 1000;
+struct typeahead_t {
+    std::string text;
+    long long at = 0; // when its last key came, in milliseconds
+};
+// The entry `t` (with `c` typed at `now`) moves the bar from `e` to, or e.
+int16_t typeahead(const list_t &l, int16_t e, typeahead_t &t, char c, long long now);
+
+// The clock type-ahead reads, in milliseconds; tests set their own.
+extern long long (*typeclock)();
+
+// The keys every list screen shares, beyond its own: F2 (Esc 2) opens the
+// changes window, F9 (Esc 9) takes back the last change. Set once by the
+// program; while null a key means nothing, as on the PC. Each returns
+// whether `data` was changed; `search` (`/`, Ctrl-F) sets `jump`, which
+// every loop follows (see list_t's `onjump`). `acted` is told each time the loop starts and
+// after each key a screen acted on, so that each change is noted apart.
+struct sharedkeys_t {
+    std::function<bool()> changes;
+    std::function<bool()> undo;
+    std::function<void()> acted;
+    // `/` or Ctrl-F: the search, true where it set `jump`.
+    std::function<bool()> search;
+    jump_t jump;
+};
+extern sharedkeys_t sharedkeys;
 
 // Runs the loop from entry `e` until F10, or until `act` ends it; the key
 // that ended it. The help bar is the caller's, drawn before.

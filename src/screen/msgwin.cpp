@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::size_t MAXTEXT = 68; // text columns; the box is four wider
+constexpr std::size_t PICKTEXT = SCR_COLS - 4; // a pick window's lines may take the whole width
 // The lowest row a window may use: a 24-row terminal leaves row 23 out,
 // and row 24 holds the help bar.
 constexpr int LASTROW = SCR_ROWS - 3;
@@ -47,7 +48,21 @@ void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view
     put(row, at + static_cast<int>(label.size()), BOX_TEER, attr);
 }
 
-const char *keyname(int16_t key) { return key == KEY_F10 ? "F10" : key == KEY_ESC ? "Esc" : "Enter"; }
+const char *keyname(int16_t key)
+{
+    switch (key) {
+    case KEY_F10:
+        return "F10";
+    case KEY_ESC:
+        return "Esc";
+    case KEY_F2:
+        return "F2";
+    case KEY_F9:
+        return "F9";
+    default:
+        return "Enter";
+    }
+}
 
 // "Press [Enter] when ready" for Enter alone, else "Press [Enter] or [F10]",
 // "Press [Enter], [F10] or [Esc]".
@@ -171,7 +186,7 @@ int16_t msgwin(std::string_view title, const std::vector<std::string> &paras, st
                     [keys](int16_t key) { return windowkey(keys, key); }, takes(keys, KEY_ESC) ? ESC_SURE : ESC_IDLE});
 }
 
-void helpwin(std::string_view title, const std::vector<std::string> &paras)
+int16_t helpwin(std::string_view title, const std::vector<std::string> &paras)
 {
     // Any key closes it, and is spent on that; so is a click. A step of the
     // wheel or a paste is no key. Esc closes it at once: the bytes of a key
@@ -181,10 +196,11 @@ void helpwin(std::string_view title, const std::vector<std::string> &paras)
             return 0;
         return key;
     };
-    showwin(title, paras, {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
+    return showwin(title, paras,
+                   {HELPTEXTW, "Press any key when ready", HELPWINBAR, HELPWINMORE, AT_HELPWIN, closes, ESC_QUICK});
 }
 
-void helpwin(const std::string &text)
+int16_t helpwin(const std::string &text)
 {
     std::vector<std::string> paras;
     for (std::size_t at = 0; at < text.size();) {
@@ -196,5 +212,187 @@ void helpwin(const std::string &text)
         paras.emplace_back();
     const std::string title = paras.front();
     paras.erase(paras.begin());
-    helpwin(title, paras);
+    return helpwin(title, paras);
+}
+
+namespace {
+
+// The text cut to `width` cells, with a » where some was left out.
+std::string cut(std::string_view s, std::size_t width)
+{
+    if (s.size() <= width)
+        return std::string(s);
+    return std::string(s.substr(0, width - 1)) + "\xAF";
+}
+
+// Where a pick window stands and how many of its lines show at once.
+struct picklayout_t {
+    int top, left, bottom, right;
+    int first;   // the row of the list's first visible line
+    int visible;
+};
+
+picklayout_t picklayout(std::string_view title, const std::string &prompt, const std::vector<std::string> &head,
+                        const std::vector<std::string> &lines)
+{
+    std::size_t textw = std::max(prompt.size() + 2, title.size() + 2);
+    for (const auto &l : head)
+        textw = std::max(textw, l.size());
+    for (const auto &l : lines)
+        textw = std::max(textw, l.size());
+    textw = std::min(textw, PICKTEXT);
+    const int headrows = static_cast<int>(head.size()) + (lines.empty() ? 0 : 1);
+    // From row 1 (row 0 is the title) down to LASTROW.
+    const int room = LASTROW - 1 + 1 - 4 - headrows;
+    const int visible = std::min(static_cast<int>(lines.size()), std::max(room, 1));
+    const int width = static_cast<int>(textw) + 4, height = headrows + visible + 4;
+    const int top = std::max(1, std::min((SCR_ROWS - height) / 2, LASTROW + 1 - height)),
+              left = (SCR_COLS - width) / 2;
+    return {top, left, top + height - 1, left + width - 1, top + 2 + headrows, visible};
+}
+
+// The key a mouse report stands for in a pick window, or 0 after moving
+// the bar itself.
+int16_t pickmouse(const picklayout_t &p, int scroll, int count, int &bar)
+{
+    const mouse_t m = lastmouse();
+    if (m.button == MB_WHEELUP || m.button == MB_WHEELDOWN)
+        return m.button == MB_WHEELUP ? KEY_UP : KEY_DOWN;
+    if (!leftclick(m))
+        return 0;
+    if (m.row == SCR_ROWS - 1)
+        return helpbarkey(static_cast<int16_t>(m.col));
+    const bool inlist = m.row >= p.first && m.row < p.first + p.visible && m.col > p.left && m.col < p.right;
+    const int hit = inlist ? scroll + m.row - p.first : -1;
+    if (hit >= 0 && hit < count && hit != bar) {
+        bar = hit;
+        return 0;
+    }
+    return KEY_ENTER;
+}
+
+// Where the bar goes for a moving key, or -1 for a key that moves nothing.
+int pickmove(int16_t key, int bar, int count, int page)
+{
+    if (count == 0)
+        return -1;
+    switch (key) {
+    case KEY_UP:
+    case KEY_LEFT:
+        return ringstep(static_cast<int16_t>(bar), -1, static_cast<int16_t>(count));
+    case KEY_DOWN:
+    case KEY_RIGHT:
+        return ringstep(static_cast<int16_t>(bar), 1, static_cast<int16_t>(count));
+    case KEY_HOME:
+        return 0;
+    case KEY_END:
+        return count - 1;
+    case KEY_PGUP:
+        return std::max(0, bar - page);
+    case KEY_PGDN:
+        return std::min(count - 1, bar + page);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
+               int16_t at, std::initializer_list<winkey_t> keys, bool digits)
+{
+    const std::string prompt = promptfor(keys);
+    title = title.substr(0, MAXTEXT - 2);
+    const picklayout_t p = picklayout(title, prompt, head, lines);
+    const auto textw = static_cast<std::size_t>(p.right - p.left - 3);
+    const int count = static_cast<int>(lines.size());
+    int bar = count ? std::clamp<int>(at, 0, count - 1) : 0, scroll = 0;
+
+    std::vector<uint16_t> under(static_cast<std::size_t>((p.bottom - p.top + 1) * (p.right - p.left + 1)));
+    snagwin(static_cast<int16_t>(p.top), static_cast<int16_t>(p.left), static_cast<int16_t>(p.bottom),
+            static_cast<int16_t>(p.right), under.data());
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
+    setcursortype(CURSOR_NONE);
+
+    edge(p.top, p.left, p.right, BOX_TL, BOX_TR, title, p.left + 3, AT_MSGWIN);
+    for (int r = p.top + 1; r < p.bottom; ++r) {
+        put(r, p.left, BOX_V, AT_MSGWIN);
+        for (int c = p.left + 1; c < p.right; ++c)
+            put(r, c, ' ', AT_MSGWIN);
+        put(r, p.right, BOX_V, AT_MSGWIN);
+    }
+    edge(p.bottom, p.left, p.right, BOX_BL, BOX_BR, prompt, p.right - 2 - static_cast<int>(prompt.size()), AT_MSGWIN);
+    helpbar(legendsfor(keys).c_str());
+    for (std::size_t i = 0; i < head.size(); ++i)
+        puttext(p.top + 2 + static_cast<int>(i), p.left + 2, cut(head[i], textw), AT_MSGWIN);
+    // A reader hears the whole window first, then the line the bar moves to.
+    speakspan(p.top, p.left, p.bottom, p.right);
+
+    pick_t out{};
+    for (bool first = true;; first = false) {
+        scroll = std::clamp(scroll, std::max(0, bar - p.visible + 1), bar);
+        for (int i = 0; i < p.visible && count; ++i) {
+            std::string text = cut(lines[static_cast<std::size_t>(scroll + i)], textw);
+            text.resize(textw, ' ');
+            puttext(p.first + i, p.left + 2, text, scroll + i == bar ? AT_BAR : AT_MSGWIN);
+        }
+        // The focus: the barred line, or the first line of text.
+        const int focus = count ? p.first + bar - scroll : p.top + 2;
+        gotoxy(static_cast<int16_t>(p.left + 2 + 1), static_cast<int16_t>(focus + 1));
+        if (!first && count)
+            speakrow(focus, p.left + 2, SP_ATEND | SP_AGAIN);
+        setescwait(ESC_QUICK);
+        int16_t key = inkeywith({KEY_F2, KEY_F9});
+        if (key == KEY_MOUSE)
+            key = pickmouse(p, scroll, count, bar);
+        if (const int to = pickmove(key, bar, count, p.visible); to >= 0) {
+            bar = to;
+        } else if (digits && key >= '1' && key <= '9' && key - '1' < count) {
+            out = {KEY_ENTER, static_cast<int16_t>(key - '1')};
+            break;
+        } else if (takes(keys, key)) {
+            out = {key, static_cast<int16_t>(count ? bar : -1)};
+            break;
+        }
+    }
+
+    putwin(static_cast<int16_t>(p.top), static_cast<int16_t>(p.left), static_cast<int16_t>(p.bottom),
+           static_cast<int16_t>(p.right), under.data());
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
+    return out;
+}
+
+std::string promptwin(std::string_view title, std::string_view what)
+{
+    constexpr int width = 44, height = 5, top = 9, left = (SCR_COLS - width) / 2;
+    constexpr int bottom = top + height - 1, right = left + width - 1;
+    std::vector<uint16_t> under(static_cast<std::size_t>(width * height));
+    snagwin(top, left, bottom, right, under.data());
+    uint16_t helprow[SCR_COLS];
+    snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    const cursor_t cursor = getcursor();
+
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, AT_MSGWIN);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V, AT_MSGWIN);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ', AT_MSGWIN);
+        put(r, right, BOX_V, AT_MSGWIN);
+    }
+    edge(bottom, left, right, BOX_BL, BOX_BR, "Press [Enter]", right - 2 - 13, AT_MSGWIN);
+    puttext(top + 1, left + 2, what.substr(0, width - 4), AT_MSGWIN);
+    helpbar(std::string(what).c_str());
+    speakspan(top, left, bottom, right);
+    char buff[BUFFLEN] = "";
+    lineedit(buff, top + 2, left + 2, width - 4, GL_TEXT);
+
+    putwin(top, left, bottom, right, under.data());
+    putwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
+    gotoxy(cursor.x, cursor.y);
+    setcursortype(cursor.shape);
+    return buff;
 }

@@ -46,15 +46,41 @@ constexpr std::size_t WINLINES = 19;
 constexpr const char *HELPWINMORE = "... more than fits here: zavuzed --explain shows it all.";
 
 // The help bar while a help window is up.
-constexpr const char *HELPWINBAR = "Any key: back   F1 on any entry of any screen tells what it is";
+constexpr const char *HELPWINBAR = "Any key: back  Del:Default  F2:Changes  F9:Undo  F1 on any entry: its help";
 
 // A help window: `paras` as msgwin shows them, in the help windows' black
 // on cyan with "Press any key when ready" in its bottom edge, closed by
 // any key or a click, which goes no further. Text beyond WINLINES lines
 // gives way to HELPWINMORE. Every cell it covered, the
-// help bar's included, and the cursor come back as they were.
-void helpwin(std::string_view title, const std::vector<std::string> &paras);
+// help bar's included, and the cursor come back as they were. Returns the
+// key that closed it (KEY_MOUSE for a click): Del there puts the entry's
+// setting back to its default, where the caller has one.
+int16_t helpwin(std::string_view title, const std::vector<std::string> &paras);
 
 // The same for `text`: its first line the title, each further line a
 // paragraph (explaintext's form).
-void helpwin(const std::string &text);
+int16_t helpwin(const std::string &text);
+
+// What a pick window ended with: one of its keys, and the line the bar was
+// on (-1 where it has none).
+struct pick_t {
+    int16_t key;
+    int16_t line;
+};
+
+// A window to choose one of `lines` from (CP437, each cut with a » to the
+// 76 columns a window has), `head` above them, framed as msgwin's and in
+// its colours, from row 1 at the highest to above row 23, the bar and the
+// focus on line `at`. The arrows, Home, End, PgUp, PgDn and the wheel move
+// the bar (the list scrolls where it is longer than the window); a click
+// on a line moves the bar there, on the barred line it is Enter. Returns on
+// one of `keys` (Enter among them), or with `digits` on a digit 1..9 as
+// Enter on that line; every cell, the help bar and the cursor come back as
+// they were.
+pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
+               int16_t at, std::initializer_list<winkey_t> keys, bool digits = false);
+
+// A one-line prompt in a small window: `what` above the field, the field
+// editor's rules for plain text, until Enter. The text typed ("" for none);
+// every cell, the help bar and the cursor come back as they were.
+std::string promptwin(std::string_view title, std::string_view what);

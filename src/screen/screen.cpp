@@ -154,7 +154,8 @@ struct keyname_t {
 };
 constexpr keyname_t keynames[] = {
     {"F10", KEY_F10}, {"Esc", KEY_ESC},   {"Enter", KEY_ENTER}, {"ENTER", KEY_ENTER}, {"Ins", KEY_INS},
-    {"Del", KEY_DEL}, {"PgUp", KEY_PGUP}, {"PgDn", KEY_PGDN},   {"F1", KEY_F1},
+    {"Del", KEY_DEL}, {"PgUp", KEY_PGUP}, {"PgDn", KEY_PGDN},   {"F1", KEY_F1},     {"F2", KEY_F2},
+    {"F9", KEY_F9},
 };
 
 int16_t namedkey(std::string_view name)
@@ -166,7 +167,9 @@ int16_t namedkey(std::string_view name)
 }
 } // namespace
 
-int16_t inkey()
+int16_t inkey() { return inkeywith({}); }
+
+int16_t inkeywith(std::initializer_list<int16_t> also)
 {
     for (;;) {
         const int16_t c = getch();
@@ -178,6 +181,8 @@ int16_t inkey()
             continue; // releases, other buttons: nothing any screen acts on
         }
         // The keys no screen acts on (F2, Ctrl-Up ...) are passed over here.
+        if (c != 0 && std::find(also.begin(), also.end(), c) != also.end())
+            return c;
         if (c == 0 || (c & KEY_MODS) || c > KEY_PASTE)
             continue;
         return c;

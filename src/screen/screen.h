@@ -143,6 +143,8 @@ void putwin(int16_t r1, int16_t c1, int16_t r2, int16_t c2, const uint16_t *buff
 // Ctrl or Alt ...), and releases, drags and the other buttons, are
 // passed over. Never returns 0.
 int16_t inkey();
+// inkey, giving the keys of `also` too (F2, F9 ...) where a loop acts on them.
+int16_t inkeywith(std::initializer_list<int16_t> also);
 
 // Whether `m` is the press of the left button.
 bool leftclick(const mouse_t &m);

@@ -113,6 +113,24 @@ void arcscr()
     l.barlen = 2;
     l.hitc2 = LISTEND;
     l.moved = drawarcdata;
+    l.typed = [](int16_t e) { return data.arcdata[e].arctag.value_or(""); };
+    l.screen = ON_ARCLIST;
+    // A jump to a definition opens its editor, the bar on its tag.
+    l.onjump = [&reach](list_t &list, int16_t &e) {
+        jump_t &j = sharedkeys.jump;
+        if (j.screen != ON_ARCPANEL)
+            return false;
+        if (j.arc < 0 || j.arc >= data.archives) {
+            j = {};
+            return true;
+        }
+        e = j.arc;
+        drawarcdata(e);
+        editarc(e);
+        helpbar(ARCLISTHELP);
+        list.count = reach();
+        return true;
+    };
     l.act = [&reach](list_t &list, int16_t key, int16_t &e) {
         if ((key == KEY_INS || key == KEY_DEL) && e < data.archives && !(key == KEY_INS && data.archives >= MAX_ARCS)) {
             if (key == KEY_INS)
@@ -134,6 +152,16 @@ void arcscr()
             helpwin(explaintext(KW_DEFINEARC, e));
         }
         list.count = reach();
+        // A change taken back in the editor may have removed definitions.
+        e = std::min<int16_t>(e, static_cast<int16_t>(list.count - 1));
+        return false;
+    };
+    l.redraw = [&reach](list_t &list, int16_t &e) {
+        list.count = reach();
+        e = std::min<int16_t>(e, static_cast<int16_t>(list.count - 1));
+        drawarcscreen();
+        drawarcdata(e);
+        helpbar(ARCLISTHELP);
         return false;
     };
     listloop(l);

@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -119,6 +120,7 @@ void colorscr()
     helpbar(COLORHELP);
     list_t l;
     l.count = MAX_COLORSLOTS;
+    l.screen = ON_COLORS;
     l.row = [](int16_t e) { return static_cast<int16_t>(COLORTOP + e); };
     l.barlen = LABELEND + 1;
     l.act = [](list_t &, int16_t key, int16_t &e) {
@@ -127,8 +129,14 @@ void colorscr()
             c = ringstep(c, 1, MAX_COLORS);
             paintcolorline(e);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(COLORVIEW[e], 0));
+            if (helpwin(explaintext(COLORVIEW[e], 0)) == KEY_DEL && backtodefault(COLORVIEW[e], 0))
+                paintcolorline(e);
         }
+        return false;
+    };
+    l.redraw = [](list_t &, int16_t &) {
+        drawcolorscreen();
+        helpbar(COLORHELP);
         return false;
     };
     listloop(l);

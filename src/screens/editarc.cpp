@@ -3,6 +3,8 @@
 #include "screens/arcscr.h"
 #include "screens/screens.h"
 
+#include "config/defaults.h"
+
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -80,6 +82,8 @@ void editarc(int16_t num)
     helpbar(EDITHELP);
     list_t l;
     l.count = ARCFIELDS;
+    l.screen = ON_ARCPANEL;
+    l.arc = num;
     l.row = [](int16_t e) { return static_cast<int16_t>(ARCROW0 + e); };
     l.barcol = LABELCOL;
     l.barlen = LABELLEN;
@@ -94,8 +98,25 @@ void editarc(int16_t num)
             adjarc(num);
             helpbar(EDITHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(editof(e).key, num));
+            if (helpwin(explaintext(editof(e).key, num)) == KEY_DEL && backtodefault(editof(e).key, num)) {
+                adjarc(num);
+                if (!isstop(a, e))
+                    e = firstrow(blockof(e));
+            }
         }
+        return false;
+    };
+    // A change taken back may have removed this definition (or one before
+    // it, moving it up): the editor then ends, the list shows what is left.
+    const arc_t before = a;
+    l.redraw = [&a, &before, num](list_t &list, int16_t &e) {
+        if (num >= data.archives || !(a.arctag == before.arctag))
+            return true;
+        drawarcscreen();
+        drawarcdata(num);
+        helpbar(EDITHELP);
+        if (!list.stop(e))
+            e = 0;
         return false;
     };
     listloop(l);

@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -121,8 +122,10 @@ void ignorescr()
     helpbar(IGNOREHELP);
     list_t l;
     l.count = MAX_IGNORES;
+    l.screen = ON_IGNORE;
     l.row = [](int16_t e) { return static_cast<int16_t>(IGNORETOP + e); };
     l.barcol = NUMCOL;
+    l.typed = [](int16_t e) { return data.ignore[e].value_or(""); };
     l.act = [](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ENTER) {
             helpbar(std::string(SLOT.edithelp).c_str());
@@ -130,8 +133,16 @@ void ignorescr()
                       fieldroom(ignoreimage, static_cast<int16_t>(IGNORETOP + e), SLOT.col, SLOT.rule.len));
             helpbar(IGNOREHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(KW_IGNOREFILE, e));
+            if (helpwin(explaintext(KW_IGNOREFILE, e)) == KEY_DEL && backtodefault(KW_IGNOREFILE, e)) {
+                drawignorescreen();
+                helpbar(IGNOREHELP);
+            }
         }
+        return false;
+    };
+    l.redraw = [](list_t &, int16_t &) {
+        drawignorescreen();
+        helpbar(IGNOREHELP);
         return false;
     };
     listloop(l);

@@ -4,6 +4,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "platform/platform.h"
@@ -232,12 +233,39 @@ int16_t mainscr(const std::function<bool()> &edited)
     l.act = [&changed, &edited](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ESC)
             return true;
-        if (key == KEY_F1)
-            helpwin(entries[e].setting ? explaintext(entries[e].setting->key, 0) : explainscreen(entries[e].door));
+        if (key == KEY_F1 && entries[e].setting) {
+            if (helpwin(explaintext(entries[e].setting->key, 0)) == KEY_DEL && backtodefault(entries[e].setting->key, 0)) {
+                drawmain();
+                helpbar(MAINHELP);
+                changed = edited && edited();
+            }
+        } else if (key == KEY_F1) {
+            helpwin(explainscreen(entries[e].door));
+        }
         if (key == KEY_ENTER) {
             act(entries[e]);
             changed = edited && edited();
         }
+        return false;
+    };
+    l.screen = ON_MAIN;
+    // A jump to a sub-screen opens it, the bar on its door.
+    l.onjump = [&changed, &edited](list_t &, int16_t &e) {
+        const int16_t to = sharedkeys.jump.screen == ON_ARCPANEL ? int16_t{ON_ARCLIST} : sharedkeys.jump.screen;
+        for (int16_t n = 0; n < ENTRIES; ++n)
+            if (!entries[n].setting && entries[n].door == to) {
+                e = n;
+                act(entries[e]);
+                changed = edited && edited();
+                return true;
+            }
+        sharedkeys.jump = {};
+        return true;
+    };
+    l.redraw = [&changed, &edited](list_t &, int16_t &) {
+        drawmain();
+        helpbar(MAINHELP);
+        changed = edited && edited();
         return false;
     };
     return listloop(l);

@@ -5,6 +5,7 @@
 #include "screens/screens.h"
 
 #include "config/data.h"
+#include "config/defaults.h"
 #include "config/explain.h"
 #include "config/table.h"
 #include "screen/listloop.h"
@@ -120,8 +121,10 @@ void protocolscr()
     helpbar(PROTOHELP);
     list_t l;
     l.count = MAX_PROTOS;
+    l.screen = ON_PROTOCOLS;
     l.row = [&page](int16_t e) { return e / PAGELINES == page ? static_cast<int16_t>(PROTOTOP + e % PAGELINES) : int16_t{-1}; };
     l.barlen = 2;
+    l.typed = [](int16_t e) { return data.protocol[e].protocol.value_or(""); };
     // The arrows ring within the page; the wheel runs on over its edges.
     l.step = [](int16_t e, int16_t dir) {
         return static_cast<int16_t>(e - e % PAGELINES + ringstep(static_cast<int16_t>(e % PAGELINES), dir, PAGELINES));
@@ -144,8 +147,16 @@ void protocolscr()
             editfield(data.protocol[e].protocol, row, CMDCOL, CMDLEN, LINE.rule.type);
             helpbar(PROTOHELP);
         } else if (key == KEY_F1) {
-            helpwin(explaintext(KW_DEFINEPROTOCOL, e));
+            if (helpwin(explaintext(KW_DEFINEPROTOCOL, e)) == KEY_DEL && backtodefault(KW_DEFINEPROTOCOL, e)) {
+                drawprotoscreen(static_cast<int16_t>(e / PAGELINES));
+                helpbar(PROTOHELP);
+            }
         }
+        return false;
+    };
+    l.redraw = [&page](list_t &, int16_t &) {
+        drawprotoscreen(page);
+        helpbar(PROTOHELP);
         return false;
     };
     listloop(l);

@@ -10,6 +10,7 @@
 #include "config/save.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "screen/listloop.h"
 #include "screen/msgwin.h"
 #include "platform/keydecode.h"
 #include "screen/screentest.h"
@@ -501,6 +502,378 @@ TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
         EXPECT_EQ(setconfig("KOLP.CFG", {c.changes}, sink, sink), 0);
         std::fclose(sink);
         EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+    }
+}
+
+
+// An edit on each screen, with one on the main screen before it: F2 there
+// lists both; Enter on the second takes it back, or F9 does after the
+// window is closed (the screen then shows what it showed before it, cell
+// for cell), and the file saved holds the first edit alone, as --set saves it.
+TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    auto times = [](int n, const std::string &k) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += k;
+        return out;
+    };
+    const std::string BBSEDIT = ENTER + times(19, BS) + "New Board" + ENTER;
+    const std::string BBSLINE = "BBS Name: \"The Dusty Modem BBS\" \x1A \"New Board\"";
+    struct changecase_t {
+        const char *name;
+        std::string reach; // from the main screen's first entry to the entry edited
+        std::string edit;
+        std::string line; // what the window shows for it
+        int leave;        // the F10s from there to the save
+    };
+    const changecase_t cases[] = {
+        {"a switch", times(4, DOWN), ENTER, "Use ANSI?: Yes \x1A No", 1},
+        {"a path", times(2, DOWN), ENTER + times(10, BS) + "C:\\T" + ENTER,
+         "Temporary Holding Directory: \"E:\\DSZTEMP\" \x1A \"C:\\T\"", 1},
+        {"a colour", times(4, UP) + ENTER, ENTER, "Banner Color: LtBlue \x1A LtMagenta", 2},
+        {"an archiver removed", times(3, UP) + ENTER + DOWN, DEL, "Archiver Arj removed", 2},
+        {"an archiver added", times(3, UP) + ENTER + times(3, DOWN), ENTER + "rar" + ENTER + F10,
+         "Archiver Rar added", 2},
+        {"an archiver's field", times(3, UP) + ENTER + ENTER + ENTER, ENTER + times(6, BS) + ENTER,
+         "Archiver Zip Comment: \"PKZip 2.04g\" \x1A \"PKZip\"", 3},
+        {"an archiver's command", times(3, UP) + ENTER + DOWN + ENTER + ENTER + times(3, DOWN),
+         ENTER + times(2, BS) + "zzz" + ENTER,
+         "Archiver Arj Add command: \"ARJ a -e -y [FILE].[EXT] | ARJ c [FILE]", 3}, // cut with a » after that
+        {"an ignore slot", times(2, UP) + ENTER + DOWN, ENTER + times(3, BS) + "arc" + ENTER,
+         "Download Files to Ignore 2: \"Jpg\" \x1A \"Arc\"", 2},
+        {"a protocol added", UP + ENTER + times(3, DOWN), ENTER + "GSZ [FILE]" + ENTER,
+         "Protocol 4 added: GSZ [FILE]", 2},
+        {"a protocol removed", UP + ENTER + DOWN, ENTER + times(24, BS) + ENTER,
+         "Protocol 2 removed: HSLINK -P[PORT] -U[FILE]", 2},
+        {"a protocol changed", UP + ENTER, ENTER + BS + "X" + ENTER,
+         "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha sl\xAF", 2},
+    };
+    for (const changecase_t &c : cases) {
+        for (bool window : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (window ? ", taken back in the window" : ", taken back by F9"));
+            spit(cwd() / "KOLP.CFG", sample);
+            script.clear();
+            std::string before, first, second;
+            keys(BBSEDIT + c.reach);
+            then([&] { before = screentext(); });
+            keys(c.edit + F2);
+            then([&] { first = joined(screentext()); });
+            if (window) {
+                keys(DOWN + ENTER);
+                then([&] { second = joined(screentext()); });
+                keys("\x1b");
+                then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
+            } else {
+                keys("\x1b");
+                keys(F9);
+                then([&] { EXPECT_EQ(screentext(), before) << "the screen as it was before the edit"; });
+                keys(F2);
+                then([&] { second = joined(screentext()); });
+                keys("\x1b");
+            }
+            keys(times(c.leave, F10));
+            ASSERT_EQ(run(), 0);
+            EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
+            EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
+            ASSERT_NE(first.find(c.line), std::string::npos) << first;
+            EXPECT_LT(first.find(BBSLINE), first.find(c.line)) << first;
+            EXPECT_NE(second.find("1 change since"), std::string::npos) << second;
+            EXPECT_NE(second.find(BBSLINE), std::string::npos) << second;
+            EXPECT_EQ(second.find(c.line), std::string::npos) << second;
+            const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+
+            spit(cwd() / "KOLP.CFG", sample);
+            std::FILE *sink = std::tmpfile();
+            EXPECT_EQ(setconfig("KOLP.CFG", {{{"Bbs", "New Board"}}}, sink, sink), 0);
+            std::fclose(sink);
+            EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+        }
+    }
+}
+
+// With nothing changed the window says so; closed by Esc or F2 it gives
+// back every cell and the cursor, on every list screen; and an edit undone
+// by hand is no change.
+TEST_F(Driver, TheChangesWindowWithNoChangeSaysSoAndGivesTheScreenBack)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    // The main screen with a switch turned and turned back; each sub-screen.
+    const std::string doors[] = {DOWN + DOWN + DOWN + DOWN + ENTER + ENTER,
+                                 UP + UP + UP + UP + ENTER,
+                                 UP + UP + UP + ENTER,
+                                 UP + UP + UP + ENTER + ENTER + ENTER,
+                                 UP + UP + ENTER,
+                                 UP + ENTER};
+    for (const std::string &door : doors) {
+        SCOPED_TRACE(testing::PrintToString(door));
+        script.clear();
+        std::string before, shown;
+        cursor_t was{};
+        keys(door);
+        then([&] {
+            before = screentext();
+            was = getcursor();
+        });
+        for (const std::string &close : {std::string("\x1b"), F2}) {
+            keys(F2);
+            then([&] { shown = joined(screentext()); });
+            keys(close);
+            then([&] {
+                EXPECT_EQ(screentext(), before);
+                EXPECT_EQ(getcursor().x, was.x);
+                EXPECT_EQ(getcursor().y, was.y);
+            });
+        }
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_NE(shown.find("No change since the file was read or last saved"), std::string::npos) << shown;
+    }
+}
+
+
+// F9 takes back one change at a time across the screens, each where it
+// was made or from any other, down to the file read; once there it does
+// nothing, and the file saved is what an F10 at once saves.
+TEST_F(Driver, F9TakesBackEveryChangeInTurnToTheFileRead)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    spit(cwd() / "KOLP.CFG", sample);
+    keys(F10);
+    ASSERT_EQ(run(), 0);
+    const std::optional<std::string> unchanged = slurp(cwd() / "KOLP.CFG");
+
+    spit(cwd() / "KOLP.CFG", sample);
+    script.clear();
+    std::string shown;
+    keys(ENTER + "x" + ENTER);                              // BBS Name
+    keys(UP + UP + UP + UP + ENTER + ENTER + ENTER + F10);  // a colour stepped twice: two changes
+    // Back on the main screen the bar is on the door left.
+    keys(DOWN + ENTER + INS + DEL + DEL + F10);             // Ins, then two Del
+    keys(DOWN + DOWN + ENTER + ENTER + "GSZ" + ENTER);      // a protocol line
+    std::string six;
+    keys(F9 + F9 + F9 + F9 + F9 + F9 + F2); // six of the seven, from the protocol screen
+    then([&] { six = joined(screentext()); });
+    keys("\x1b");
+    keys(F9 + F2);
+    then([&] { shown = joined(screentext()); });
+    keys("\x1b");
+    keys(F9 + F10 + F10);
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(six.find("1 change since"), std::string::npos) << six;
+    EXPECT_NE(six.find("BBS Name: \"The Dusty Modem BBS\" \x1A \"The Dusty Modem BBSx\""), std::string::npos) << six;
+    EXPECT_NE(shown.find("No change since"), std::string::npos) << shown;
+    EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), unchanged);
+}
+
+
+long long fakenow = 0;
+long long fakeclock() { return fakenow; }
+
+// Type-ahead over the sample on every list screen: the bar moves to the
+// next entry whose label (tag, extension, line) starts with what was
+// typed; the same letter again goes on; a pause of over a second starts
+// afresh; text no entry starts with moves nothing.
+TEST_F(Driver, TypeAheadMovesTheBarOnEveryListScreen)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    long long (*const steady)() = typeclock;
+    typeclock = fakeclock;
+    struct typecase_t {
+        const char *name;
+        std::string door; // from the main screen's first entry
+        std::vector<std::string> typed; // each after a pause of more than a second
+        int16_t row, col;  // a cell of the bar where it lands
+    };
+    const std::string COLORS = UP + UP + UP + UP + ENTER, ARCS = UP + UP + UP + ENTER, IGNORE = UP + UP + ENTER,
+                      PROTOS = UP + ENTER, EDITOR = UP + UP + UP + ENTER + ENTER + ENTER;
+    const typecase_t cases[] = {
+        {"main, a letter", "", {"r"}, 9, 26},
+        {"main, the letter again", "", {"rr"}, 17, 26},
+        {"main, more of a label", "", {"rear"}, 17, 26},
+        {"main, more of the label under the bar", "", {"rea"}, 9, 26},
+        {"main, two letters", "", {"cu"}, 12, 26},
+        {"main, a pause between them", "", {"c", "u"}, 11, 26},
+        {"main, a door", "", {"p"}, 22, 26},
+        {"main, nothing starts so", "", {"x"}, 4, 26},
+        {"main, a digit", "", {"7"}, 4, 26},
+        {"colours", COLORS, {"f"}, 10, 0},
+        {"colours, again", COLORS, {"ff"}, 12, 0},
+        {"colours, more", COLORS, {"comma"}, 13, 0},
+        {"archiver tags", ARCS, {"l"}, 6, 0},
+        {"archiver tags, letter case aside", ARCS, {"A"}, 5, 0},
+        {"definition editor", EDITOR, {"t"}, 14, 9},
+        {"definition editor, the second Comment", EDITOR, {"c"}, 18, 9},
+        {"definition editor, more", EDITOR, {"cr"}, 22, 9},
+        {"ignored extensions", IGNORE, {"q"}, 6, 19},
+        {"protocol lines", PROTOS, {"c"}, 6, 0},
+        {"protocol lines, more", PROTOS, {"hsl"}, 5, 0},
+    };
+    for (const typecase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        keys(c.door);
+        for (const std::string &t : c.typed) {
+            then([] { fakenow += 1001; });
+            keys(t);
+        }
+        bool looked = false;
+        then([&] {
+            looked = true;
+            EXPECT_EQ(cellattr(c.row, c.col), AT_BAR) << screentext();
+        });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_TRUE(looked);
+    }
+    typeclock = steady;
+}
+
+
+// Del in an entry's F1 window puts its setting back to the default on
+// every screen: the screen then shows it as a fresh draw of that screen
+// does, and the file saved is what --unset of that setting saves.
+TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
+{
+    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    auto times = [](int n, const std::string &k) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += k;
+        return out;
+    };
+    struct defcase_t {
+        const char *name;
+        std::string reach; // from the main screen's first entry
+        const char *unset;
+        int leave; // the F10s from there to the save
+    };
+    const defcase_t cases[] = {
+        {"a text", "", "Bbs", 1},
+        {"a switch", DOWN + DOWN + DOWN + DOWN, "Useansi", 1},
+        {"the time-out", UP + UP + UP + UP + UP + UP, "Detectwait", 1},
+        {"a colour", UP + UP + UP + UP + ENTER + times(6, DOWN), "FilenameColor", 2},
+        {"an archiver's command", UP + UP + UP + ENTER + ENTER + ENTER + DOWN + DOWN, "Arc.Zip.Arccmd", 3},
+        {"an ignored extension", UP + UP + ENTER + DOWN, "Ignore.2", 2},
+        {"a protocol line", UP + ENTER + DOWN, "Protocol.2", 2},
+    };
+    for (const defcase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(cwd() / "KOLP.CFG", sample);
+        script.clear();
+        std::string helpbarrow;
+        keys(c.reach + F1 + DEL);
+        then([&] { helpbarrow = rowtext(24); });
+        keys(times(c.leave, F10));
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(helpbarrow.find("Any key"), std::string::npos) << "the screen's own help bar is back";
+        const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
+        ASSERT_NE(screens, sample);
+
+        spit(cwd() / "KOLP.CFG", sample);
+        std::FILE *sink = std::tmpfile();
+        EXPECT_EQ(setconfig("KOLP.CFG", {{{c.unset, std::nullopt}}}, sink, sink), 0);
+        std::fclose(sink);
+        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+    }
+}
+
+
+// The search over the sample from several screens: the matches listed,
+// and Enter or a digit lands on the right screen with the bar on the entry.
+TEST_F(Driver, SearchListsTheMatchesAndJumpsToTheOneChosen)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    struct searchcase_t {
+        const char *name;
+        std::string keys; // from the main screen's first entry to the choice
+        std::vector<std::string> lines; // among the matches, in this order
+        std::string screen; // the title of the screen it lands on
+        int16_t row, col;   // a cell of the bar there
+    };
+    const std::string CTRLF = "\x06";
+    const searchcase_t cases[] = {
+        {"a digit, from the main screen", "/dsz" + ENTER + "2",
+         {"1 Temporary Holding Directory: E:\\DSZTEMP", "2 Protocol 1: DSZ port [PORT] ha slow sz -m [FILE]"},
+         "Protocol Configuration Screen", 4, 0},
+        {"Enter, from the protocol screen by Ctrl-F", UP + ENTER + CTRLF + "banner" + ENTER + ENTER,
+         {"1 Banner Color: LtBlue", "Archiver Zip Add: PKZIP -ex [FILE].[EXT] | PKZIP -z"},
+         "Color Configuration Screen", 4, 0},
+        {"into a definition", "/pkunzip" + ENTER + "3", // the first is Comment Color, by its help
+         {"2 Archiver Zip Extract: PKUNZIP -o -d [FILE].[EXT]", "3 Archiver Zip Test: PKUNZIP -t [FILE].[EXT]"},
+         "Archiver Configuration Screen", 14, 9},
+        {"back to the main screen from a definition", UP + UP + UP + ENTER + ENTER + ENTER + "/sysop" + ENTER + ENTER,
+         {"1 SysOp Name: Dave Kowalczyk"}, "Main Configuration Screen", 5, 26},
+        {"by its help text", "/menu" + ENTER, {"Custom ANSI Menu Filename", "Custom Text Menu Filename"}, "", 0, 0},
+    };
+    for (const searchcase_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        std::string listed;
+        const std::size_t cut = c.keys.size() - (c.screen.empty() ? 0 : 1); // the choice
+        keys(c.keys.substr(0, cut));
+        then([&] { listed = joined(screentext()); });
+        keys(c.keys.substr(cut));
+        bool looked = false;
+        then([&] {
+            looked = true;
+            if (c.screen.empty())
+                return;
+            EXPECT_NE(screentext().find(c.screen), std::string::npos) << screentext();
+            EXPECT_EQ(cellattr(c.row, c.col), AT_BAR) << screentext();
+        });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_TRUE(looked);
+        std::size_t at = 0;
+        for (const std::string &l : c.lines) {
+            const std::size_t found = listed.find(l, at);
+            EXPECT_NE(found, std::string::npos) << l << "\n" << listed;
+            at = found == std::string::npos ? at : found;
+        }
+    }
+}
+
+
+// A search left without a choice (Esc on the matches, nothing typed,
+// nothing found) gives back every cell and the cursor, on every screen.
+TEST_F(Driver, ASearchLeftGivesTheScreenBack)
+{
+    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    const std::string doors[] = {"", UP + UP + UP + UP + ENTER, UP + UP + UP + ENTER, UP + UP + UP + ENTER + ENTER + ENTER,
+                                 UP + UP + ENTER, UP + ENTER};
+    for (const std::string &door : doors) {
+        SCOPED_TRACE(testing::PrintToString(door));
+        script.clear();
+        std::string before, nothing;
+        cursor_t was{};
+        keys(door);
+        then([&] {
+            before = screentext();
+            was = getcursor();
+        });
+        for (const std::string &left : {"/dsz" + ENTER + "\x1b", "/" + ENTER, "/qqqq" + ENTER + ENTER}) {
+            keys(left);
+            then([&] {
+                EXPECT_EQ(screentext(), before);
+                EXPECT_EQ(getcursor().x, was.x);
+                EXPECT_EQ(getcursor().y, was.y);
+            });
+        }
+        keys("/qqqq" + ENTER);
+        then([&] { nothing = joined(screentext()); });
+        try {
+            run();
+        } catch (const keysout_t &) {
+        }
+        EXPECT_NE(nothing.find("Nothing holds \"qqqq\""), std::string::npos) << nothing;
     }
 }
 

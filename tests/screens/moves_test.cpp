@@ -63,7 +63,7 @@ const movecase_t cases[] = {
     {MAIN, "Right acts like Down", times(RIGHT, 3), 9},
     {MAIN, "Up and Down cancel out", times(DOWN, 5) + UP + UP, 9},
     {MAIN, "down to the sub-screens", times(DOWN, 10), 19},
-    {MAIN, "keys without a meaning", times(DOWN, 2) + PGUP + PGDN + INS + DEL + F5 + "a" + BS + "\t", 8},
+    {MAIN, "keys without a meaning", times(DOWN, 2) + PGUP + PGDN + INS + DEL + F5 + "#" + BS + "\t", 8}, // a letter is type-ahead
     {MAIN, "End goes to the last", times(DOWN, 3) + END, 22},
     {MAIN, "Home goes to the first", times(DOWN, 3) + HOME, 4},
     {MAIN, "End then Down wraps to the first", END + DOWN, 4},
