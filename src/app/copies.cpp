@@ -62,6 +62,20 @@ std::map<std::string, setvalue_t> settingsnow()
 // "PATH:" of the configuration, where several are listed.
 std::string prefixof(const session_t &s, bool named) { return named ? utf8forterminal(savepath(s)) + ":" : ""; }
 
+// `names` in the screens' order, as --list gives them; those it does not
+// give now (an archiver only the copy has) after them.
+std::vector<std::string> inlistorder(const std::vector<std::string> &names)
+{
+    std::vector<std::string> ordered;
+    for (const auto &[n, v] : listsettings())
+        if (std::find(names.begin(), names.end(), n) != names.end())
+            ordered.push_back(n);
+    for (const std::string &n : names)
+        if (std::find(ordered.begin(), ordered.end(), n) == ordered.end())
+            ordered.push_back(n);
+    return ordered;
+}
+
 } // namespace
 
 std::vector<keptcopy_t> keptcopies(const std::string &path)
@@ -106,14 +120,7 @@ std::string copydiffers(const std::string &copy, bool samebytes)
     for (const auto &[n, v] : b)
         if (!a.contains(n))
             differ.push_back(n);
-    // In the screens' order, as --list gives them.
-    std::vector<std::string> ordered;
-    for (const auto &[n, v] : listsettings())
-        if (std::find(differ.begin(), differ.end(), n) != differ.end())
-            ordered.push_back(n);
-    for (const std::string &n : differ)
-        if (std::find(ordered.begin(), ordered.end(), n) == ordered.end())
-            ordered.push_back(n);
+    const std::vector<std::string> ordered = inlistorder(differ);
     std::string words;
     if (ordered.empty())
         words = samebytes ? "the same as the file now" : "comments and layout only";

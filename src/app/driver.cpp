@@ -38,9 +38,9 @@ constexpr const char *HELP =
     "the current one, or the path of the configuration file itself.\n"
     "Without PLACE, KOLP.CFG is read from the current directory, else from a\n"
     "directory of PATH, and saved into the current directory.\n"
-    "--check, --list, --get, --explain and --set take several PLACEs, one file\n"
-    "each: the output of several names each file first, PATH:NAME=VALUE, and\n"
-    "--set saves none of them unless every one takes every change.\n"
+    "--check, --list, --get, --explain, --set, --copies and --prune take several\n"
+    "PLACEs, one file each: the output of several names each file first,\n"
+    "PATH:NAME=VALUE, and --set saves none unless every one takes every change.\n"
     "\n"
     "  -c, --check     report every line the reader cannot use (PATH:LINE: error:\n"
     "                  ...), then the mistakes KOLP would trip on (PATH:LINE:\n"
@@ -55,9 +55,11 @@ constexpr const char *HELP =
     "      --get NAME  write the value of setting NAME (exit 1: it holds nothing;\n"
     "                  3: reading stopped before it)\n"
     "      --set NAME=VALUE  set NAME under the rules of its field; repeat it to\n"
-    "                  change several settings in one save\n"    "      --set Protocol+=VALUE, --set Ignore+=VALUE  take the first free line\n"
+    "                  change several settings in one save\n"
+    "      --set Protocol+=VALUE, --set Ignore+=VALUE  take the first free line\n"
     "                  or slot of the list\n"
-    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"    "      --set-from FILE  set every NAME=VALUE line of FILE (- standard input),\n"
+    "      --unset NAME  empty a setting, or remove a definition (Arc.TAG)\n"
+    "      --set-from FILE  set every NAME=VALUE line of FILE (- standard input),\n"
     "                  as --list prints them, in one save; an archiver by its tag\n"
     "      --explain [NAME]  what setting NAME is, its rule, default and value,\n"
     "                  and what --check warns of in it (the F1 help of its entry);\n"
@@ -197,11 +199,10 @@ std::string setfrom(std::string_view file, std::vector<change_t> &changes)
     return "";
 }
 
-// Option `c` with its argument `arg` (or null), into `cl`. "" when it is
-// sound; else the reason for a usage error, "?" for an option getopt refused.
-std::string takeoption(int c, const char *arg, cmdline_t &cl)
+// The run option `c` asks for, into `cl`: "" when it goes with the one
+// asked for before, else why not.
+std::string takerun(int c, cmdline_t &cl)
 {
-    std::string err;
     for (const runopt_t &r : RUNOPTS) {
         if (r.opt != c)
             continue;
@@ -217,6 +218,16 @@ std::string takeoption(int c, const char *arg, cmdline_t &cl)
             return "only one --get may be given";
         cl.run = r.run;
     }
+    return "";
+}
+
+// Option `c` with its argument `arg` (or null), into `cl`. "" when it is
+// sound; else the reason for a usage error, "?" for an option getopt refused.
+std::string takeoption(int c, const char *arg, cmdline_t &cl)
+{
+    std::string err = takerun(c, cl);
+    if (!err.empty())
+        return err;
     const std::string_view a = arg ? arg : "";
     const std::size_t eq = a.find('=');
     switch (c) {
@@ -338,8 +349,8 @@ int scanoptions(int argc, char **argv, cmdline_t &cl, int &wants)
     }
     cl.set.strict = cl.strict;
     if ((cl.set.dryrun || cl.set.force) && cl.run != RUN_SET && cl.run != RUN_RESTORE)
-        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from or --skip-bad-lines"
-                                   : "--force goes with --set, --unset, --set-from or --skip-bad-lines");
+        return usage(cl.set.dryrun ? "--dry-run goes with --set, --unset, --set-from, --skip-bad-lines or --restore"
+                                   : "--force goes with --set, --unset, --set-from, --skip-bad-lines or --restore");
     return -1;
 }
 

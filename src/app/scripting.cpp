@@ -105,7 +105,10 @@ const slots_t *slotsnamed(std::string_view name)
     return nullptr;
 }
 
-std::string slotname(const slots_t &l, int16_t n) { return std::string(settingof(l.key).name) + "." + std::to_string(n); }
+std::string slotname(const slots_t &l, int16_t n)
+{
+    return std::string(settingof(l.key).name) + "." + std::to_string(n);
+}
 
 // Whether entry `n` (from 1) of `l` holds something now.
 bool slotheld(const slots_t &l, int16_t n)
@@ -245,6 +248,72 @@ bool wellformed(std::string_view s)
     return pend.empty();
 }
 
+// Where `c` names an entry of a list: NAME+= made the first free entry's
+// name (what it took added to `added`), and a number past the first free
+// one refused. Returns 0, or the exit status, said on `err` after `where`.
+int slotchange(change_t &c, std::FILE *err, const std::string &where, std::vector<std::string> &added)
+{
+    const slots_t *list = nullptr;
+    int16_t n = 0;
+    if (c.append) {
+        list = slotsnamed(c.name);
+        if (!list) {
+            std::fprintf(err, "zavuzed: %s%s: only a list takes +=: Protocol+= or Ignore+=\n", where.c_str(),
+                         asked(c).c_str());
+            return EXIT_USAGE;
+        }
+        if (!(n = firstfree(*list))) {
+            std::fprintf(err, "zavuzed: %s%s: all %d %s hold something; nothing is saved\n", where.c_str(),
+                         asked(c).c_str(), static_cast<int>(list->count), list->what);
+            return 1;
+        }
+        const std::string given = asked(c);
+        c.name = slotname(*list, n); // what a refusal of the value then names
+        c.append = false;
+        added.push_back(given + " takes " + c.name);
+        return 0;
+    }
+    if (!c.value || c.value->empty() || !slotof(c, list, n) || slotheld(*list, n))
+        return 0;
+    // An entry past the first free one would not keep its number.
+    if (const int16_t free = firstfree(*list); free && n > free) {
+        std::fprintf(err,
+                     "zavuzed: %s%s: %s is the first that holds nothing, and the %s close up when "
+                     "saved; give %s, or %s+=; nothing is saved\n",
+                     where.c_str(), asked(c).c_str(), slotname(*list, free).c_str(), list->what,
+                     slotname(*list, free).c_str(), std::string(settingof(list->key).name).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The value of `c` in CP437, into `value` (absent for an unset). Returns
+// 0, or 1 for a value not valid UTF-8 or with a character CP437 lacks,
+// said on `err` after `where`.
+int cp437value(const change_t &c, setvalue_t &value, std::FILE *err, const std::string &where)
+{
+    if (!c.value)
+        return 0;
+    // Control codes are the field rule's to refuse, in its words.
+    std::string cp437;
+    const bool control = std::any_of(c.value->begin(), c.value->end(),
+                                     [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
+    if (!wellformed(*c.value)) {
+        std::fprintf(err, "zavuzed: %s%s: the value is not valid UTF-8; nothing is saved\n", where.c_str(),
+                     asked(c).c_str());
+        return 1;
+    }
+    if (!control && !utf8tocp437exact(*c.value, cp437)) {
+        std::fprintf(err,
+                     "zavuzed: %s%s: the value has a character the file's character set, CP437, has no "
+                     "byte for; nothing is saved\n",
+                     where.c_str(), asked(c).c_str());
+        return 1;
+    }
+    value = control ? *c.value : std::move(cp437);
+    return 0;
+}
+
 // Every change in order, into `data`: the first refused or unknown one
 // stops them all, said on `err` after `where` (the file's "PATH: " when
 // there are several). Returns 0, or the exit status.
@@ -254,8 +323,6 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::st
     std::array<int16_t, MAX_ARCS + 1> arcs{};
     for (const change_t &given : changes) {
         change_t c = given;
-        const slots_t *list = nullptr;
-        int16_t n = 0;
         bool skip = false;
         if (!c.from.empty() && !bytag(c, arcs, skip)) {
             std::fprintf(err,
@@ -266,51 +333,9 @@ int applyall(const std::vector<change_t> &changes, std::FILE *err, const std::st
         }
         if (skip)
             continue;
-        if (c.append) {
-            list = slotsnamed(c.name);
-            if (!list) {
-                std::fprintf(err, "zavuzed: %s%s: only a list takes +=: Protocol+= or Ignore+=\n", where.c_str(),
-                             asked(c).c_str());
-                return EXIT_USAGE;
-            }
-            if (!(n = firstfree(*list))) {
-                std::fprintf(err, "zavuzed: %s%s: all %d %s hold something; nothing is saved\n", where.c_str(),
-                             asked(c).c_str(), static_cast<int>(list->count), list->what);
-                return 1;
-            }
-            c.name = slotname(*list, n);
-            added.push_back(asked(given) + " takes " + c.name);
-        } else if (c.value && !c.value->empty() && slotof(c, list, n) && !slotheld(*list, n)) {
-            // An entry past the first free one would not keep its number.
-            if (const int16_t free = firstfree(*list); free && n > free) {
-                std::fprintf(err,
-                             "zavuzed: %s%s: %s is the first that holds nothing, and the %s close up when "
-                             "saved; give %s, or %s+=; nothing is saved\n",
-                             where.c_str(), asked(c).c_str(), slotname(*list, free).c_str(), list->what,
-                             slotname(*list, free).c_str(), std::string(settingof(list->key).name).c_str());
-                return 1;
-            }
-        }
         setvalue_t value;
-        if (c.value) {
-            // Control codes are the field rule's to refuse, in its words.
-            std::string cp437;
-            const bool control = std::any_of(c.value->begin(), c.value->end(),
-                                             [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F; });
-            if (!wellformed(*c.value)) {
-                std::fprintf(err, "zavuzed: %s%s: the value is not valid UTF-8; nothing is saved\n", where.c_str(),
-                             asked(c).c_str());
-                return 1;
-            }
-            if (!control && !utf8tocp437exact(*c.value, cp437)) {
-                std::fprintf(err,
-                             "zavuzed: %s%s: the value has a character the file's character set, CP437, has no "
-                             "byte for; nothing is saved\n",
-                             where.c_str(), asked(c).c_str());
-                return 1;
-            }
-            value = control ? *c.value : std::move(cp437);
-        }
+        if (int status = slotchange(c, err, where, added); status || (status = cp437value(c, value, err, where)))
+            return status;
         // Names are CP437 too, where a tag is part of one.
         std::string name, why;
         const int16_t r = utf8tocp437exact(c.name, name) ? applysetting(name, value, why) : SET_UNKNOWN;

@@ -104,6 +104,13 @@ TEST_F(Cli, UsageErrorsPrintTheUsageOnStderrWithStatusTwo)
         {{"--help=yes"}, "doesn't allow an argument"},
         {{"-c", "-p"}, "--check and --print do not go together"},
         {{"one", "two"}, "only one PLACE may be given"},
+        {{"--print", "one", "two"}, "only one PLACE may be given to --print"},
+        {{"--restore", "one/KOLP.BAK", "one", "two"}, "only one PLACE may be given to --restore"},
+        {{"--prune", "two"}, "--prune two: give the number of copies to keep, 0 or more"},
+        {{"--prune", "-1"}, "--prune -1: give the number of copies to keep, 0 or more"},
+        {{"--copies", "--list"}, "--copies and --list do not go together"},
+        {{"--dry-run", "--copies"}, "--dry-run goes with --set, --unset, --set-from, --skip-bad-lines or --restore"},
+        {{"--set-from", "nowhere.txt"}, "--set-from nowhere.txt: No such file or directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -146,6 +146,11 @@ TEST_F(Nodes, ARefusalInOneFileSavesNoneAndNamesThatFile)
 {
     // node3 stops reading at a bad line, so a set would lose what follows it.
     spit(root / "node3" / "KOLP.CFG", "Sysopp = Dave\n" + sample);
+    std::string two = sample;
+    const std::string clink = "DefineProtocol = CLINK /p[PORT] /s [FILE]";
+    ASSERT_NE(two.find(clink), std::string::npos);
+    two.erase(two.find(clink), clink.size());
+    spit(root / "node2" / "KOLP.CFG", two);
     struct {
         std::vector<std::string> args;
         int status;
@@ -154,6 +159,12 @@ TEST_F(Nodes, ARefusalInOneFileSavesNoneAndNamesThatFile)
         {{"--set", "Bbs=The Quiet Modem"}, 1, "zavuzed: " + cfg("node3") + ":1: unknown keyword \"Sysopp\""},
         {{"--set", "Bbs=The Quiet Modem", "node1", "node2", "node9"}, 2, "zavuzed: node9: No such file or directory"},
         {{"--set", "Bbs=The Quiet Modem", "node1", "node2", "node1"}, 2, "zavuzed: " + cfg("node1") + ": given twice"},
+        // A value only node2 refuses: it has two protocols, so a fourth would be its third.
+        {{"--set", "Protocol.4=HS [FILE]", "node1", "node2", "node4"},
+         1,
+         "zavuzed: " + cfg("node2") + ": --set Protocol.4: Protocol.3 is the first that holds nothing, and the "
+                                      "protocol lines close up when saved; give Protocol.3, or Protocol+=; nothing "
+                                      "is saved"},
         {{"--set", "Detectwait=1000", "node1", "node2"},
          1,
          "zavuzed: " + cfg("node2") + ": --set Detectwait: the value is longer than the field's 3 characters; "
@@ -172,7 +183,12 @@ TEST_F(Nodes, ARefusalInOneFileSavesNoneAndNamesThatFile)
         EXPECT_EQ(r.err.find("Saved"), std::string::npos) << r.err;
         for (const char *n : NODES) {
             EXPECT_EQ(text(n).find("The Quiet Modem"), std::string::npos) << n;
+            EXPECT_EQ(text(n).find("HS [FILE]"), std::string::npos) << n;
             EXPECT_FALSE(fs::exists(root / n / "KOLP.BAK")) << n;
+        }
+        if (c.says.find("Protocol.4") != std::string::npos) { // refused in node2 alone
+            for (const char *n : {"node1", "node4"})
+                EXPECT_EQ(r.err.find(cfg(n) + ": --set"), std::string::npos) << r.err;
         }
     }
 }

@@ -55,7 +55,12 @@ TEST(LostUpdate, EveryFileSwappedOutThatWasNotCheckedIsKept)
     long raced = 0, failed = 0, notmade = 0;
     std::string why;
     for (long i = 0; i < saves && failed == 0; ++i) {
-        ::unlink(bak.c_str());
+        // Every copy of the last round goes, as a sysop would delete them:
+        // a round that kept two (KOLP.BAK and KOLP.B01) would otherwise
+        // fill the series under a busy machine, where such rounds are many.
+        for (const std::string &name : cfgtest::namesin(tmp.path))
+            if (name.rfind("KOLP.B", 0) == 0)
+                ::unlink((tmp / name).c_str());
         fileid_t checked;
         ASSERT_EQ(lookid(cfg, checked), 0);
         keepplan_t plan;
