@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/data.h"
+#include "config/table.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,13 @@ struct pending_t {
     int16_t was = 0, now = 0;
     std::string line; // what the window shows, CP437: "BBS Name: "Old" → "New""
 };
+
+// A value of the file's own settings as its screen shows it: Yes or No, the
+// number, the colour's name, the text ("" for none).
+std::string shownvalue(const data_t &d, const setting_t &st);
+
+// A command's lines joined by " | ".
+std::string commandtext(const cmd_t &c);
 
 // Every difference of `now` from `was`, in the screens' order: the main
 // screen, the colours, the archivers (matched by their tags, in order), the

@@ -1,13 +1,14 @@
 #include "app/search.h"
 
+#include "app/changes.h"
+
 #include "config/table.h"
+#include "screens/arcscr.h"
 #include "screen/msgwin.h"
 
 #include <cctype>
 
 namespace {
-
-constexpr int16_t PANELROW0 = 4; // the definition editor's first row on the screen
 
 bool holds(std::string_view s, std::string_view text)
 {
@@ -24,28 +25,6 @@ bool holds(std::string_view s, std::string_view text)
     return false;
 }
 
-std::string joined(const cmd_t &c)
-{
-    std::string out;
-    for (int16_t i = 0; i < c.lines; ++i)
-        out += (i ? " | " : "") + c.cmd[static_cast<std::size_t>(i)].value_or("");
-    return out;
-}
-
-std::string valueof(const setting_t &st)
-{
-    switch (st.kind) {
-    case VK_FLAG:
-        return data.*st.number ? "Yes" : "No";
-    case VK_WAIT:
-        return std::to_string(data.*st.number);
-    case VK_COLOR:
-        return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(st.slot)])]);
-    default:
-        return data.*st.text ? *(data.*st.text) : "";
-    }
-}
-
 void consider(std::vector<found_t> &out, std::string_view text, const setting_t &st, const std::string &label,
               const std::string &value, jump_t at)
 {
@@ -60,11 +39,11 @@ std::vector<found_t> findsettings(std::string_view text)
     std::vector<found_t> out;
     for (std::size_t n = 0; n < MAINVIEW.size(); ++n) {
         const setting_t &st = settingof(MAINVIEW[n]);
-        consider(out, text, st, std::string(st.label), valueof(st), {ON_MAIN, -1, static_cast<int16_t>(n)});
+        consider(out, text, st, std::string(st.label), shownvalue(data, st), {ON_MAIN, -1, static_cast<int16_t>(n)});
     }
     for (std::size_t n = 0; n < COLORVIEW.size(); ++n) {
         const setting_t &st = settingof(COLORVIEW[n]);
-        consider(out, text, st, std::string(st.label), valueof(st), {ON_COLORS, -1, static_cast<int16_t>(n)});
+        consider(out, text, st, std::string(st.label), shownvalue(data, st), {ON_COLORS, -1, static_cast<int16_t>(n)});
     }
     for (int16_t a = 0; a < data.archives; ++a) {
         const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];
@@ -72,10 +51,10 @@ std::vector<found_t> findsettings(std::string_view text)
         consider(out, text, settingof(KW_DEFINEARC), "Archiver " + tag, tag, {ON_ARCLIST, -1, a});
         for (keyid_t k : PANELVIEW) {
             const setting_t &st = settingof(k);
-            const std::string value = st.command ? joined(arc.*st.command) : (arc.*st.arctext).value_or("");
+            const std::string value = st.command ? commandtext(arc.*st.command) : (arc.*st.arctext).value_or("");
             if (!value.empty())
                 consider(out, text, st, "Archiver " + tag + " " + std::string(st.label), value,
-                         {ON_ARCPANEL, a, static_cast<int16_t>(st.row - PANELROW0)});
+                         {ON_ARCPANEL, a, static_cast<int16_t>(st.row - ARCROW0)});
         }
     }
     for (int16_t s = 0; s < MAX_IGNORES; ++s)

@@ -139,6 +139,89 @@ int16_t typeahead(const list_t &l, int16_t e, typeahead_t &t, char c, long long 
     return m < 0 ? e : m;
 }
 
+namespace {
+
+// A jump pending: the bar put on its entry where it is for this loop, else
+// the screen's way to it. False where the loop is to end and leave it to
+// the screen below.
+bool followjump(list_t &l, int16_t &e)
+{
+    jump_t &j = sharedkeys.jump;
+    if (j.screen != l.screen || (l.arc >= 0 && j.arc != l.arc))
+        return l.onjump && l.onjump(l, e);
+    e = std::clamp<int16_t>(j.entry, 0, static_cast<int16_t>(l.count - 1));
+    j = {};
+    if (l.moved)
+        l.moved(e);
+    return true;
+}
+
+// A key that moves the bar, with what a reader is to hear after it; false
+// for any other key.
+bool movekey(const list_t &l, int16_t key, int16_t &e, int &again)
+{
+    switch (key) {
+    case KEY_UP:
+    case KEY_LEFT:
+        e = next(l, e, -1);
+        return true;
+    case KEY_DOWN:
+    case KEY_RIGHT:
+        e = next(l, e, 1);
+        return true;
+    case KEY_HOME:
+    case KEY_END:
+        e = key == KEY_HOME ? int16_t{0} : static_cast<int16_t>(l.count - 1);
+        again = SP_ATEND | SP_STAYS | SP_AGAIN;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What one of the keys every list shares came to.
+enum shared_t { SH_NONE, SH_DONE, SH_END, SH_JUMP };
+
+shared_t sharedkey(list_t &l, int16_t key, int16_t &e)
+{
+    if ((key == '/' || key == 6) && sharedkeys.search) // 6: Ctrl-F
+        return sharedkeys.search() ? SH_JUMP : SH_DONE;
+    if ((key == KEY_F2 && sharedkeys.changes) || (key == KEY_F9 && sharedkeys.undo)) {
+        if ((key == KEY_F2 ? sharedkeys.changes() : sharedkeys.undo()) && l.redraw && l.redraw(l, e))
+            return SH_END;
+        noteacted();
+        return SH_DONE;
+    }
+    return SH_NONE;
+}
+
+// A key, F2 and F9 among them where the program gave them a meaning.
+int16_t listkey()
+{
+    return inkeywith({sharedkeys.changes ? KEY_F2 : int16_t{0}, sharedkeys.undo ? KEY_F9 : int16_t{0}});
+}
+
+// Any other key: the shared ones, type-ahead, else the screen's own.
+shared_t otherkey(list_t &l, int16_t key, int16_t &e, typeahead_t &typed, int &again)
+{
+    const shared_t sh = sharedkey(l, key, e);
+    if (sh == SH_DONE)
+        again = SP_ATEND | SP_AGAIN; // back from a window or a change, as after Enter
+    if (sh != SH_NONE)
+        return sh;
+    if (key < 128 && std::isalnum(key)) {
+        e = typeahead(l, e, typed, static_cast<char>(key), typeclock());
+        return SH_DONE;
+    }
+    const bool ends = l.act && l.act(l, key, e);
+    noteacted();
+    if (key == KEY_ENTER || key == KEY_F1) // back from a field, a window, a switch or a help
+        again = SP_ATEND | SP_AGAIN;
+    return ends ? SH_END : SH_DONE;
+}
+
+} // namespace
+
 int16_t listloop(list_t &l, int16_t e)
 {
     typeahead_t typed;
@@ -148,16 +231,10 @@ int16_t listloop(list_t &l, int16_t e)
     // the caret stays after it, since a reader speaks the letter it moves to.
     int again = SP_ATEND | SP_AGAIN;
     for (;;) {
-        if (jump_t &j = sharedkeys.jump; j.screen >= 0) {
-            if (j.screen == l.screen && (l.arc < 0 || j.arc == l.arc)) {
-                e = std::clamp<int16_t>(j.entry, 0, static_cast<int16_t>(l.count - 1));
-                j = {};
-                if (l.moved)
-                    l.moved(e);
-                again = SP_ATEND | SP_AGAIN;
-            } else if (!(l.onjump && l.onjump(l, e))) {
+        if (sharedkeys.jump.screen >= 0) {
+            if (!followjump(l, e))
                 return KEY_F10;
-            }
+            again = SP_ATEND | SP_AGAIN;
             continue;
         }
         const int16_t row = l.row(e);
@@ -165,61 +242,18 @@ int16_t listloop(list_t &l, int16_t e)
         speakfocus(l, row, park(l, row), again);
         again = 0;
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
-        int16_t key = inkeywith({sharedkeys.changes ? KEY_F2 : int16_t{0}, sharedkeys.undo ? KEY_F9 : int16_t{0}});
+        int16_t key = listkey();
         drawbar(row, l.barcol, l.barlen, AT_LABEL);
         const int16_t was = e;
         if (key == KEY_MOUSE)
             key = mousekey(l, e);
-        switch (key) {
-        case 0:
-            break;
-        case KEY_UP:
-        case KEY_LEFT:
-            e = next(l, e, -1);
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            e = next(l, e, 1);
-            break;
-        case KEY_HOME:
-            e = 0;
-            again = SP_ATEND | SP_STAYS | SP_AGAIN;
-            break;
-        case KEY_END:
-            e = static_cast<int16_t>(l.count - 1);
-            again = SP_ATEND | SP_STAYS | SP_AGAIN;
-            break;
-        case KEY_F10:
+        if (key == KEY_F10)
             return key;
-        case '/':
-        case 6: // Ctrl-F
-            if (!sharedkeys.search)
-                break;
-            if (sharedkeys.search())
-                continue; // the jump is followed at the top
-            again = SP_ATEND | SP_AGAIN;
-            break;
-        case KEY_F2:
-        case KEY_F9:
-            if ((key == KEY_F2 ? sharedkeys.changes() : sharedkeys.undo()) && l.redraw && l.redraw(l, e))
-                return key;
-            noteacted();
-            again = SP_ATEND | SP_AGAIN; // back from a window or a change, as after Enter
-            break;
-        default:
-            if (key < 128 && std::isalnum(key)) {
-                e = typeahead(l, e, typed, static_cast<char>(key), typeclock());
-                break;
-            }
-            if (l.act && l.act(l, key, e)) {
-                noteacted();
-                return key;
-            }
-            noteacted();
-            if (key == KEY_ENTER || key == KEY_F1) // back from a field, a window, a switch or a help
-                again = SP_ATEND | SP_AGAIN;
-            break;
-        }
+        const shared_t done = key == 0 || movekey(l, key, e, again) ? SH_DONE : otherkey(l, key, e, typed, again);
+        if (done == SH_END)
+            return key;
+        if (done == SH_JUMP)
+            continue; // followed at the top
         if (e != was && l.moved)
             l.moved(e);
     }

@@ -296,6 +296,16 @@ int pickmove(int16_t key, int bar, int count, int page)
     }
 }
 
+// The lines from `scroll` on, the one at `bar` barred.
+void drawpicklines(const picklayout_t &p, const std::vector<std::string> &lines, int scroll, int bar, std::size_t textw)
+{
+    for (int i = 0; i < p.visible && !lines.empty(); ++i) {
+        std::string text = cut(lines[static_cast<std::size_t>(scroll + i)], textw);
+        text.resize(textw, ' ');
+        puttext(p.first + i, p.left + 2, text, scroll + i == bar ? AT_BAR : AT_MSGWIN);
+    }
+}
+
 } // namespace
 
 pick_t pickwin(std::string_view title, const std::vector<std::string> &head, const std::vector<std::string> &lines,
@@ -333,11 +343,7 @@ pick_t pickwin(std::string_view title, const std::vector<std::string> &head, con
     pick_t out{};
     for (bool first = true;; first = false) {
         scroll = std::clamp(scroll, std::max(0, bar - p.visible + 1), bar);
-        for (int i = 0; i < p.visible && count; ++i) {
-            std::string text = cut(lines[static_cast<std::size_t>(scroll + i)], textw);
-            text.resize(textw, ' ');
-            puttext(p.first + i, p.left + 2, text, scroll + i == bar ? AT_BAR : AT_MSGWIN);
-        }
+        drawpicklines(p, lines, scroll, bar, textw);
         // The focus: the barred line, or the first line of text.
         const int focus = count ? p.first + bar - scroll : p.top + 2;
         gotoxy(static_cast<int16_t>(p.left + 2 + 1), static_cast<int16_t>(focus + 1));

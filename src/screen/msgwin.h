@@ -46,7 +46,7 @@ constexpr std::size_t WINLINES = 19;
 constexpr const char *HELPWINMORE = "... more than fits here: zavuzed --explain shows it all.";
 
 // The help bar while a help window is up.
-constexpr const char *HELPWINBAR = "Any key: back  Del:Default  F2:Changes  F9:Undo  F1 on any entry: its help";
+constexpr const char *HELPWINBAR = "Any key: back  Del:Default  F2:Changes  F9:Undo  /:Search";
 
 // A help window: `paras` as msgwin shows them, in the help windows' black
 // on cyan with "Press any key when ready" in its bottom edge, closed by

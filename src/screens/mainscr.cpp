@@ -200,6 +200,21 @@ void act(const mainentry_t &e)
     helpbar(MAINHELP);
 }
 
+// F1 on entry `e`: its help, where Del puts its setting back to the
+// default. Whether it did.
+bool helpdefault(const mainentry_t &e)
+{
+    if (!e.setting) {
+        helpwin(explainscreen(e.door));
+        return false;
+    }
+    if (helpwin(explaintext(e.setting->key, 0)) != KEY_DEL || !backtodefault(e.setting->key, 0))
+        return false;
+    drawmain();
+    helpbar(MAINHELP);
+    return true;
+}
+
 } // namespace
 
 void drawmain()
@@ -233,15 +248,8 @@ int16_t mainscr(const std::function<bool()> &edited)
     l.act = [&changed, &edited](list_t &, int16_t key, int16_t &e) {
         if (key == KEY_ESC)
             return true;
-        if (key == KEY_F1 && entries[e].setting) {
-            if (helpwin(explaintext(entries[e].setting->key, 0)) == KEY_DEL && backtodefault(entries[e].setting->key, 0)) {
-                drawmain();
-                helpbar(MAINHELP);
-                changed = edited && edited();
-            }
-        } else if (key == KEY_F1) {
-            helpwin(explainscreen(entries[e].door));
-        }
+        if (key == KEY_F1 && helpdefault(entries[e]))
+            changed = edited && edited();
         if (key == KEY_ENTER) {
             act(entries[e]);
             changed = edited && edited();
