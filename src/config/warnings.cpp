@@ -489,16 +489,16 @@ std::string drivepair(const std::string &pair, char sep, std::size_t &letter, st
 
 } // namespace
 
-bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err, std::string &pair)
+bool adddrives(std::string_view pairs, char sep, drives_t &drives, std::string &err, std::string &pair)
 {
     std::array<bool, 26> given{};
-    while (!spec.empty()) {
+    while (!pairs.empty()) {
         // X:=DIR: the colon a DOS user types after the letter is part of
         // the pair, not the separator between pairs.
-        std::size_t from = spec.size() >= 3 && spec[1] == ':' && spec[2] == '=' ? 3 : 0;
-        std::size_t end = sep ? std::min(spec.find(sep, from), spec.size()) : spec.size();
-        pair = std::string(spec.substr(0, end));
-        spec.remove_prefix(std::min(end + 1, spec.size()));
+        std::size_t from = pairs.size() >= 3 && pairs[1] == ':' && pairs[2] == '=' ? 3 : 0;
+        std::size_t end = sep ? std::min(pairs.find(sep, from), pairs.size()) : pairs.size();
+        pair = std::string(pairs.substr(0, end));
+        pairs.remove_prefix(std::min(end + 1, pairs.size()));
         if (pair.empty())
             continue;
         std::size_t letter = 0;

@@ -30,13 +30,13 @@ struct drives_t {
     std::array<std::optional<std::string>, 26> dir;
 };
 
-// Adds drives from `spec`: "E=DIR" or "E:=DIR" pairs, `sep` between pairs
+// Adds drives from `pairs`: "E=DIR" or "E:=DIR" pairs, `sep` between pairs
 // (':' in ZAVUZED_DRIVES, none for one --drive, which takes the rest
 // whole). A relative DIR is taken from the current directory. False, with
 // the reason in `err` and the pair in `pair`, for a pair that is not a
 // letter, "=" and a directory, one holding a ";", or a letter given twice
-// in one `spec` (or, for one --drive, given by an earlier one).
-bool adddrives(std::string_view spec, char sep, drives_t &drives, std::string &err, std::string &pair);
+// in one `pairs` (or, for one --drive, given by an earlier one).
+bool adddrives(std::string_view pairs, char sep, drives_t &drives, std::string &err, std::string &pair);
 
 // The warnings for the settings now in `data`, read as `info` says (the
 // lines of `info.where`; the comments of `info.bytes`, where it holds the

@@ -296,12 +296,12 @@ TEST_F(Drives, ADirectoryTheUserMayNotWriteIsNamed)
     EXPECT_EQ(got, "1: Temporary Holding Directory (Temppath) \"E:\\DSZTEMP\": may not be written by you (" + (tmp / "e/DSZTEMP") + ")");
 }
 
-TEST(DriveSpec, LettersAndDirectoriesOrAReason)
+TEST(DrivePairs, LettersAndDirectoriesOrAReason)
 {
     struct drivecase_t {
-        const char *spec;
+        const char *given; // as --drive or ZAVUZED_DRIVES takes it
         char sep;
-        const char *why; // "" where the spec is sound
+        const char *why; // "" where every pair is sound
         const char *pair = "";
     };
     const char *SHAPE = "is not a letter, \"=\" and a directory, such as E=/srv/bbs/e or E:=/srv/bbs/e";
@@ -326,10 +326,10 @@ TEST(DriveSpec, LettersAndDirectoriesOrAReason)
         {"E=/a:e=/b", ':', "gives drive E: a second time", "e=/b"},
     };
     for (const drivecase_t &c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.given);
         drives_t d;
         std::string err, pair;
-        EXPECT_EQ(adddrives(c.spec, c.sep, d, err, pair), !*c.why);
+        EXPECT_EQ(adddrives(c.given, c.sep, d, err, pair), !*c.why);
         EXPECT_EQ(err, c.why);
         if (*c.why) {
             EXPECT_EQ(pair, c.pair);
@@ -346,7 +346,7 @@ TEST(DriveSpec, LettersAndDirectoriesOrAReason)
     EXPECT_EQ(err, "gives drive D: a second time");
 }
 
-TEST(DriveSpec, ARelativeDirectoryIsTakenFromTheCurrentOne)
+TEST(DrivePairs, ARelativeDirectoryIsTakenFromTheCurrentOne)
 {
     drives_t d;
     std::string err, pair;
