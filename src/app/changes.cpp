@@ -15,7 +15,7 @@ std::string quoted(const text_t &t) { return t ? "\"" + *t + "\"" : "(none)"; }
 
 std::string joined(const cmd_t &c) { return c.lines == 0 ? "(none)" : "\"" + commandtext(c) + "\""; }
 
-std::string shown(const data_t &d, const setting_t &st) { return st.text ? quoted(d.*st.text) : shownvalue(d, st); }
+std::string shown(const data_t &d, const setting_t &st) { return st.text ? quoted(d.*st.text) : settingtext(d, st).value_or(""); }
 
 std::string valueline(std::string_view what, const std::string &old, const std::string &now)
 {
@@ -122,28 +122,6 @@ std::array<text_t, MAX_PROTOS> protolines(const data_t &d)
 std::string numbered(keyid_t k, int16_t slot) { return std::string(settingof(k).label) + " " + std::to_string(slot + 1); }
 
 } // namespace
-
-std::string commandtext(const cmd_t &c)
-{
-    std::string out;
-    for (int16_t i = 0; i < c.lines; ++i)
-        out += (i ? " | " : "") + c.cmd[static_cast<std::size_t>(i)].value_or("");
-    return out;
-}
-
-std::string shownvalue(const data_t &d, const setting_t &st)
-{
-    switch (st.kind) {
-    case VK_FLAG:
-        return d.*st.number ? "Yes" : "No";
-    case VK_WAIT:
-        return std::to_string(d.*st.number);
-    case VK_COLOR:
-        return std::string(colors[static_cast<std::size_t>(d.color[static_cast<std::size_t>(st.slot)])]);
-    default:
-        return (d.*st.text).value_or("");
-    }
-}
 
 std::vector<pending_t> changes(const data_t &was, const data_t &now)
 {

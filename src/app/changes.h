@@ -24,13 +24,6 @@ struct pending_t {
     std::string line; // what the window shows, CP437: "BBS Name: "Old" → "New""
 };
 
-// A value of the file's own settings as its screen shows it: Yes or No, the
-// number, the colour's name, the text ("" for none).
-std::string shownvalue(const data_t &d, const setting_t &st);
-
-// A command's lines joined by " | ".
-std::string commandtext(const cmd_t &c);
-
 // Every difference of `now` from `was`, in the screens' order: the main
 // screen, the colours, the archivers (matched by their tags, in order), the
 // ignore list, the protocol lines. None exactly when the two hold the same

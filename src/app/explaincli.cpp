@@ -17,17 +17,6 @@
 namespace {
 
 
-bool names(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
-
-std::vector<std::string_view> parts(std::string_view name)
-{
-    std::vector<std::string_view> out;
-    for (std::size_t dot; (dot = name.find('.')) != std::string_view::npos; name.remove_prefix(dot + 1))
-        out.push_back(name.substr(0, dot));
-    out.push_back(name);
-    return out;
-}
-
 // The archiver `t` names: by tag or number among those defined, else by
 // a number of a slot still free.
 int16_t arcnamed(std::string_view t)
@@ -46,7 +35,7 @@ bool arcsetting(const std::vector<std::string_view> &p, int16_t &key, int16_t &i
         return true;
     }
     for (keyid_t k : PANELVIEW)
-        if (names(settingof(k), p[2])) {
+        if (namedby(settingof(k), p[2])) {
             key = k;
             return p.size() == 3 || (settingof(k).command && numberof(p[3], MAX_LINES) > 0);
         }
@@ -104,13 +93,13 @@ void putall(std::FILE *out, const readinfo_t &info, const drives_t &drives)
 
 bool explainednamed(std::string_view name, int16_t &key, int16_t &index)
 {
-    const std::vector<std::string_view> p = parts(name);
+    const std::vector<std::string_view> p = nameparts(name);
     index = 0;
     if (p.size() == 1) {
         for (const auto &view : {std::vector<keyid_t>(MAINVIEW.begin(), MAINVIEW.end()),
                                  std::vector<keyid_t>(COLORVIEW.begin(), COLORVIEW.end())})
             for (keyid_t k : view)
-                if (names(settingof(k), name)) {
+                if (namedby(settingof(k), name)) {
                     key = k;
                     return true;
                 }

@@ -39,11 +39,11 @@ std::vector<found_t> findsettings(std::string_view text)
     std::vector<found_t> out;
     for (std::size_t n = 0; n < MAINVIEW.size(); ++n) {
         const setting_t &st = settingof(MAINVIEW[n]);
-        consider(out, text, st, std::string(st.label), shownvalue(data, st), {ON_MAIN, -1, static_cast<int16_t>(n)});
+        consider(out, text, st, std::string(st.label), settingtext(data, st).value_or(""), {ON_MAIN, -1, static_cast<int16_t>(n)});
     }
     for (std::size_t n = 0; n < COLORVIEW.size(); ++n) {
         const setting_t &st = settingof(COLORVIEW[n]);
-        consider(out, text, st, std::string(st.label), shownvalue(data, st), {ON_COLORS, -1, static_cast<int16_t>(n)});
+        consider(out, text, st, std::string(st.label), settingtext(data, st).value_or(""), {ON_COLORS, -1, static_cast<int16_t>(n)});
     }
     for (int16_t a = 0; a < data.archives; ++a) {
         const arc_t &arc = data.arcdata[static_cast<std::size_t>(a)];

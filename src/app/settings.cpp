@@ -16,9 +16,6 @@ constexpr std::string_view JOIN = " | "; // between the lines of a command
 
 arc_t &arcat(int16_t a) { return data.arcdata[static_cast<std::size_t>(a)]; }
 
-// Whether `name` is setting `st`'s: its name, or its label (letter case aside).
-bool namedby(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
-
 setvalue_t joined(const cmd_t &c)
 {
     if (c.lines == 0)
@@ -33,18 +30,6 @@ setvalue_t joined(const cmd_t &c)
         out += (i ? std::string(JOIN) : "") + line;
     }
     return out;
-}
-
-std::vector<std::string_view> parts(std::string_view name)
-{
-    std::vector<std::string_view> out;
-    while (true) {
-        std::size_t dot = name.find('.');
-        out.push_back(name.substr(0, dot));
-        if (dot == std::string_view::npos)
-            return out;
-        name.remove_prefix(dot + 1);
-    }
 }
 
 int16_t refuse(std::string &why, std::string text)
@@ -268,6 +253,20 @@ const setting_t *onesetting(std::string_view name)
 
 } // namespace
 
+bool namedby(const setting_t &st, std::string_view name) { return sameword(st.name, name) || sameword(st.label, name); }
+
+std::vector<std::string_view> nameparts(std::string_view name)
+{
+    std::vector<std::string_view> out;
+    while (true) {
+        std::size_t dot = name.find('.');
+        out.push_back(name.substr(0, dot));
+        if (dot == std::string_view::npos)
+            return out;
+        name.remove_prefix(dot + 1);
+    }
+}
+
 std::vector<std::pair<std::string, setvalue_t>> listsettings()
 {
     std::vector<std::pair<std::string, setvalue_t>> out;
@@ -297,7 +296,7 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
 
 int16_t getsetting(std::string_view name, setvalue_t &value)
 {
-    const std::vector<std::string_view> p = parts(name);
+    const std::vector<std::string_view> p = nameparts(name);
     if (sameword(p[0], settingof(KW_DEFINEARC).name)) {
         const setting_t *field;
         int16_t line;
@@ -325,7 +324,7 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
     setvalue_t now;
     if (value && getsetting(name, now) == SET_OK && now == value)
         return SET_OK;
-    const std::vector<std::string_view> p = parts(name);
+    const std::vector<std::string_view> p = nameparts(name);
     if (p.size() == 1) {
         const setting_t *st = onesetting(name);
         if (!st)
@@ -346,7 +345,7 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
 
 bool settingread(std::string_view name, const cfgwhere_t &where)
 {
-    const std::vector<std::string_view> p = parts(name);
+    const std::vector<std::string_view> p = nameparts(name);
     if (p.size() == 1) {
         const setting_t *st = onesetting(name);
         return st && where.key[static_cast<std::size_t>(st->key)] != 0;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "config/readcfg.h"
+#include "config/table.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,12 @@ int16_t applysetting(std::string_view name, const setvalue_t &value, std::string
 // line before the stop set may stand after it. `where` is the reader's,
 // taken before any change to the record.
 bool settingread(std::string_view name, const cfgwhere_t &where);
+
+// Whether `name` is setting `st`'s: its name, or its label (letter case aside).
+bool namedby(const setting_t &st, std::string_view name);
+
+// A name split at its dots: Arc.Zip.Arccmd.2 is Arc, Zip, Arccmd, 2.
+std::vector<std::string_view> nameparts(std::string_view name);
 
 // The names closest to `name`, for a message about an unknown one.
 std::vector<std::string> nearnames(std::string_view name);

@@ -54,35 +54,6 @@ std::string tokentext(const setting_t &st)
     return "";
 }
 
-// The value of the setting now, as --get gives it; absent where it holds nothing.
-std::optional<std::string> valuenow(const setting_t &st, int16_t index)
-{
-    const std::size_t i = static_cast<std::size_t>(index);
-    switch (st.kind) {
-    case VK_FLAG:
-        return data.*st.number ? "Yes" : "No";
-    case VK_WAIT:
-        return std::to_string(data.*st.number);
-    case VK_COLOR:
-        return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(st.slot)])]);
-    case VK_IGNORE:
-        return isset(data.ignore[i]) ? data.ignore[i] : std::nullopt;
-    case VK_PROTOCOL:
-        return isset(data.protocol[i].protocol) ? data.protocol[i].protocol : std::nullopt;
-    default:
-        break;
-    }
-    if (st.text)
-        return isset(data.*st.text) ? data.*st.text : std::nullopt;
-    const arc_t &a = data.arcdata[i];
-    if (st.arctext)
-        return isset(a.*st.arctext) ? a.*st.arctext : std::nullopt;
-    const cmd_t &c = a.*st.command;
-    std::string out;
-    for (int16_t l = 0; l < c.lines; ++l)
-        out += (l ? " | " : "") + c.cmd[static_cast<std::size_t>(l)].value_or("");
-    return c.lines ? std::optional<std::string>(out) : std::nullopt;
-}
 
 std::string defaulttext(const setting_t &st)
 {
@@ -168,7 +139,7 @@ std::string valueslines(const setting_t &st, bool entry, int16_t at)
 {
     std::string t = "Default: " + defaulttext(st);
     if (entry) {
-        const std::optional<std::string> now = valuenow(st, at);
+        const std::optional<std::string> now = settingtext(data, st, at);
         t += ". Now: " + (!now ? std::string("not set") : quoted(st) ? q(*now) : *now);
     }
     return t + ".\n";

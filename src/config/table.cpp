@@ -69,3 +69,37 @@ std::string namedsetting(int16_t key, int16_t index)
         return std::string(s.label) + " (" + std::string(s.name) + ")";
     }
 }
+
+std::string commandtext(const cmd_t &c)
+{
+    std::string out;
+    for (int16_t i = 0; i < c.lines; ++i)
+        out += (i ? " | " : "") + c.cmd[static_cast<std::size_t>(i)].value_or("");
+    return out;
+}
+
+std::optional<std::string> settingtext(const data_t &d, const setting_t &st, int16_t index)
+{
+    const std::size_t i = static_cast<std::size_t>(index);
+    switch (st.kind) {
+    case VK_FLAG:
+        return d.*st.number ? "Yes" : "No";
+    case VK_WAIT:
+        return std::to_string(d.*st.number);
+    case VK_COLOR:
+        return std::string(colors[static_cast<std::size_t>(d.color[static_cast<std::size_t>(st.slot)])]);
+    case VK_IGNORE:
+        return isset(d.ignore[i]) ? d.ignore[i] : std::nullopt;
+    case VK_PROTOCOL:
+        return isset(d.protocol[i].protocol) ? d.protocol[i].protocol : std::nullopt;
+    default:
+        break;
+    }
+    if (st.text)
+        return isset(d.*st.text) ? d.*st.text : std::nullopt;
+    const arc_t &a = d.arcdata[i];
+    if (st.arctext)
+        return isset(a.*st.arctext) ? a.*st.arctext : std::nullopt;
+    const cmd_t &c = a.*st.command;
+    return c.lines ? std::optional<std::string>(commandtext(c)) : std::nullopt;
+}

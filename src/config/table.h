@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -376,6 +377,15 @@ int16_t findarc(std::string_view t);
 // Directory (Temppath)"; `index` is the archiver, ignore slot or protocol
 // line (0-based) the name needs.
 std::string namedsetting(int16_t key, int16_t index = 0);
+
+// A command's lines joined by " | ".
+std::string commandtext(const cmd_t &c);
+
+// The value of setting `st` in `d` as the screens show it, for entry
+// `index` of its list where it has one (the archiver, ignore slot or
+// protocol line): Yes or No, the number, the colour's name, the text, a
+// command's lines joined; absent where a text or a command holds nothing.
+std::optional<std::string> settingtext(const data_t &d, const setting_t &st, int16_t index = 0);
 
 // Default colour of each slot, ArrowColor first.
 constexpr std::array<int16_t, MAX_COLORSLOTS> defaultcolors()

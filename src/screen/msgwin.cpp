@@ -48,6 +48,19 @@ void edge(int row, int left, int right, uint8_t c1, uint8_t c2, std::string_view
     put(row, at + static_cast<int>(label.size()), BOX_TEER, attr);
 }
 
+// A window's frame from (top, left) to (bottom, right), `title` in its top
+// edge, its inside blank, all in `attr`.
+void frame(int top, int left, int bottom, int right, std::string_view title, uint8_t attr)
+{
+    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, attr);
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, BOX_V, attr);
+        for (int c = left + 1; c < right; ++c)
+            put(r, c, ' ', attr);
+        put(r, right, BOX_V, attr);
+    }
+}
+
 const char *keyname(int16_t key)
 {
     switch (key) {
@@ -148,13 +161,7 @@ int16_t showwin(std::string_view title, const std::vector<std::string> &paras, c
     const cursor_t cursor = getcursor();
     setcursortype(CURSOR_NONE);
 
-    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, attr);
-    for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, BOX_V, attr);
-        for (int c = left + 1; c < right; ++c)
-            put(r, c, ' ', attr);
-        put(r, right, BOX_V, attr);
-    }
+    frame(top, left, bottom, right, title, attr);
     for (std::size_t i = 0; i < lines.size(); ++i)
         puttext(top + 2 + static_cast<int>(i), left + 2, lines[i], attr);
     edge(bottom, left, right, BOX_BL, BOX_BR, prompt, right - 2 - static_cast<int>(prompt.size()), attr);
@@ -326,13 +333,7 @@ pick_t pickwin(std::string_view title, const std::vector<std::string> &head, con
     const cursor_t cursor = getcursor();
     setcursortype(CURSOR_NONE);
 
-    edge(p.top, p.left, p.right, BOX_TL, BOX_TR, title, p.left + 3, AT_MSGWIN);
-    for (int r = p.top + 1; r < p.bottom; ++r) {
-        put(r, p.left, BOX_V, AT_MSGWIN);
-        for (int c = p.left + 1; c < p.right; ++c)
-            put(r, c, ' ', AT_MSGWIN);
-        put(r, p.right, BOX_V, AT_MSGWIN);
-    }
+    frame(p.top, p.left, p.bottom, p.right, title, AT_MSGWIN);
     edge(p.bottom, p.left, p.right, BOX_BL, BOX_BR, prompt, p.right - 2 - static_cast<int>(prompt.size()), AT_MSGWIN);
     helpbar(legendsfor(keys).c_str());
     for (std::size_t i = 0; i < head.size(); ++i)
@@ -382,13 +383,7 @@ std::string promptwin(std::string_view title, std::string_view what)
     snagwin(SCR_ROWS - 1, 0, SCR_ROWS - 1, SCR_COLS - 1, helprow);
     const cursor_t cursor = getcursor();
 
-    edge(top, left, right, BOX_TL, BOX_TR, title, left + 3, AT_MSGWIN);
-    for (int r = top + 1; r < bottom; ++r) {
-        put(r, left, BOX_V, AT_MSGWIN);
-        for (int c = left + 1; c < right; ++c)
-            put(r, c, ' ', AT_MSGWIN);
-        put(r, right, BOX_V, AT_MSGWIN);
-    }
+    frame(top, left, bottom, right, title, AT_MSGWIN);
     edge(bottom, left, right, BOX_BL, BOX_BR, "Press [Enter]", right - 2 - 13, AT_MSGWIN);
     puttext(top + 1, left + 2, what.substr(0, width - 4), AT_MSGWIN);
     helpbar(std::string(what).c_str());
