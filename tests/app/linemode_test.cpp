@@ -3,6 +3,7 @@
 // refused and try again, go back and ask for help, add and remove entries,
 // and leave with and without saving.
 #include "app/runprog.h"
+#include "app/sampledir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ using testcommon::spit;
 
 namespace {
 
-const fs::path SAMPLE = fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG";
 
 std::string times(int n, const std::string &answer)
 {
@@ -37,26 +37,8 @@ const std::string TOARCS = TOCOLOURS + "\n";                // the colours skipp
 const std::string TOIGNORE = TOARCS + ">\n";                // the archivers passed
 const std::string TOPROTOCOLS = TOIGNORE + times(8, "");    // past the ignore slots
 
-class LineMode : public ::testing::Test {
+class LineMode : public SampleDir {
 protected:
-    fs::path dir;
-    std::string sample;
-
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-line.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = fs::canonical(tmpl);
-        sample = readfile(SAMPLE).value_or("");
-        ASSERT_FALSE(sample.empty());
-        spit(cfg(), sample);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path cfg() const { return dir / "KOLP.CFG"; }
     // zavuzed with `args`, its answers `answers` from a file.
     // In the C locale, so that the transcript is ASCII and the arrow "->".
     ran_t run(const std::string &answers, std::vector<std::string> args = {"--line"},

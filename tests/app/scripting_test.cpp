@@ -2,6 +2,7 @@
 // --get, --set and --unset under the field rules, --dry-run and --force.
 #include "app/cfgtexts.h"
 #include "app/runprog.h"
+#include "app/sampledir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ using testcommon::readfile;
 
 namespace {
 
-const fs::path SAMPLE = fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG";
 
 std::vector<std::string> split(const std::string &text)
 {
@@ -33,27 +33,9 @@ std::vector<std::string> split(const std::string &text)
     return out;
 }
 
-// A scratch directory holding the sample KOLP.CFG, the program's working directory.
-class Scripting : public ::testing::Test {
+// The sample in a scratch directory, the program's working directory.
+class Scripting : public SampleDir {
 protected:
-    fs::path dir;
-    std::string sample;
-
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-script.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = fs::canonical(tmpl);
-        sample = readfile(SAMPLE).value_or("");
-        ASSERT_FALSE(sample.empty());
-        spit(cfg(), sample);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path cfg() const { return dir / "KOLP.CFG"; }
     ran_t run(std::vector<std::string> args) { return testcommon::runzavuzed(std::move(args), dir); }
     std::set<std::string> files() const
     {
