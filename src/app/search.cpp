@@ -51,7 +51,7 @@ std::vector<found_t> findsettings(std::string_view text)
         consider(out, text, settingof(KW_DEFINEARC), "Archiver " + tag, tag, {ON_ARCLIST, -1, a});
         for (keyid_t k : PANELVIEW) {
             const setting_t &st = settingof(k);
-            const std::string value = st.command ? commandtext(arc.*st.command) : (arc.*st.arctext).value_or("");
+            const std::string value = settingtext(data, st, a).value_or("");
             if (!value.empty())
                 consider(out, text, st, "Archiver " + tag + " " + std::string(st.label), value,
                          {ON_ARCPANEL, a, static_cast<int16_t>(st.row - ARCROW0)});
