@@ -130,6 +130,10 @@ seqstate_t seqstate(std::string_view s)
 
 void emit(keydecoder_t &kd, int16_t code) { kd.out.push_back(code); }
 
+// Marks a function key that came as Esc and a digit while it waits in
+// `out`; no key code has this bit.
+constexpr int16_t DIGITMARK = 0x0800;
+
 // A typed character, CP437: 128..137 marked, so that none passes for a key.
 void typed(keydecoder_t &kd, int c)
 {
@@ -482,7 +486,7 @@ void keyfeed(keydecoder_t &kd, uint8_t b)
     }
     kd.pend += static_cast<char>(b);
     if (kd.pend.size() == 2 && b >= '0' && b <= '9') { // Esc 1 ... Esc 0: F1 ... F10
-        emit(kd, b == '0' ? KEY_F10 : KEY_FN[b - '1']);
+        emit(kd, static_cast<int16_t>((b == '0' ? KEY_F10 : KEY_FN[b - '1']) | DIGITMARK));
         kd.pend.clear();
         return;
     }
@@ -570,6 +574,9 @@ int keynext(keydecoder_t &kd)
         kd.pasted = std::move(kd.pastes.front());
         kd.pastes.pop_front();
         kd.lastevent = KE_PASTE;
+    } else if (k & DIGITMARK) {
+        k &= ~DIGITMARK;
+        kd.lastevent = KE_DIGIT;
     }
     return k;
 }

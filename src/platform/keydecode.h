@@ -56,6 +56,7 @@ constexpr int PASTEWAITMS = 2000;
 constexpr int KE_NONE = 0;
 constexpr int KE_MOUSE = 1; // a mouse report: its details in `mouse`
 constexpr int KE_PASTE = 2; // a paste: its text in `pasted`
+constexpr int KE_DIGIT = 3; // a function key typed as Esc and a digit
 
 struct keydecoder_t {
     std::map<std::string, int16_t, std::less<>> keys;

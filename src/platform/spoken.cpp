@@ -1,5 +1,7 @@
 #include "platform/spoken.h"
 
+#include "platform/keys.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -8,6 +10,9 @@ namespace {
 
 span_t asked;
 bool spoken = false;
+// The reader speaks every update after the last key: at the start too, as
+// the program is started with Return.
+bool saysall = true;
 
 using clock_t_ = std::chrono::steady_clock;
 bool parking = false;       // the caret waits at a span's end
@@ -45,11 +50,33 @@ void speakrow(int row, int col, int how)
     speakspan(row, col, row, end, how);
 }
 
+void speakhead(int headrows, int row, int c2, int how)
+{
+    if (!spoken)
+        return;
+    speakspan(0, 0, row, c2, how);
+    if (asked.from >= 0 && row > headrows) {
+        asked.gapfrom = headrows * SCR_COLS;
+        asked.gapto = row * SCR_COLS - 1;
+    }
+}
+
 span_t takespan()
 {
     span_t s = asked;
     asked = span_t{};
+    if (s.gapfrom >= 0 && !saysall)
+        s.how |= SP_GAPLATE;
     return s;
+}
+
+void keyheard(int16_t code, bool digit)
+{
+    // Esc (27) and Backspace are named keys to a reader; the other control
+    // characters come with Ctrl and a letter, which it takes as typed.
+    const bool typed = code == KEY_PASTE || (code >= 0 && code < 32 && code != KEY_ESC && code != KEY_BS) ||
+                       (code >= 32 && code != KEY_MOUSE && !iskey(code));
+    saysall = digit || typed;
 }
 
 spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur, span_t sp)
@@ -69,30 +96,50 @@ spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid,
     } else if (still.shape == CURSOR_NONE) {
         still.placed = false;
     }
+    const bool gaplate = (sp.how & SP_GAPLATE) && sp.gapfrom >= 0;
+    auto ofgap = [&](int i) { return sp.gapfrom >= 0 && i >= sp.gapfrom && i <= sp.gapto; };
+    auto ingap = [&](int i) { return gaplate && ofgap(i); };
     static uint8_t first[VIDSIZE];
-    if (sp.how & SP_AGAIN) { // what the terminal shows (the picture where it is not known), the span blanked
+    // What the terminal shows, the picture where it is not known.
+    auto asshown = [&]() {
         std::memcpy(first, vid, VIDSIZE);
         for (int i = 0; i < SCR_ROWS * SCR_COLS; ++i)
             if (st.known[i / SCR_COLS][i % SCR_COLS]) {
                 first[i * 2] = st.shown[i * 2];
                 first[i * 2 + 1] = st.shown[i * 2 + 1];
             }
+    };
+    if ((sp.how & SP_AGAIN) || gaplate) { // the span (SP_AGAIN) and the gap blanked
+        asshown();
         for (int i = sp.from; i <= sp.to; ++i)
-            first[i * 2] = ' ';
+            if (ingap(i) || ((sp.how & SP_AGAIN) && !ofgap(i))) {
+                first[i * 2] = ' ';
+                if (ingap(i))
+                    first[i * 2 + 1] = vid[i * 2 + 1];
+            }
         o.blank = outpresent(st, caps, first, still);
     }
-    // Then the picture with the span as the terminal shows it now, so that
-    // nothing of the span goes out yet.
-    std::memcpy(first, vid, VIDSIZE);
-    for (int i = sp.from; i <= sp.to; ++i)
-        if (st.known[i / SCR_COLS][i % SCR_COLS]) {
-            first[i * 2] = st.shown[i * 2];
-            first[i * 2 + 1] = st.shown[i * 2 + 1];
-        }
-    o.rest = outpresent(st, caps, first, still);
+    if (gaplate) {
+        asshown(); // the span's own cells with the gap still blank
+        for (int i = sp.from; i <= sp.to; ++i)
+            if (!ingap(i)) {
+                first[i * 2] = vid[i * 2];
+                first[i * 2 + 1] = vid[i * 2 + 1];
+            }
+    } else {
+        // Everything but the span, so that nothing of the span goes out yet.
+        std::memcpy(first, vid, VIDSIZE);
+        for (int i = sp.from; i <= sp.to; ++i)
+            if (st.known[i / SCR_COLS][i % SCR_COLS]) {
+                first[i * 2] = st.shown[i * 2];
+                first[i * 2 + 1] = st.shown[i * 2 + 1];
+            }
+        o.rest = outpresent(st, caps, first, still);
+    }
+    const uint8_t *spanpic = gaplate ? first : vid;
     int last = -1;
     for (int i = sp.to; i >= sp.from && last < 0; --i)
-        if (textchanged(st, vid, i))
+        if (!ingap(i) && textchanged(st, spanpic, i))
             last = i;
     cursor_t after = cur;
     if ((sp.how & SP_ATEND) && last >= 0) {
@@ -101,7 +148,11 @@ spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid,
         after.placed = true;
         o.park = !(sp.how & SP_STAYS) && (after.x != cur.x || after.y != cur.y || !cur.placed);
     }
-    o.span = outpresent(st, caps, vid, after);
+    o.span = outpresent(st, caps, spanpic, after);
+    if (gaplate) { // the rest after it, the caret kept where the span left it
+        o.rest = outpresent(st, caps, vid, after);
+        o.restlast = true;
+    }
     return o;
 }
 

@@ -195,7 +195,8 @@ void present()
     }
     spokenout_t o = outspoken(termstate.out, termstate.caps, vid, getcursor(), takespan());
     bool sent = false;
-    for (const std::string *part : {&o.blank, &o.rest, &o.span}) {
+    const std::string *first = o.restlast ? &o.span : &o.rest, *second = o.restlast ? &o.rest : &o.span;
+    for (const std::string *part : {static_cast<const std::string *>(&o.blank), first, second}) {
         if (part->empty())
             continue;
         if (sent) { // updates the terminal reads apart
@@ -240,6 +241,7 @@ int16_t tmreadkey()
             dropsmall();
         } else if (int k = keynext(termstate.kd); k >= 0) {
             passevent();
+            keyheard(static_cast<int16_t>(k), termstate.kd.lastevent == KE_DIGIT);
             return static_cast<int16_t>(k);
         }
         present();
@@ -322,13 +324,13 @@ bool samedevice(int a, int b)
 
 } // namespace
 
-bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err)
+bool terminal_caps(const char *term, int charset, outcaps_t &c, std::string &err, int theme)
 {
     TERMINAL *prev = set_curterm(nullptr);
     bool ok = loadterm(term, -1, err);
     if (ok) {
         c = outcaps_t{};
-        fillcaps(c, charset);
+        fillcaps(c, charset, theme == THEME_MONO);
         del_curterm(cur_term);
     }
     set_curterm(prev);
@@ -368,7 +370,10 @@ void learnterminal()
     termstate.caps = outcaps_t{};
     fillcaps(termstate.caps, charset);
     termstate.mono = termstate.caps.colours == CL_MONO;
-    themecaps(termstate.theme, termstate.caps);
+    if (termstate.theme == THEME_MONO) { // no colour, whatever the terminal has
+        termstate.caps = outcaps_t{};
+        fillcaps(termstate.caps, charset, true);
+    }
     keyinit(termstate.kd, charset);
     addterminfokeys(termstate.kd);
     if (charset == CS_OTHER && loc)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/screenout.h"
+#include "platform/theme.h"
 
 #include <string>
 
@@ -36,6 +37,6 @@ void terminal_stop();
 bool terminal_lineonly();
 
 // The drawing strings of terminal type `term` (null: $TERM) for the
-// character set `charset`, as terminal_start would use them. False, with
-// the reason in `err`, when terminfo does not know the type.
-bool terminal_caps(const char *term, int charset, outcaps_t &caps, std::string &err);
+// character set `charset`, as terminal_start would use them (in `theme`).
+// False, with the reason in `err`, when terminfo does not know the type.
+bool terminal_caps(const char *term, int charset, outcaps_t &caps, std::string &err, int theme = THEME_NORMAL);

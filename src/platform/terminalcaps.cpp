@@ -188,9 +188,9 @@ bool xtermlike(const char *term)
 } // namespace
 
 // Fills `caps` from the terminal description now set up.
-void fillcaps(outcaps_t &caps, int charset)
+void fillcaps(outcaps_t &caps, int charset, bool nocolour)
 {
-    int ncolors = capnum("colors");
+    int ncolors = nocolour ? 0 : capnum("colors");
     std::string setaf = capstr("setaf"), setab = capstr("setab");
     std::string setf = capstr("setf"), setb = capstr("setb");
     caps.ansisgr = false;

@@ -26,8 +26,10 @@ bool capflag(const char *name);
 int capnum(const char *name);
 std::string param(const std::string &cap, int a, int b = 0);
 
-// The writer's strings for the terminal set up now, in character set `charset`.
-void fillcaps(outcaps_t &caps, int charset);
+// The writer's strings for the terminal set up now, in character set
+// `charset`; `nocolour`: no colour at all (the mono theme), only its own
+// bold, underline, reverse and blink, whatever colours it has.
+void fillcaps(outcaps_t &caps, int charset, bool nocolour = false);
 
 // The terminal's own key strings, over the decoder's built-in tables.
 void addterminfokeys(keydecoder_t &kd);

@@ -1,7 +1,6 @@
 #include "platform/theme.h"
 
 #include "platform/platform.h"
-#include "platform/screenout.h"
 
 #include <cstring>
 
@@ -90,10 +89,4 @@ void themevid(int theme, const uint8_t *vid, uint8_t *out)
         return;
     for (std::size_t i = 1; i < VIDSIZE; i += 2)
         out[i] = themeattr(theme, vid[i]);
-}
-
-void themecaps(int theme, outcaps_t &caps)
-{
-    if (theme == THEME_MONO)
-        caps.colours = CL_MONO;
 }

@@ -25,10 +25,3 @@ uint8_t themeattr(int theme, uint8_t a);
 
 // Video memory `vid` (4000 bytes) as `theme` shows it, into `out`.
 void themevid(int theme, const uint8_t *vid, uint8_t *out);
-
-struct outcaps_t;
-// The terminal's strings made to send no colour for the mono theme: the
-// attributes are then shown as a monochrome adapter shows them. A terminal
-// whose SGR is not the ANSI one keeps its strings for the three attributes
-// mono gives (they may hold colours where it has them).
-void themecaps(int theme, outcaps_t &caps);

@@ -82,6 +82,9 @@ int16_t mousekey(const list_t &l, int16_t &e)
     return listmouse(e, entryat(l, m));
 }
 
+// Every screen's title: its first three rows.
+constexpr int TITLEROWS = 3;
+
 // The hidden cursor on the first character of the bar's cells on `row`;
 // its column.
 int16_t park(const list_t &l, int16_t row)
@@ -98,15 +101,16 @@ int16_t park(const list_t &l, int16_t row)
 }
 
 // What a screen reader is to hear before the next key: a screen just
-// drawn from its title down to the entry with the bar (once, by whichever
-// loop draws the bar next), else, where `how` asks for it, the entry from
-// its first letter to the end of its value.
-void speakfocus(const list_t &l, int16_t row, int16_t col, int how)
+// drawn, its title and the entry with the bar (once, by whichever loop
+// draws the bar next; a screen retold, whose title the terminal shows
+// already, with the title sent again), else, where `how` asks for it, the
+// entry from its first letter to the end of its value.
+void speakfocus(int16_t row, int16_t col, int how)
 {
     static unsigned heard = 0;
     if (imagecount() != heard) {
         heard = imagecount();
-        speakspan(0, 0, row, l.barcol + l.barlen - 1);
+        speakhead(TITLEROWS, row, SCR_COLS - 1, SP_ATEND | (retoldscreen() ? SP_AGAIN : 0));
     } else if (how) {
         speakrow(row, col, how);
     }
@@ -239,7 +243,7 @@ int16_t listloop(list_t &l, int16_t e)
         }
         const int16_t row = l.row(e);
         drawbar(row, l.barcol, l.barlen, AT_BAR);
-        speakfocus(l, row, park(l, row), again);
+        speakfocus(row, park(l, row), again);
         again = 0;
         setescwait(l.escwait ? l.escwait() : ESC_IDLE);
         int16_t key = listkey();

@@ -26,17 +26,28 @@ uint16_t getvidseg() { return biosvideomode() == 7 ? SEG_MONO : SEG_COLOR; }
 namespace {
 const image_t *lastimage = nullptr;
 unsigned imagechanges = 0;
+bool retold = false; // the last count was retellscreen's
 }
 
 void showimage(const image_t &img)
 {
     std::memcpy(vidptr(vidseg), img.data(), VIDSIZE);
-    if (&img != lastimage)
+    if (&img != lastimage) {
         ++imagechanges;
+        retold = false;
+    }
     lastimage = &img;
 }
 
 unsigned imagecount() { return imagechanges; }
+
+void retellscreen()
+{
+    ++imagechanges;
+    retold = true;
+}
+
+bool retoldscreen() { return retold; }
 
 void drawbar(int16_t row, int16_t col, int16_t len, int16_t bkgrd)
 {

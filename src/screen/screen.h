@@ -82,6 +82,12 @@ void showimage(const image_t &img);
 // How many times the screen image shown has been another than the one
 // before: a list loop that sees it change speaks the new screen.
 unsigned imagecount();
+// Counts as a new screen, to be spoken from its title by the next list
+// loop, although its image is the one shown: the definition editor begins
+// and ends on the archiver screen. True from then until imagecount is
+// next another (retoldscreen asks).
+void retellscreen();
+bool retoldscreen();
 
 // Sets the attribute of `len` cells from (row, col) to the low byte of
 // `bkgrd`; characters untouched. Runs on past column 79 into the next row.

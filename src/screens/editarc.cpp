@@ -80,6 +80,7 @@ void editarc(int16_t num)
 {
     arc_t &a = data.arcdata[num];
     helpbar(EDITHELP);
+    retellscreen(); // to a reader, the editor is a screen of its own
     list_t l;
     l.count = ARCFIELDS;
     l.screen = ON_ARCPANEL;
@@ -122,4 +123,5 @@ void editarc(int16_t num)
     listloop(l);
     drawarcscreen();
     drawarcdata(num);
+    retellscreen();
 }

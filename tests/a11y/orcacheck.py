@@ -65,26 +65,32 @@ STEPS = [
     ("Home", ["Home"], ["BBS Name┐The Dusty Modem BBS"], [], None),
     ("F1 on an entry", ["F1"], ["The name of the BBS"], [], None),
     ("out of its help", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["The name of the BBS"], None),
+    ("Esc 1 on an entry", ["Escape 1"], ["The name of the BBS"], [], None),
+    ("out of that help", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["The name of the BBS"], None),
     ("Enter into a field", ["Return"], ["Edit BBS name"], ["SysOp Name"], None),
     ("Enter out of the field", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["SysOp Name", "[Arrows]"], None),
     ("a failed save", ["F10"], ["Save failed", "Nothing was saved"], [], "freeze"),
     ("back to the edits", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["Save failed", "SysOp Name"], "thaw"),
     ("to Colors", ["End", "Up", "Up", "Up"], ["Colors for Default Menu"], [], None),
     ("into Colors", ["Return"], ["Color Configuration Screen", "Banner Color"], ["Line Color"], None),
-    ("out of Colors", ["F10"], ["Main Configuration Screen", "Colors for Default Menu"], ["Archiver Programs"], None),
+    ("out of Colors", ["F10"], ["Main Configuration Screen", "Colors for Default Menu"],
+     ["Archiver Programs", "BBS Name", "Rearchive"], None),
     ("into Archivers", ["Down", "Return"], ["Archiver Configuration Screen", "Zip"], ["Creates"], None),
-    ("into the definition", ["Return", "Return"], ["PKZip 2.04g"], ["Creates"], None),
+    ("into the definition", ["Return", "Return"], ["Archiver Configuration Screen", "Comment┐PKZip 2.04g"],
+     ["Creates", "[Arrows]"], None),
     ("F1 in a command field", ["Down", "Down", "Return", "F1"], ["Archive Command Help", "Enter the command line"],
      [], None),
     ("out of the help", ["Return"], ["PKZIP -a [FILE]"], ["Archive Command Help"], None),
-    ("out of the definition", ["Return", "F10"], ["1┐Zip"], ["Creates"], None),
-    ("out of Archivers", ["F10"], ["Main Configuration Screen", "Archiver Programs"], ["Download Files"], None),
+    ("out of the definition", ["Return", "F10"], ["Archiver Configuration Screen", "1┐Zip"], ["Creates"], None),
+    ("out of Archivers", ["F10"], ["Main Configuration Screen", "Archiver Programs"],
+     ["Download Files", "BBS Name", "Rearchive"], None),
     ("into Ignore", ["Down", "Return"], ["Ignore Files Configuration Screen"], [], None),
-    ("out of Ignore", ["F10"], ["Main Configuration Screen", "Download Files to Ignore"], ["Protocol Programs"],
-     None),
+    ("out of Ignore", ["F10"], ["Main Configuration Screen", "Download Files to Ignore"],
+     ["Protocol Programs", "BBS Name", "Rearchive"], None),
     ("into Protocols", ["Down", "Return"], ["Protocol Configuration Screen", "DSZ port [PORT]"], ["18┘"], None),
     ("F1 in a protocol field", ["Return", "F1"], ["Protocol Definition Help"], [], None),
-    ("out of Protocols", ["Return", "Return", "F10"], ["Main Configuration Screen", "Protocol Programs"], [], None),
+    ("out of Protocols", ["Return", "Return", "F10"], ["Main Configuration Screen", "Protocol Programs"],
+     ["BBS Name", "Rearchive"], None),
 ]
 
 # The program's own switch for screen readers; --measure --plain leaves it
@@ -333,8 +339,8 @@ def check(program, measure, keep):
                 freeze(r, False)
             if keys:
                 since = logsize(log)
-                for k in keys:
-                    subprocess.run(["xdotool", "key", "--clearmodifiers", k], env=r.env, check=False)
+                for k in keys:  # "Escape 1": keys typed at once, as one
+                    subprocess.run(["xdotool", "key", "--clearmodifiers"] + k.split(), env=r.env, check=False)
                     time.sleep(0.25)
             said = listen(log, since)
             said = [" ".join(u.split()) for u in said]

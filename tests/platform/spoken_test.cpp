@@ -2,6 +2,7 @@
 // caret right after its last changed character; the terminal ends as one
 // present would leave it.
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/screenout.h"
 #include "platform/spoken.h"
 
@@ -132,6 +133,71 @@ TEST(Spoken, WithoutASpanItIsOnePresent)
     EXPECT_EQ(o.rest, once);
     EXPECT_TRUE(o.span.empty());
     EXPECT_FALSE(o.park);
+}
+
+// A new screen after a key that makes a reader speak only what ends at the
+// caret: the rows between the title and the entry are blanked first, the
+// title and the entry go out as one update, the caret after the entry,
+// and the rows between follow unheard.
+TEST(Spoken, AfterANamedKeyTheRowsBetweenGoOutAfterTitleAndEntry)
+{
+    uint8_t old[VIDSIZE], vid[VIDSIZE];
+    blank(old);
+    text(old, 0, 3, "Old title", 0x1F);
+    text(old, 9, 5, "Old row", 0x0F);
+    blank(vid);
+    text(vid, 0, 3, "New title", 0x1F);
+    text(vid, 9, 5, "Between", 0x04);
+    text(vid, 20, 10, "The entry", 0x70);
+    text(vid, 24, 1, "[Help]", 0x1F);
+    run_t plain(old), spoken(old);
+    std::string once = outpresent(plain.st, plain.caps, vid, plain.cur);
+    span_t sp{0, 20 * 80 + 79, SP_ATEND | SP_GAPLATE, 3 * 80, 20 * 80 - 1};
+    spokenout_t o = outspoken(spoken.st, spoken.caps, vid, spoken.cur, sp);
+    EXPECT_TRUE(o.restlast);
+    EXPECT_EQ(o.blank.find("Old"), std::string::npos);
+    EXPECT_EQ(o.blank.find("New"), std::string::npos) << "the blanking sends nothing of the new screen";
+    EXPECT_NE(o.span.find("New"), std::string::npos);
+    EXPECT_NE(o.span.find("The entry"), std::string::npos);
+    EXPECT_EQ(o.span.find("Between"), std::string::npos) << "the rows between stay blank for the reader";
+    EXPECT_EQ(o.span.find("Old row"), std::string::npos);
+    EXPECT_NE(o.rest.find("Between"), std::string::npos);
+    EXPECT_NE(o.rest.find("[Help]"), std::string::npos);
+    EXPECT_EQ(o.rest.find("entry"), std::string::npos);
+    EXPECT_EQ(spoken.st.row, 20) << "the caret stays after the entry while the rest goes out";
+    EXPECT_EQ(spoken.st.col, 19);
+    EXPECT_TRUE(o.park);
+    EXPECT_EQ(std::memcmp(spoken.st.shown.data(), plain.st.shown.data(), VIDSIZE), 0);
+    EXPECT_LE(o.blank.size() + o.span.size() + o.rest.size(), once.size() + 200) << "one blanking and motions more";
+}
+
+// Which keys let the rows between go out last: after Return, Tab, space, a
+// typed character, a paste, or Esc and a digit (the reader saw the digit)
+// a reader speaks every update, so the gap must go out with the span.
+TEST(Spoken, TheLastKeyDecidesWhereTheGapGoes)
+{
+    struct keycase_t {
+        int16_t code;
+        bool digit, gaplate;
+    };
+    const keycase_t keys[] = {
+        {KEY_F10, false, true}, {KEY_DOWN, false, true},  {KEY_ESC, false, true},   {KEY_MOUSE, false, true},
+        {KEY_END, false, true}, {KEY_BS, false, true},    {KEY_F10, true, false},   {KEY_ENTER, false, false},
+        {9, false, false},      {' ', false, false},      {'a', false, false},      {KEY_PASTE, false, false},
+        {KEY_CHAR | 0x82, false, false},
+    };
+    setspoken(true);
+    for (const keycase_t &k : keys) {
+        keyheard(k.code, k.digit);
+        speakhead(3, 20, 79);
+        span_t sp = takespan();
+        EXPECT_EQ((sp.how & SP_GAPLATE) != 0, k.gaplate) << k.code << (k.digit ? " as Esc and a digit" : "");
+        EXPECT_EQ(sp.gapfrom, 3 * 80);
+    }
+    keyheard(KEY_ENTER, false);
+    speakhead(3, 3, 79);
+    EXPECT_LT(takespan().gapfrom, 0) << "an entry right below the title leaves no gap";
+    setspoken(false);
 }
 
 // The key wait ends for the parked caret only where nothing sooner is due,

@@ -3,6 +3,7 @@
 // bytes, which carry no colour.
 #include "platform/cp437.h"
 #include "platform/screenout.h"
+#include "platform/terminal.h"
 #include "platform/theme.h"
 
 #include <gtest/gtest.h>
@@ -77,22 +78,29 @@ TEST(Theme, WhichThemeARunTakes)
     }
 }
 
-// The picture of a screen in the mono theme goes out without one colour
-// code: only resets, bold and reverse.
-TEST(Theme, MonoSendsNoColour)
+// The picture of a screen in the mono theme as a terminal is sent it.
+std::string monobytes(const outcaps_t &caps)
 {
     uint8_t vid[VIDSIZE], themed[VIDSIZE];
     for (int i = 0; i < 2000; ++i) {
         vid[i * 2] = static_cast<uint8_t>('A' + i % 26);
         vid[i * 2 + 1] = static_cast<uint8_t>(i % 256);
     }
-    outcaps_t caps = ansicaps(CL_16, CS_UTF8);
-    themecaps(THEME_MONO, caps);
     themevid(THEME_MONO, vid, themed);
     outstate_t st;
     cursor_t cur;
     cur.shape = CURSOR_NONE;
-    std::string out = outclear(st, caps) + outpresent(st, caps, themed, cur);
+    return outclear(st, caps) + outpresent(st, caps, themed, cur);
+}
+
+// On an ANSI terminal the mono theme sends only resets, bold and reverse.
+TEST(Theme, MonoSendsNoColour)
+{
+    outcaps_t caps;
+    std::string err;
+    ASSERT_TRUE(terminal_caps("xterm-256color", CS_UTF8, caps, err, THEME_MONO)) << err;
+    EXPECT_EQ(caps.colours, CL_MONO);
+    std::string out = monobytes(caps);
     for (std::size_t p = 0; (p = out.find("\033[", p)) != std::string::npos; ++p) {
         std::size_t end = out.find_first_of("ABCDGHJKdlhm", p + 2);
         ASSERT_NE(end, std::string::npos);
@@ -109,6 +117,31 @@ TEST(Theme, MonoSendsNoColour)
         }
     }
     EXPECT_NE(out.find("\033[0;7m"), std::string::npos) << "reverse is used";
+}
+
+// Terminals whose colours are not the ANSI codes, by setf (QNX) or a setaf
+// of their own (Data General): in mono, not one of their colour strings
+// goes out, and reverse is their own.
+TEST(Theme, MonoSendsNoColourOnTerminalsOfTheirOwnCodes)
+{
+    struct own_t {
+        const char *term;
+        const char *colour; // how each of its colour strings begins
+        const char *rev;    // its reverse
+    };
+    const own_t terms[] = {{"qnx", "\033@", "\033("}, {"d220-dg", "\036A", "\036D"}};
+    for (const own_t &t : terms) {
+        SCOPED_TRACE(t.term);
+        outcaps_t colour, mono;
+        std::string err;
+        ASSERT_TRUE(terminal_caps(t.term, CS_UTF8, colour, err)) << err;
+        ASSERT_NE(colour.sgr[0x07].find(t.colour), std::string::npos) << "the terminal has colours";
+        ASSERT_TRUE(terminal_caps(t.term, CS_UTF8, mono, err, THEME_MONO)) << err;
+        EXPECT_EQ(mono.colours, CL_MONO);
+        std::string out = monobytes(mono);
+        EXPECT_EQ(out.find(t.colour), std::string::npos);
+        EXPECT_NE(out.find(t.rev), std::string::npos) << "the bar in the terminal's reverse";
+    }
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct heard_t {
     int r1, c1, r2, c2; // r1 < 0: nothing asked
     int how;
     const char *when;
+    int gaprows = 0; // a new screen: rows 3 to 3 + gaprows - 1 are not heard
 };
 
 int cell(int r, int c) { return r * 80 + c; }
@@ -72,15 +73,15 @@ TEST_F(SpokenFocus, EachKeyAsksForWhatMatters)
     const int AGAIN = SP_ATEND | SP_AGAIN, STAYS = SP_ATEND | SP_STAYS | SP_AGAIN;
     run(DOWN + END + HOME + ENTER + ENTER + UP + ENTER + F10 + "\x1b");
     const heard_t want[] = {
-        {0, 0, 4, 26, SP_ATEND, "the main screen: title to the entry's label run"},
+        {0, 0, 4, 79, SP_ATEND, "the main screen: its title and the entry's row", 1},
         {-1, 0, 0, 0, 0, "Down: nothing, a reader reads the line"},
         {22, 10, 22, 75, STAYS, "End: the whole entry, label to its last character"},
         {4, 19, 4, 36, STAYS, "Home: BBS Name and its value"},
         {24, 0, 24, 79, 0, "Enter into the field: its prompt, the cursor left in the field"},
         {4, 19, 4, 36, AGAIN, "Enter out of it: the entry again"},
         {-1, 0, 0, 0, 0, "Up"},
-        {0, 0, 4, 1, SP_ATEND, "the protocol screen: title to number 1, its bar"},
-        {0, 0, 22, 26, SP_ATEND, "F10 back: title to Protocol Programs"},
+        {0, 0, 4, 79, SP_ATEND, "the protocol screen: its title and number 1", 1},
+        {0, 0, 22, 79, SP_ATEND, "F10 back: its title and Protocol Programs, not the rows between", 19},
     };
     ASSERT_GE(asked.size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -92,6 +93,33 @@ TEST_F(SpokenFocus, EachKeyAsksForWhatMatters)
         EXPECT_EQ(asked[i].from, cell(want[i].r1, want[i].c1));
         EXPECT_EQ(asked[i].to, cell(want[i].r2, want[i].c2));
         EXPECT_EQ(asked[i].how, want[i].how);
+        if (want[i].gaprows == 0) {
+            EXPECT_LT(asked[i].gapfrom, 0);
+        } else {
+            EXPECT_EQ(asked[i].gapfrom, cell(3, 0));
+            EXPECT_EQ(asked[i].gapto, cell(3 + want[i].gaprows, 0) - 1);
+        }
+    }
+}
+
+// The definition editor is a screen of its own to a reader, although it
+// runs on the archiver screen: its title and the entry are heard as it
+// opens and as it ends, the title sent again (the terminal shows it).
+TEST_F(SpokenFocus, TheDefinitionEditorIsHeardAsAScreen)
+{
+    data.archives = 1;
+    data.arcdata[0].arctag = "Zip";
+    data.arcdata[0].descr = "PKZip";
+    run(END + UP + UP + ENTER + ENTER + ENTER + F10 + "\x1b" + "\x1b");
+    std::vector<std::size_t> heads;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (asked[i].from == 0 && (asked[i].how & SP_AGAIN))
+            heads.push_back(i);
+    ASSERT_EQ(heads.size(), 2u) << "as the editor opens and as it ends";
+    for (std::size_t i : heads) {
+        EXPECT_EQ(asked[i].to, cell(4, 79)) << "the first entry's row";
+        EXPECT_EQ(asked[i].gapfrom, cell(3, 0));
+        EXPECT_EQ(asked[i].gapto, cell(4, 0) - 1);
     }
 }
 
