@@ -7,8 +7,10 @@ Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal) under
 Orca, on an X server, a session bus and an accessibility bus of the
 check's own, types the keys of each step of STEPS with xdotool, and reads
 what Orca spoke from its debug log (the lines "SPEECH OUTPUT: '...'").
-Each step passes when every phrase it expects was spoken after its keys
-and Orca's last utterance holds none of those it must not.
+Each step passes when every phrase it expects was spoken after its keys,
+Orca's last utterance holds none of those it must not, and the line Orca
+puts on a braille display (also in its log) holds the step's phrase with
+the braille cursor on it.
 
 The program runs with --reader. --measure prints what was spoken at every
 step and fails none, --plain (with it) runs the program without
@@ -92,6 +94,41 @@ STEPS = [
     ("out of Protocols", ["Return", "Return", "F10"], ["Main Configuration Screen", "Protocol Programs"],
      ["BBS Name", "Rearchive"], None),
 ]
+
+# What the braille display shows once each step has settled: a phrase of
+# the line with the caret, which stands on the phrase's first word, parked
+# on the first letter of what has the focus, except after the steps of
+# UNPARKED (after Home and End it waits after the entry, and in a field it
+# is the field's own cursor).
+BRAILLE = {
+    "start": "BBS Name┐The Dusty Modem BBS",
+    "Down": "SysOp Name┤Dave Kowalczyk",
+    "End": "Protocol Programs┴",
+    "Home": "BBS Name┐",
+    "F1 on an entry": "The name of the BBS.",
+    "out of its help": "BBS Name┐",
+    "Esc 1 on an entry": "The name of the BBS.",
+    "out of that help": "BBS Name┐",
+    "Enter into a field": "BBS Name┐The Dusty Modem BBS",
+    "Enter out of the field": "BBS Name┐",
+    "a failed save": "Saving",
+    "back to the edits": "BBS Name┐",
+    "to Colors": "Colors for Default Menu",
+    "into Colors": "Banner Color┐LtBlue",
+    "out of Colors": "Colors for Default Menu",
+    "into Archivers": "1┐Zip",
+    "into the definition": "Comment┐PKZip 2.04g",
+    "F1 in a command field": "Enter the command line",
+    "out of the help": "Add┤PKZIP -a [FILE]",
+    "out of the definition": "1┐Zip",
+    "out of Archivers": "Archiver Programs┼",
+    "into Ignore": "1┐",
+    "out of Ignore": "Download Files to Ignore┼",
+    "into Protocols": "1┐DSZ port [PORT] sz [FILE]",
+    "F1 in a protocol field": "Enter the external protocol",
+    "out of Protocols": "Protocol Programs┴",
+}
+UNPARKED = {"End", "Home", "Enter into a field", "out of the help"}
 
 # The program's own switch for screen readers; --measure --plain leaves it
 # out, to hear what Orca says without it.
@@ -255,6 +292,17 @@ def spoken(path, since):
     return out
 
 
+def brailled(path, since):
+    """What Orca put on the braille display from byte `since` on (its log
+    holds it whether or not a display is connected): for each time, the
+    line, the part of it in view and the cursor's cell there (1 on, 0 for
+    none)."""
+    with open(path, "rb") as f:
+        f.seek(since)
+        text = f.read().decode("utf-8", "replace")
+    return re.findall(r"BRAILLE LINE:  '(.*)'\n.*VISIBLE:  '(.*)', cursor=(\d+)$", text, re.M)
+
+
 def listen(path, since):
     """Waits until Orca has been quiet a while; what it said since `since`."""
     deadline = time.time() + STEPMAX
@@ -324,6 +372,7 @@ def check(program, measure, keep):
         deadline = time.time() + LIMIT
         skipping = False  # the failed save cannot be made: its steps are left out
         for name, keys, want, wantnot, before in STEPS:
+            dots = BRAILLE.get(name)
             if time.time() > deadline:
                 failures.append(name + ": the check ran out of time")
                 break
@@ -345,12 +394,22 @@ def check(program, measure, keep):
             said = listen(log, since)
             said = [" ".join(u.split()) for u in said]
             heard = " | ".join(said)
+            lines = brailled(log, since)
+            shown, view, cell = lines[-1] if lines else ("", "", "0")
+            atcursor = view[int(cell) - 1:] if int(cell) > 0 else ""
+            shown = " ".join(shown.split())
             missing = [w for w in want if w not in heard]
             extra = [w for w in wantnot if said and w in said[-1]]
-            ok = not missing and not extra
+            unshown = [] if not dots or dots in shown else [dots]
+            if dots and name not in UNPARKED and not atcursor.startswith(dots.split()[0]):
+                unshown.append("the cursor on " + dots.split()[0])
+            ok = not missing and not extra and not unshown
             print("%-4s %-24s %-28s %s" % ("ok" if ok else "FAIL", name, " ".join(keys) or "-", heard), flush=True)
+            print("%-4s %-24s %-28s %s" % ("", "", "braille:", shown), flush=True)
+            print("%-4s %-24s %-28s %s" % ("", "", "at its cursor:", atcursor), flush=True)
             if not ok:
-                failures.append("%s: missing %s, extra %s" % (name, missing, extra))
+                failures.append("%s: missing %s, extra %s, not on the braille line %s" % (name, missing, extra,
+                                                                                         unshown))
         subprocess.run(["xdotool", "key", "Escape"], env=r.env, check=False)
         waitfor(lambda: term.poll() is not None, 5)
     except RuntimeError as e:
