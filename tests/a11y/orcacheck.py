@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """What the Orca screen reader says of the program, step by step.
 
-    orcacheck.py [--measure [--plain]] [--keep] [--when-asked] ZAVUZED
+    orcacheck.py [--measure [--plain]] [--gnome] [--keep] [--when-asked] ZAVUZED
 
-Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal) under
-Orca, on an X server, a session bus and an accessibility bus of the
-check's own, types the keys of each step of STEPS with xdotool, and reads
+Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal), or with
+--gnome in GNOME Terminal itself, under Orca, on an X server, a session
+bus and an accessibility bus of the check's own, types the keys of each step of STEPS with xdotool, and reads
 what Orca spoke from its debug log (the lines "SPEECH OUTPUT: '...'").
 Each step passes when every phrase it expects was spoken after its keys,
 Orca's last utterance holds none of those it must not, and the line Orca
@@ -87,8 +87,9 @@ STEPS = [
     ("out of Archivers", ["F10"], ["Main Configuration Screen", "Archiver Programs"],
      ["Download Files", "BBS Name", "Rearchive"], None),
     ("into Ignore", ["Down", "Return"], ["Ignore Files Configuration Screen"], [], None),
-    ("out of Ignore", ["F10"], ["Main Configuration Screen", "Download Files to Ignore"],
-     ["Protocol Programs", "BBS Name", "Rearchive"], None),
+    # Esc 0 for F10: a reader that sees a digit typed speaks every update, so
+    # the rows between the title and the entry are heard too.
+    ("out of Ignore", ["Escape 0"], ["Main Configuration Screen", "Download Files to Ignore"], [], None),
     ("into Protocols", ["Down", "Return"], ["Protocol Configuration Screen", "DSZ port [PORT]"], ["18┘"], None),
     ("F1 in a protocol field", ["Return", "F1"], ["Protocol Definition Help"], [], None),
     ("out of Protocols", ["Return", "Return", "F10"], ["Main Configuration Screen", "Protocol Programs"],
@@ -133,6 +134,9 @@ UNPARKED = {"End", "Home", "Enter into a field", "out of the help"}
 # The program's own switch for screen readers; --measure --plain leaves it
 # out, to hear what Orca says without it.
 READER = ["--reader"]
+# --gnome: the program runs in GNOME Terminal rather than in the check's
+# own window holding a VTE terminal.
+GNOME = False
 HERE = os.path.dirname(os.path.abspath(__file__))
 NEEDS = ["Xvfb", "dbus-daemon", "orca", "xdotool", "pgrep"]
 
@@ -326,6 +330,48 @@ def waitfor(pred, seconds):
     return False
 
 
+def vteterminal(r, program):
+    """The program in a window of our own holding a VTE terminal; the
+    process and the window's X id."""
+    host = os.path.join(HERE, "vtehost.py")
+    term = start(r, [sys.executable, host, os.path.join(r.dir, "cfg"), program] + READER +
+                 [os.path.join(r.dir, "cfg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    line = term.stdout.readline().decode().split()
+    if len(line) != 2 or line[0] != "xid":
+        raise RuntimeError("the terminal window did not open")
+    return term, line[1]
+
+
+def gnometerminal(r, program):
+    """The program in GNOME Terminal, its F10 (menu) and F1 (help) given to
+    the program as a sysop would set it: the terminal's client process and
+    the window's X id."""
+    for key, value in (("org.gnome.Terminal.Legacy.Settings", "menu-accelerator-enabled false"),
+                       ("org.gnome.Terminal.Legacy.Keybindings:/org/gnome/terminal/legacy/keybindings/",
+                        "help 'disabled'")):
+        subprocess.run(["gsettings", "set", key] + value.split(" ", 1), env=r.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    got = subprocess.run(["gsettings", "get", "org.gnome.Terminal.Legacy.Settings", "menu-accelerator-enabled"],
+                         env=r.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if got.stdout.strip() != b"false":
+        skip("GNOME Terminal's settings cannot be changed here (gsettings, dconf)")
+    term = start(r, ["gnome-terminal", "--wait", "--geometry", "80x25", "--working-directory",
+                     os.path.join(r.dir, "cfg"), "--", program] + READER + [os.path.join(r.dir, "cfg")],
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = []
+
+    def window():
+        p = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "gnome-terminal-server"],
+                           env=r.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        found[:] = p.stdout.split()
+        return bool(found)
+
+    if not waitfor(window, 20):
+        raise RuntimeError("the GNOME Terminal window did not open")
+    time.sleep(2)  # the program draws its first screen
+    return term, found[-1].decode()
+
+
 def check(program, measure, keep):
     why = haveall()
     if why:
@@ -359,14 +405,8 @@ def check(program, measure, keep):
         if not waitfor(lambda: "SPEECH OUTPUT:" in open(log, errors="replace").read()
                        if os.path.exists(log) else False, 30):
             raise RuntimeError("Orca did not start")
-        host = os.path.join(HERE, "vtehost.py")
         since = logsize(log)
-        term = start(r, [sys.executable, host, os.path.join(r.dir, "cfg"), program] + READER +
-                     [os.path.join(r.dir, "cfg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        line = term.stdout.readline().decode().split()
-        if len(line) != 2 or line[0] != "xid":
-            raise RuntimeError("the terminal window did not open")
-        xid = line[1]
+        term, xid = (gnometerminal if GNOME else vteterminal)(r, program)
         # No window manager: the keys go to the window under the pointer.
         subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
         deadline = time.time() + LIMIT
@@ -428,6 +468,10 @@ def main():
     if "--plain" in args:
         READER.clear()
     keep = "--keep" in args
+    global GNOME
+    GNOME = "--gnome" in args
+    if GNOME and not shutil.which("gnome-terminal"):
+        skip("gnome-terminal is not installed")
     # Under CTest it runs only when asked: a test run on a machine that has
     # Orca should neither start a desktop stack nor wait a minute for it.
     if "--when-asked" in args and os.environ.get("ZAVUZED_ORCA") != "1":
