@@ -8,7 +8,14 @@
 
 namespace {
 
-std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) of "\"" + string in a Release build.
+std::string q(std::string_view s)
+{
+    std::string r = "\"";
+    r.append(s);
+    r += '"';
+    return r;
+}
 
 // What the field does with what is typed into it.
 std::string ruletext(const setting_t &st)

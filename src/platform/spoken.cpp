@@ -79,15 +79,12 @@ void keyheard(int16_t code, bool digit)
     saysall = digit || typed;
 }
 
-spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur, span_t sp)
+namespace {
+
+// Where the caret stands now, as a cursor for the updates before the
+// span's: a reader speaks a caret that moves after Home or End.
+cursor_t caretnow(const outstate_t &st, cursor_t cur)
 {
-    spokenout_t o;
-    if (sp.from < 0) {
-        o.rest = outpresent(st, caps, vid, cur);
-        return o;
-    }
-    // The caret back where it stands after each update before the span's:
-    // a reader speaks a caret that moves after Home or End.
     cursor_t still = cur;
     if (st.row >= 0 && st.col >= 0 && st.col < SCR_COLS && termtovideorow(st.row, st.rows) >= 0) {
         still.x = static_cast<int16_t>(st.col + 1);
@@ -96,63 +93,93 @@ spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid,
     } else if (still.shape == CURSOR_NONE) {
         still.placed = false;
     }
+    return still;
+}
+
+// Cell `i` of `out` as the terminal shows it, where that is known.
+void keepshown(const outstate_t &st, uint8_t *out, int i)
+{
+    if (st.known[i / SCR_COLS][i % SCR_COLS]) {
+        out[i * 2] = st.shown[i * 2];
+        out[i * 2 + 1] = st.shown[i * 2 + 1];
+    }
+}
+
+// What the terminal shows, the picture `vid` where it is not known.
+void asshown(const outstate_t &st, const uint8_t *vid, uint8_t *out)
+{
+    std::memcpy(out, vid, VIDSIZE);
+    for (int i = 0; i < SCR_ROWS * SCR_COLS; ++i)
+        keepshown(st, out, i);
+}
+
+bool ingap(const span_t &sp, int i) { return sp.gapfrom >= 0 && i >= sp.gapfrom && i <= sp.gapto; }
+
+// The caret right after the span's last character that `pic` changes, and
+// whether it must be parked later; `cur` where the span asks for no such
+// place or changes nothing.
+cursor_t afterspan(const outstate_t &st, const uint8_t *pic, cursor_t cur, const span_t &sp, bool skipgap, bool &park)
+{
+    park = false;
+    if (!(sp.how & SP_ATEND))
+        return cur;
+    for (int i = sp.to; i >= sp.from; --i)
+        if (!(skipgap && ingap(sp, i)) && textchanged(st, pic, i)) {
+            cursor_t after = cur;
+            after.x = static_cast<int16_t>(std::min(i % SCR_COLS + 2, static_cast<int>(SCR_COLS)));
+            after.y = static_cast<int16_t>(i / SCR_COLS + 1);
+            after.placed = true;
+            park = !(sp.how & SP_STAYS) && (after.x != cur.x || after.y != cur.y || !cur.placed);
+            return after;
+        }
+    return cur;
+}
+
+} // namespace
+
+spokenout_t outspoken(outstate_t &st, const outcaps_t &caps, const uint8_t *vid, cursor_t cur, span_t sp)
+{
+    spokenout_t o;
+    if (sp.from < 0) {
+        o.rest = outpresent(st, caps, vid, cur);
+        return o;
+    }
+    const cursor_t still = caretnow(st, cur);
     const bool gaplate = (sp.how & SP_GAPLATE) && sp.gapfrom >= 0;
-    auto ofgap = [&](int i) { return sp.gapfrom >= 0 && i >= sp.gapfrom && i <= sp.gapto; };
-    auto ingap = [&](int i) { return gaplate && ofgap(i); };
-    static uint8_t first[VIDSIZE];
-    // What the terminal shows, the picture where it is not known.
-    auto asshown = [&]() {
-        std::memcpy(first, vid, VIDSIZE);
-        for (int i = 0; i < SCR_ROWS * SCR_COLS; ++i)
-            if (st.known[i / SCR_COLS][i % SCR_COLS]) {
-                first[i * 2] = st.shown[i * 2];
-                first[i * 2 + 1] = st.shown[i * 2 + 1];
-            }
-    };
-    if ((sp.how & SP_AGAIN) || gaplate) { // the span (SP_AGAIN) and the gap blanked
-        asshown();
+    static uint8_t pic[VIDSIZE];
+    if ((sp.how & SP_AGAIN) || gaplate) { // the span's own cells (SP_AGAIN) and the gap blanked
+        asshown(st, vid, pic);
         for (int i = sp.from; i <= sp.to; ++i)
-            if (ingap(i) || ((sp.how & SP_AGAIN) && !ofgap(i))) {
-                first[i * 2] = ' ';
-                if (ingap(i))
-                    first[i * 2 + 1] = vid[i * 2 + 1];
+            if (gaplate && ingap(sp, i)) {
+                pic[i * 2] = ' ';
+                pic[i * 2 + 1] = vid[i * 2 + 1];
+            } else if ((sp.how & SP_AGAIN) && !ingap(sp, i)) {
+                pic[i * 2] = ' ';
             }
-        o.blank = outpresent(st, caps, first, still);
+        o.blank = outpresent(st, caps, pic, still);
     }
     if (gaplate) {
-        asshown(); // the span's own cells with the gap still blank
+        // The span's own cells, the gap still blank, then the rest after
+        // them with the caret kept where the span left it.
+        asshown(st, vid, pic);
         for (int i = sp.from; i <= sp.to; ++i)
-            if (!ingap(i)) {
-                first[i * 2] = vid[i * 2];
-                first[i * 2 + 1] = vid[i * 2 + 1];
+            if (!ingap(sp, i)) {
+                pic[i * 2] = vid[i * 2];
+                pic[i * 2 + 1] = vid[i * 2 + 1];
             }
-    } else {
-        // Everything but the span, so that nothing of the span goes out yet.
-        std::memcpy(first, vid, VIDSIZE);
-        for (int i = sp.from; i <= sp.to; ++i)
-            if (st.known[i / SCR_COLS][i % SCR_COLS]) {
-                first[i * 2] = st.shown[i * 2];
-                first[i * 2 + 1] = st.shown[i * 2 + 1];
-            }
-        o.rest = outpresent(st, caps, first, still);
-    }
-    const uint8_t *spanpic = gaplate ? first : vid;
-    int last = -1;
-    for (int i = sp.to; i >= sp.from && last < 0; --i)
-        if (!ingap(i) && textchanged(st, spanpic, i))
-            last = i;
-    cursor_t after = cur;
-    if ((sp.how & SP_ATEND) && last >= 0) {
-        after.x = static_cast<int16_t>(std::min(last % SCR_COLS + 2, static_cast<int>(SCR_COLS)));
-        after.y = static_cast<int16_t>(last / SCR_COLS + 1);
-        after.placed = true;
-        o.park = !(sp.how & SP_STAYS) && (after.x != cur.x || after.y != cur.y || !cur.placed);
-    }
-    o.span = outpresent(st, caps, spanpic, after);
-    if (gaplate) { // the rest after it, the caret kept where the span left it
+        const cursor_t after = afterspan(st, pic, cur, sp, true, o.park);
+        o.span = outpresent(st, caps, pic, after);
         o.rest = outpresent(st, caps, vid, after);
         o.restlast = true;
+        return o;
     }
+    // Everything but the span first, so that nothing of the span goes out
+    // yet, then the span.
+    std::memcpy(pic, vid, VIDSIZE);
+    for (int i = sp.from; i <= sp.to; ++i)
+        keepshown(st, pic, i);
+    o.rest = outpresent(st, caps, pic, still);
+    o.span = outpresent(st, caps, vid, afterspan(st, vid, cur, sp, false, o.park));
     return o;
 }
 
