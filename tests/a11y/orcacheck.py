@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the Orca screen reader says of the program, step by step.
 
-    orcacheck.py [--measure [--plain]] [--gnome] [--keep] [--when-asked] ZAVUZED
+    orcacheck.py [--measure [--plain]] [--gnome] [--fault LIB] [--keep] [--when-asked] ZAVUZED
 
 Runs ZAVUZED on a VTE terminal (the library of GNOME Terminal), or with
 --gnome in GNOME Terminal itself, under Orca, on an X server, a session
@@ -57,7 +57,7 @@ CFG = (
 # One step: a name, the xdotool keys, the phrases Orca must say after
 # them, the phrases its last utterance must not hold, and what is done
 # before the keys ("freeze": the directory refuses the save; "thaw": it
-# takes it again). Each utterance cuts the one before it short, so the last
+# takes it again; "change": another program changes the file). Each utterance cuts the one before it short, so the last
 # is what the sysop is left with; what the program should not make heard
 # is looked for there.
 STEPS = [
@@ -73,6 +73,13 @@ STEPS = [
     ("Enter out of the field", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["SysOp Name", "[Arrows]"], None),
     ("a failed save", ["F10"], ["Save failed", "Nothing was saved"], [], "freeze"),
     ("back to the edits", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["Save failed", "SysOp Name"], "thaw"),
+    ("F2, the changes", ["F2"], ["Changes", "No change since the file was read"], [], None),
+    ("out of the changes", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["No change"], None),
+    ("/, the search", ["slash"], ["Search", "Find in every setting"], [], None),
+    ("what it found", ["D", "u", "s", "t", "y", "Return"], ["1 setting holds", "The Dusty Modem BBS"], [], None),
+    ("out of the search", ["Escape"], ["BBS Name┐The Dusty Modem BBS"], ["setting holds"], None),
+    ("a file changed meanwhile", ["F10"], ["KOLP.CFG changed", "Press Enter to go back"], [], "change"),
+    ("back from the question", ["Return"], ["BBS Name┐The Dusty Modem BBS"], ["KOLP.CFG changed"], None),
     ("to Colors", ["End", "Up", "Up", "Up"], ["Colors for Default Menu"], [], None),
     ("into Colors", ["Return"], ["Color Configuration Screen", "Banner Color"], ["Line Color"], None),
     ("out of Colors", ["F10"], ["Main Configuration Screen", "Colors for Default Menu"],
@@ -114,6 +121,12 @@ BRAILLE = {
     "Enter out of the field": "BBS Name┐",
     "a failed save": "Saving",
     "back to the edits": "BBS Name┐",
+    "F2, the changes": "No change since the file was read",
+    "out of the changes": "BBS Name┐",
+    "what it found": "1 BBS Name: The Dusty Modem BBS",
+    "out of the search": "BBS Name┐",
+    "a file changed meanwhile": "Another program has changed",
+    "back from the question": "BBS Name┐",
     "to Colors": "Colors for Default Menu",
     "into Colors": "Banner Color┐LtBlue",
     "out of Colors": "Colors for Default Menu",
@@ -131,12 +144,28 @@ BRAILLE = {
 }
 UNPARKED = {"End", "Home", "Enter into a field", "out of the help"}
 
+# Runs of their own after the steps, each with a file or a fault of its own
+# that a window comes of: a name, the file, the fault (ZAVUZED_SAVEFAULT
+# for the save fault library that --fault gives; None: none), the keys
+# that bring the window up, the phrases Orca must say, the braille line's
+# phrase with the word the braille cursor stands on, and the keys that
+# then end the program.
+RUNS = [
+    ("a bad line at the start", CFG + "Nonsense = 1\r\n", None, [],
+     ["Reading KOLP.CFG", "stopped at line 8"], ("stopped at line 8", "Reading"), ["Return", "Escape"]),
+    ("a save not confirmed", CFG, "dirsync:99", ["F10"], ["Save not confirmed", "could not confirm the save"],
+     ("KOLP.CFG was replaced", os.sep), ["Escape"]),
+]
+
 # The program's own switch for screen readers; --measure --plain leaves it
 # out, to hear what Orca says without it.
 READER = ["--reader"]
 # --gnome: the program runs in GNOME Terminal rather than in the check's
 # own window holding a VTE terminal.
 GNOME = False
+# --fault LIB: the save fault library of the end-to-end tests, for the runs
+# of RUNS that need a fault.
+FAULTLIB = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 NEEDS = ["Xvfb", "dbus-daemon", "orca", "xdotool", "pgrep"]
 
@@ -330,22 +359,22 @@ def waitfor(pred, seconds):
     return False
 
 
-def vteterminal(r, program):
-    """The program in a window of our own holding a VTE terminal; the
-    process and the window's X id."""
+def vteterminal(r, cfgdir, argv):
+    """`argv` run in `cfgdir` in a window of our own holding a VTE terminal;
+    the process and the window's X id."""
     host = os.path.join(HERE, "vtehost.py")
-    term = start(r, [sys.executable, host, os.path.join(r.dir, "cfg"), program] + READER +
-                 [os.path.join(r.dir, "cfg")], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    term = start(r, [sys.executable, host, cfgdir] + LATE + argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     line = term.stdout.readline().decode().split()
     if len(line) != 2 or line[0] != "xid":
         raise RuntimeError("the terminal window did not open")
+    focus(r, line[1])
     return term, line[1]
 
 
-def gnometerminal(r, program):
-    """The program in GNOME Terminal, its F10 (menu) and F1 (help) given to
-    the program as a sysop would set it: the terminal's client process and
-    the window's X id."""
+def gnometerminal(r, cfgdir, argv):
+    """`argv` run in `cfgdir` in GNOME Terminal, its F10 (menu) and F1 (help)
+    given to the program as a sysop would set it: the terminal's client
+    process and the window's X id."""
     for key, value in (("org.gnome.Terminal.Legacy.Settings", "menu-accelerator-enabled false"),
                        ("org.gnome.Terminal.Legacy.Keybindings:/org/gnome/terminal/legacy/keybindings/",
                         "help 'disabled'")):
@@ -355,21 +384,102 @@ def gnometerminal(r, program):
                          env=r.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     if got.stdout.strip() != b"false":
         skip("GNOME Terminal's settings cannot be changed here (gsettings, dconf)")
-    term = start(r, ["gnome-terminal", "--wait", "--geometry", "80x25", "--working-directory",
-                     os.path.join(r.dir, "cfg"), "--", program] + READER + [os.path.join(r.dir, "cfg")],
-                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     found = []
+    # The terminal's server ends a moment after its last window closes; a
+    # window asked for just then never opens, and is asked for again.
+    for _ in range(2):
+        before = set(windows(r))
+        term = start(r, ["gnome-terminal", "--wait", "--geometry", "80x25", "--working-directory", cfgdir, "--"] +
+                     LATE + argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def window():
-        p = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "gnome-terminal-server"],
-                           env=r.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        found[:] = p.stdout.split()
-        return bool(found)
+        def window():
+            found[:] = [w for w in windows(r) if w not in before]
+            return bool(found)
 
-    if not waitfor(window, 20):
+        if waitfor(window, 15):
+            break
+        term.terminate()
+    else:
         raise RuntimeError("the GNOME Terminal window did not open")
-    time.sleep(2)  # the program draws its first screen
+    focus(r, found[-1].decode())
     return term, found[-1].decode()
+
+
+# The program starts a moment after its window, once the window has the
+# focus, as when a sysop types its name at a shell's prompt: a program that
+# draws before that is heard only as the line with the cursor as the window
+# gains the focus.
+LATESTART = 2.0
+LATE = ["sh", "-c", 'sleep %s; exec "$@"' % LATESTART, "sh"]
+
+
+def focus(r, xid):
+    """No window manager: the keys go to the window under the pointer."""
+    subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
+
+
+def windows(r):
+    """The X ids of GNOME Terminal's windows on show."""
+    p = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "gnome-terminal-server"],
+                       env=r.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return p.stdout.split()
+
+
+def typekeys(r, keys):
+    for k in keys:  # "Escape 1": keys typed at once, as one
+        subprocess.run(["xdotool", "key", "--clearmodifiers"] + k.split(), env=r.env, check=False)
+        time.sleep(0.25)
+
+
+def judge(log, since, name, keys, want, wantnot, dots, failures):
+    """Listens after a step's keys, prints what was heard and shown, and
+    adds to `failures` what was not as it should be."""
+    said = listen(log, since)
+    said = [" ".join(u.split()) for u in said]
+    heard = " | ".join(said)
+    lines = brailled(log, since)
+    shown, view, cell = lines[-1] if lines else ("", "", "0")
+    atcursor = view[int(cell) - 1:] if int(cell) > 0 else ""
+    shown = " ".join(shown.split())
+    missing = [w for w in want if w not in heard]
+    extra = [w for w in wantnot if said and w in said[-1]]
+    dots, oncursor = dots if isinstance(dots, tuple) else (dots, dots.split()[0] if dots else None)
+    unshown = [] if not dots or dots in shown else [dots]
+    if dots and name not in UNPARKED and not atcursor.startswith(oncursor):
+        unshown.append("the cursor on " + oncursor)
+    ok = not missing and not extra and not unshown
+    print("%-4s %-24s %-28s %s" % ("ok" if ok else "FAIL", name, " ".join(keys) or "-", heard), flush=True)
+    print("%-4s %-24s %-28s %s" % ("", "", "braille:", shown), flush=True)
+    print("%-4s %-24s %-28s %s" % ("", "", "at its cursor:", atcursor), flush=True)
+    if not ok:
+        failures.append("%s: missing %s, extra %s, not on the braille line %s" % (name, missing, extra, unshown))
+
+
+def otherruns(r, program, log, failures):
+    """The runs of RUNS, each in a window of its own, one after the other."""
+    opener = gnometerminal if GNOME else vteterminal
+    for n, (name, cfg, fault, keys, want, dots, quit) in enumerate(RUNS):
+        if fault and not FAULTLIB:
+            print("skip %-24s no save fault library given (--fault)" % name)
+            continue
+        cfgdir = os.path.join(r.dir, "run%d" % n)
+        os.makedirs(cfgdir)
+        with open(os.path.join(cfgdir, "KOLP.CFG"), "w", newline="") as f:
+            f.write(cfg)
+        argv = (["env", "LD_PRELOAD=" + FAULTLIB, "ZAVUZED_SAVEFAULT=" + fault] if fault else []) + \
+            [program] + READER + [cfgdir]
+        since = logsize(log)
+        term, _ = opener(r, cfgdir, argv)
+        time.sleep(LATESTART + 0.5)
+        if keys:
+            listen(log, since)  # the start, before the keys
+            since = logsize(log)
+            typekeys(r, keys)
+        judge(log, since, name, keys, want, [], dots, failures)
+        typekeys(r, quit)
+        if not waitfor(lambda: term.poll() is not None, 5):
+            failures.append(name + ": the program did not end")
+            term.terminate()
 
 
 def check(program, measure, keep):
@@ -406,9 +516,9 @@ def check(program, measure, keep):
                        if os.path.exists(log) else False, 30):
             raise RuntimeError("Orca did not start")
         since = logsize(log)
-        term, xid = (gnometerminal if GNOME else vteterminal)(r, program)
-        # No window manager: the keys go to the window under the pointer.
-        subprocess.run(["xdotool", "mousemove", "--window", xid, "10", "10"], env=r.env, check=False)
+        cfgdir = os.path.join(r.dir, "cfg")
+        term, _ = (gnometerminal if GNOME else vteterminal)(r, cfgdir, [program] + READER + [cfgdir])
+        time.sleep(LATESTART + 0.5)
         deadline = time.time() + LIMIT
         skipping = False  # the failed save cannot be made: its steps are left out
         for name, keys, want, wantnot, before in STEPS:
@@ -426,32 +536,16 @@ def check(program, measure, keep):
                 continue
             if before == "thaw":
                 freeze(r, False)
+            if before == "change":
+                with open(os.path.join(r.dir, "cfg", "KOLP.CFG"), "a", newline="") as f:
+                    f.write("SysOp = Someone Else\r\n")
             if keys:
                 since = logsize(log)
-                for k in keys:  # "Escape 1": keys typed at once, as one
-                    subprocess.run(["xdotool", "key", "--clearmodifiers"] + k.split(), env=r.env, check=False)
-                    time.sleep(0.25)
-            said = listen(log, since)
-            said = [" ".join(u.split()) for u in said]
-            heard = " | ".join(said)
-            lines = brailled(log, since)
-            shown, view, cell = lines[-1] if lines else ("", "", "0")
-            atcursor = view[int(cell) - 1:] if int(cell) > 0 else ""
-            shown = " ".join(shown.split())
-            missing = [w for w in want if w not in heard]
-            extra = [w for w in wantnot if said and w in said[-1]]
-            unshown = [] if not dots or dots in shown else [dots]
-            if dots and name not in UNPARKED and not atcursor.startswith(dots.split()[0]):
-                unshown.append("the cursor on " + dots.split()[0])
-            ok = not missing and not extra and not unshown
-            print("%-4s %-24s %-28s %s" % ("ok" if ok else "FAIL", name, " ".join(keys) or "-", heard), flush=True)
-            print("%-4s %-24s %-28s %s" % ("", "", "braille:", shown), flush=True)
-            print("%-4s %-24s %-28s %s" % ("", "", "at its cursor:", atcursor), flush=True)
-            if not ok:
-                failures.append("%s: missing %s, extra %s, not on the braille line %s" % (name, missing, extra,
-                                                                                         unshown))
+                typekeys(r, keys)
+            judge(log, since, name, keys, want, wantnot, dots, failures)
         subprocess.run(["xdotool", "key", "Escape"], env=r.env, check=False)
         waitfor(lambda: term.poll() is not None, 5)
+        otherruns(r, program, log, failures)
     except RuntimeError as e:
         failures.append(str(e))
     finally:
@@ -468,8 +562,12 @@ def main():
     if "--plain" in args:
         READER.clear()
     keep = "--keep" in args
-    global GNOME
+    global GNOME, FAULTLIB
     GNOME = "--gnome" in args
+    if "--fault" in args:
+        at = args.index("--fault")
+        FAULTLIB = os.path.abspath(args[at + 1]) if at + 1 < len(args) else None
+        del args[at:at + 2]
     if GNOME and not shutil.which("gnome-terminal"):
         skip("gnome-terminal is not installed")
     # Under CTest it runs only when asked: a test run on a machine that has
