@@ -621,6 +621,32 @@ TEST(KeyDecode, EscAndADigitAreAFunctionKey)
     EXPECT_EQ(decode({"\033", "1"}), (codes_t{27, '1'})) << "a digit after the delay is a digit";
 }
 
+// A function key typed as Esc and a digit says so, for a screen reader saw
+// the digit; the same key from its own sequence, or a digit, does not.
+TEST(KeyDecode, AFunctionKeyTypedAsADigitSaysSo)
+{
+    struct typed_t {
+        const char *bytes;
+        int16_t code;
+        int event;
+    };
+    const typed_t cases[] = {
+        {"\0330", KEY_F10, KE_DIGIT}, {"\0331", KEY_F1, KE_DIGIT}, {"\033[21~", KEY_F10, KE_NONE},
+        {"\033OP", KEY_F1, KE_NONE},   {"0", '0', KE_NONE},
+    };
+    for (const typed_t &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        keydecoder_t kd;
+        keyinit(kd, CS_UTF8);
+        for (const char *b = c.bytes; *b; ++b)
+            keyfeed(kd, static_cast<uint8_t>(*b));
+        EXPECT_EQ(keynext(kd), c.code);
+        EXPECT_EQ(kd.lastevent, c.event);
+        EXPECT_EQ(keynext(kd), -1);
+        EXPECT_EQ(kd.lastevent, KE_NONE) << "said of that key only";
+    }
+}
+
 TEST(KeyDecode, ResetDropsAPasteUnderWay)
 {
     keydecoder_t kd;
