@@ -127,6 +127,9 @@ void showhelp(const helppic_t &pic)
     putwin(HW_TOP, HW_LEFT, HW_BOTTOM, HW_RIGHT, saved);
     gotoxy(field.x, field.y);
     setcursortype(CURSOR_NORMAL);
+    // Back in the field: its row is what a screen reader should hear, not
+    // every row the window covered.
+    speakrow(field.y - 1, 0, SP_ATEND);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ STEPS = [
      ["Creates", "[Arrows]"], None),
     ("F1 in a command field", ["Down", "Down", "Return", "F1"], ["Archive Command Help", "Enter the command line"],
      [], None),
-    ("out of the help", ["Return"], ["PKZIP -a [FILE]"], ["Archive Command Help"], None),
+    ("out of the help", ["Return"], ["Add┤PKZIP -a [FILE]"], ["Archive Command Help", "Identify"], None),
     ("out of the definition", ["Return", "F10"], ["Archiver Configuration Screen", "1┐Zip"], ["Creates"], None),
     ("out of Archivers", ["F10"], ["Main Configuration Screen", "Archiver Programs"],
      ["Download Files", "BBS Name", "Rearchive"], None),

@@ -124,7 +124,8 @@ TEST_F(SpokenFocus, TheDefinitionEditorIsHeardAsAScreen)
 }
 
 // A window is heard whole as it opens, its frame from corner to corner,
-// and so is a help window in a command field.
+// and so is a help window in a command field, whose field is heard again
+// once it closes.
 TEST_F(SpokenFocus, AWindowIsHeardWholeAsItOpens)
 {
     drawmain();
@@ -137,10 +138,14 @@ TEST_F(SpokenFocus, AWindowIsHeardWholeAsItOpens)
     EXPECT_EQ(ends[0], "\xDA\xD9") << "from the top-left corner to the bottom-right one";
     asked.clear();
     pushtext(ENTER);
+    gotoxy(40, 9); // the cursor in a field on row 8, under the window
     archelp();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].from, cell(5, 13));
     EXPECT_EQ(asked[0].to, cell(15, 66));
+    const span_t back = takespan();
+    EXPECT_EQ(back.from, cell(8, 0)) << "once it closes, the field's row, not every row it covered";
+    EXPECT_EQ(back.to / 80, 8);
 }
 
 // An entry's help (F1) is heard as it opens, and the entry again once it closes.
