@@ -195,8 +195,8 @@ void present()
     }
     spokenout_t o = outspoken(termstate.out, termstate.caps, vid, getcursor(), takespan());
     bool sent = false;
-    const std::string *first = o.restlast ? &o.span : &o.rest, *second = o.restlast ? &o.rest : &o.span;
-    for (const std::string *part : {static_cast<const std::string *>(&o.blank), first, second}) {
+    const std::string *parts[] = {&o.blank, o.restlast ? &o.span : &o.rest, o.restlast ? &o.rest : &o.span};
+    for (const std::string *part : parts) {
         if (part->empty())
             continue;
         if (sent) { // updates the terminal reads apart
@@ -368,12 +368,8 @@ void learnterminal()
     locale_t loc = static_cast<locale_t>(0);
     int charset = localecharset(loc);
     termstate.caps = outcaps_t{};
-    fillcaps(termstate.caps, charset);
-    termstate.mono = termstate.caps.colours == CL_MONO;
-    if (termstate.theme == THEME_MONO) { // no colour, whatever the terminal has
-        termstate.caps = outcaps_t{};
-        fillcaps(termstate.caps, charset, true);
-    }
+    termstate.mono = !hascolours(); // the terminal's own, whatever the theme
+    fillcaps(termstate.caps, charset, termstate.theme == THEME_MONO);
     keyinit(termstate.kd, charset);
     addterminfokeys(termstate.kd);
     if (charset == CS_OTHER && loc)

@@ -187,14 +187,27 @@ bool xtermlike(const char *term)
 
 } // namespace
 
+bool hascolours()
+{
+    return capnum("colors") >= 8 &&
+           ((!capstr("setaf").empty() && !capstr("setab").empty()) || (!capstr("setf").empty() && !capstr("setb").empty()));
+}
+
 // Fills `caps` from the terminal description now set up.
 void fillcaps(outcaps_t &caps, int charset, bool nocolour)
 {
-    int ncolors = nocolour ? 0 : capnum("colors");
+    int ncolors = capnum("colors");
     std::string setaf = capstr("setaf"), setab = capstr("setab");
     std::string setf = capstr("setf"), setb = capstr("setb");
     caps.ansisgr = false;
-    if (ncolors >= 8 && !setaf.empty() && !setab.empty()) {
+    if (nocolour || !hascolours()) {
+        caps.colours = CL_MONO;
+        std::string blink = capstr("blink");
+        caps.ansisgr = capstr("bold") == "\033[1m" && capstr("smul") == "\033[4m" &&
+                       capstr("rev") == "\033[7m" && (blink.empty() || blink == "\033[5m");
+        if (!caps.ansisgr)
+            fullsgr(caps, {}, {}, false);
+    } else if (!setaf.empty() && !setab.empty()) {
         // The 256-colour form belongs to terminals that know the ANSI codes too.
         std::string f1 = param(setaf, 1), b1 = param(setab, 1);
         bool ansi = (f1 == "\033[31m" || f1 == "\033[38;5;1m") && (b1 == "\033[41m" || b1 == "\033[48;5;1m");
@@ -203,16 +216,9 @@ void fillcaps(outcaps_t &caps, int charset, bool nocolour)
         caps.ansisgr = ansi;
         if (!ansi)
             fullsgr(caps, setaf, setab, true);
-    } else if (ncolors >= 8 && !setf.empty() && !setb.empty()) {
+    } else {
         caps.colours = ncolors >= 16 ? CL_16 : CL_8;
         fullsgr(caps, setf, setb, false);
-    } else {
-        caps.colours = CL_MONO;
-        std::string blink = capstr("blink");
-        caps.ansisgr = capstr("bold") == "\033[1m" && capstr("smul") == "\033[4m" &&
-                       capstr("rev") == "\033[7m" && (blink.empty() || blink == "\033[5m");
-        if (!caps.ansisgr)
-            fullsgr(caps, {}, {}, false);
     }
 
     std::string cup = capstr("cup");

@@ -26,6 +26,10 @@ bool capflag(const char *name);
 int capnum(const char *name);
 std::string param(const std::string &cap, int a, int b = 0);
 
+// Whether the terminal set up now shows colours: eight or more, set by
+// setaf and setab, or by setf and setb.
+bool hascolours();
+
 // The writer's strings for the terminal set up now, in character set
 // `charset`; `nocolour`: no colour at all (the mono theme), only its own
 // bold, underline, reverse and blink, whatever colours it has.
