@@ -88,6 +88,8 @@ void then(std::function<void()> f) { script.push_back({0, std::move(f)}); }
 
 std::optional<std::string> slurp(const fs::path &p) { return testcommon::readfile(p); }
 
+std::string samplecfg() { return *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"); }
+
 std::string screentext()
 {
     std::string s;
@@ -154,6 +156,17 @@ protected:
     }
 
     fs::path cwd() const { return dir / "cwd"; }
+
+    // What --set/--unset with `changes` saves of `from`, to set beside what
+    // the screens saved.
+    std::optional<std::string> savedbyset(const std::string &from, const std::vector<change_t> &changes)
+    {
+        spit(cwd() / "KOLP.CFG", from);
+        std::FILE *sink = std::tmpfile();
+        EXPECT_EQ(setconfig("KOLP.CFG", {changes}, sink, sink), 0);
+        std::fclose(sink);
+        return slurp(cwd() / "KOLP.CFG");
+    }
 
     bool freeze(bool on)
     {
@@ -464,28 +477,22 @@ TEST_F(Driver, ATerminalThatCannotBeUsedEndsWithItsReason)
 // a protocol typed on a free line and one emptied.
 TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
 {
-    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
-    auto times = [](int n, const std::string &k) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += k;
-        return out;
-    };
+    const std::string sample = samplecfg();
     struct samecase_t {
         const char *name;
         std::string keys; // from the main screen's first entry to the F10 that saves
         std::vector<change_t> changes;
     };
-    const std::string TOARCS = times(11, DOWN) + ENTER, TOPROTOS = UP + ENTER;
+    const std::string TOARCS = times(DOWN, 11) + ENTER, TOPROTOS = UP + ENTER;
     const samecase_t cases[] = {
         {"an archiver added",
-         TOARCS + times(3, DOWN) + ENTER + "rar" + ENTER + DOWN + DOWN + ENTER + "RAR a [FILE]" + ENTER + DOWN + DOWN +
+         TOARCS + times(DOWN, 3) + ENTER + "rar" + ENTER + DOWN + DOWN + ENTER + "RAR a [FILE]" + ENTER + DOWN + DOWN +
              ENTER + "RAR x [FILE]" + ENTER + F10 + F10 + F10,
          {{"Arc.Rar.Arccmd", "RAR a [FILE]"}, {"Arc.Rar.Unarccmd", "RAR x [FILE]"}}},
         {"an archiver removed", TOARCS + DOWN + DEL + F10 + F10, {{"Arc.Arj", std::nullopt}}},
-        {"a protocol added", TOPROTOS + times(3, DOWN) + ENTER + "GSZ port [PORT] sz [FILE]" + ENTER + F10 + F10,
+        {"a protocol added", TOPROTOS + times(DOWN, 3) + ENTER + "GSZ port [PORT] sz [FILE]" + ENTER + F10 + F10,
          {{"Protocol.4", "GSZ port [PORT] sz [FILE]"}}},
-        {"a protocol removed", TOPROTOS + DOWN + ENTER + times(24, BS) + ENTER + F10 + F10,
+        {"a protocol removed", TOPROTOS + DOWN + ENTER + times(BS, 24) + ENTER + F10 + F10,
          {{"Protocol.2", std::nullopt}}},
     };
     for (const samecase_t &c : cases) {
@@ -497,11 +504,7 @@ TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
         const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
         ASSERT_NE(screens, sample);
 
-        spit(cwd() / "KOLP.CFG", sample);
-        std::FILE *sink = std::tmpfile();
-        EXPECT_EQ(setconfig("KOLP.CFG", {c.changes}, sink, sink), 0);
-        std::fclose(sink);
-        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+        EXPECT_EQ(savedbyset(sample, c.changes), screens);
     }
 }
 
@@ -512,14 +515,8 @@ TEST_F(Driver, SetAndUnsetSaveWhatTheScreensSave)
 // for cell), and the file saved holds the first edit alone, as --set saves it.
 TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
 {
-    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
-    auto times = [](int n, const std::string &k) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += k;
-        return out;
-    };
-    const std::string BBSEDIT = ENTER + times(19, BS) + "New Board" + ENTER;
+    const std::string sample = samplecfg();
+    const std::string BBSEDIT = ENTER + times(BS, 19) + "New Board" + ENTER;
     const std::string BBSLINE = "BBS Name: \"The Dusty Modem BBS\" \x1A \"New Board\"";
     struct changecase_t {
         const char *name;
@@ -529,23 +526,23 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
         int leave;        // the F10s from there to the save
     };
     const changecase_t cases[] = {
-        {"a switch", times(4, DOWN), ENTER, "Use ANSI?: Yes \x1A No", 1},
-        {"a path", times(2, DOWN), ENTER + times(10, BS) + "C:\\T" + ENTER,
+        {"a switch", times(DOWN, 4), ENTER, "Use ANSI?: Yes \x1A No", 1},
+        {"a path", times(DOWN, 2), ENTER + times(BS, 10) + "C:\\T" + ENTER,
          "Temporary Holding Directory: \"E:\\DSZTEMP\" \x1A \"C:\\T\"", 1},
-        {"a colour", times(4, UP) + ENTER, ENTER, "Banner Color: LtBlue \x1A LtMagenta", 2},
-        {"an archiver removed", times(3, UP) + ENTER + DOWN, DEL, "Archiver Arj removed", 2},
-        {"an archiver added", times(3, UP) + ENTER + times(3, DOWN), ENTER + "rar" + ENTER + F10,
+        {"a colour", times(UP, 4) + ENTER, ENTER, "Banner Color: LtBlue \x1A LtMagenta", 2},
+        {"an archiver removed", times(UP, 3) + ENTER + DOWN, DEL, "Archiver Arj removed", 2},
+        {"an archiver added", times(UP, 3) + ENTER + times(DOWN, 3), ENTER + "rar" + ENTER + F10,
          "Archiver Rar added", 2},
-        {"an archiver's field", times(3, UP) + ENTER + ENTER + ENTER, ENTER + times(6, BS) + ENTER,
+        {"an archiver's field", times(UP, 3) + ENTER + ENTER + ENTER, ENTER + times(BS, 6) + ENTER,
          "Archiver Zip Comment: \"PKZip 2.04g\" \x1A \"PKZip\"", 3},
-        {"an archiver's command", times(3, UP) + ENTER + DOWN + ENTER + ENTER + times(3, DOWN),
-         ENTER + times(2, BS) + "zzz" + ENTER,
+        {"an archiver's command", times(UP, 3) + ENTER + DOWN + ENTER + ENTER + times(DOWN, 3),
+         ENTER + times(BS, 2) + "zzz" + ENTER,
          "Archiver Arj Add command: \"ARJ a -e -y [FILE].[EXT] | ARJ c [FILE]", 3}, // cut with a » after that
-        {"an ignore slot", times(2, UP) + ENTER + DOWN, ENTER + times(3, BS) + "arc" + ENTER,
+        {"an ignore slot", times(UP, 2) + ENTER + DOWN, ENTER + times(BS, 3) + "arc" + ENTER,
          "Download Files to Ignore 2: \"Jpg\" \x1A \"Arc\"", 2},
-        {"a protocol added", UP + ENTER + times(3, DOWN), ENTER + "GSZ [FILE]" + ENTER,
+        {"a protocol added", UP + ENTER + times(DOWN, 3), ENTER + "GSZ [FILE]" + ENTER,
          "Protocol 4 added: GSZ [FILE]", 2},
-        {"a protocol removed", UP + ENTER + DOWN, ENTER + times(24, BS) + ENTER,
+        {"a protocol removed", UP + ENTER + DOWN, ENTER + times(BS, 24) + ENTER,
          "Protocol 2 removed: HSLINK -P[PORT] -U[FILE]", 2},
         {"a protocol changed", UP + ENTER, ENTER + BS + "X" + ENTER,
          "Protocol 1: \"DSZ port [PORT] ha slow sz -m [FILE]\" \x1A \"DSZ port [PORT] ha sl\xAF", 2},
@@ -573,7 +570,7 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
                 then([&] { second = joined(screentext()); });
                 keys("\x1b");
             }
-            keys(times(c.leave, F10));
+            keys(times(F10, c.leave));
             ASSERT_EQ(run(), 0);
             EXPECT_NE(first.find("2 changes since the file was read or last saved"), std::string::npos) << first;
             EXPECT_NE(first.find(BBSLINE), std::string::npos) << first;
@@ -584,11 +581,7 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
             EXPECT_EQ(second.find(c.line), std::string::npos) << second;
             const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
 
-            spit(cwd() / "KOLP.CFG", sample);
-            std::FILE *sink = std::tmpfile();
-            EXPECT_EQ(setconfig("KOLP.CFG", {{{"Bbs", "New Board"}}}, sink, sink), 0);
-            std::fclose(sink);
-            EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+            EXPECT_EQ(savedbyset(sample, {{"Bbs", "New Board"}}), screens);
         }
     }
 }
@@ -598,7 +591,7 @@ TEST_F(Driver, TheChangesWindowListsEachEditAndTakesOneBack)
 // by hand is no change.
 TEST_F(Driver, TheChangesWindowWithNoChangeSaysSoAndGivesTheScreenBack)
 {
-    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    spit(cwd() / "KOLP.CFG", samplecfg());
     // The main screen with a switch turned and turned back; each sub-screen.
     const std::string doors[] = {DOWN + DOWN + DOWN + DOWN + ENTER + ENTER,
                                  UP + UP + UP + UP + ENTER,
@@ -640,7 +633,7 @@ TEST_F(Driver, TheChangesWindowWithNoChangeSaysSoAndGivesTheScreenBack)
 // nothing, and the file saved is what an F10 at once saves.
 TEST_F(Driver, F9TakesBackEveryChangeInTurnToTheFileRead)
 {
-    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
+    const std::string sample = samplecfg();
     spit(cwd() / "KOLP.CFG", sample);
     keys(F10);
     ASSERT_EQ(run(), 0);
@@ -679,7 +672,7 @@ long long fakeclock() { return fakenow; }
 // afresh; text no entry starts with moves nothing.
 TEST_F(Driver, TypeAheadMovesTheBarOnEveryListScreen)
 {
-    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    spit(cwd() / "KOLP.CFG", samplecfg());
     long long (*const steady)() = typeclock;
     typeclock = fakeclock;
     struct typecase_t {
@@ -740,13 +733,7 @@ TEST_F(Driver, TypeAheadMovesTheBarOnEveryListScreen)
 // does, and the file saved is what --unset of that setting saves.
 TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
 {
-    const std::string sample = *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG");
-    auto times = [](int n, const std::string &k) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += k;
-        return out;
-    };
+    const std::string sample = samplecfg();
     struct defcase_t {
         const char *name;
         std::string reach; // from the main screen's first entry
@@ -757,7 +744,7 @@ TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
         {"a text", "", "Bbs", 1},
         {"a switch", DOWN + DOWN + DOWN + DOWN, "Useansi", 1},
         {"the time-out", UP + UP + UP + UP + UP + UP, "Detectwait", 1},
-        {"a colour", UP + UP + UP + UP + ENTER + times(6, DOWN), "FilenameColor", 2},
+        {"a colour", UP + UP + UP + UP + ENTER + times(DOWN, 6), "FilenameColor", 2},
         {"an archiver's command", UP + UP + UP + ENTER + ENTER + ENTER + DOWN + DOWN, "Arc.Zip.Arccmd", 3},
         {"an ignored extension", UP + UP + ENTER + DOWN, "Ignore.2", 2},
         {"a protocol line", UP + ENTER + DOWN, "Protocol.2", 2},
@@ -769,17 +756,13 @@ TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
         std::string helpbarrow;
         keys(c.reach + F1 + DEL);
         then([&] { helpbarrow = rowtext(24); });
-        keys(times(c.leave, F10));
+        keys(times(F10, c.leave));
         ASSERT_EQ(run(), 0);
         EXPECT_EQ(helpbarrow.find("Any key"), std::string::npos) << "the screen's own help bar is back";
         const std::optional<std::string> screens = slurp(cwd() / "KOLP.CFG");
         ASSERT_NE(screens, sample);
 
-        spit(cwd() / "KOLP.CFG", sample);
-        std::FILE *sink = std::tmpfile();
-        EXPECT_EQ(setconfig("KOLP.CFG", {{{c.unset, std::nullopt}}}, sink, sink), 0);
-        std::fclose(sink);
-        EXPECT_EQ(slurp(cwd() / "KOLP.CFG"), screens);
+        EXPECT_EQ(savedbyset(sample, {{c.unset, std::nullopt}}), screens);
     }
 }
 
@@ -788,7 +771,7 @@ TEST_F(Driver, DelInTheHelpWindowPutsTheSettingBackToItsDefault)
 // and Enter or a digit lands on the right screen with the bar on the entry.
 TEST_F(Driver, SearchListsTheMatchesAndJumpsToTheOneChosen)
 {
-    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    spit(cwd() / "KOLP.CFG", samplecfg());
     struct searchcase_t {
         const char *name;
         std::string keys; // from the main screen's first entry to the choice
@@ -796,7 +779,6 @@ TEST_F(Driver, SearchListsTheMatchesAndJumpsToTheOneChosen)
         std::string screen; // the title of the screen it lands on
         int16_t row, col;   // a cell of the bar there
     };
-    const std::string CTRLF = "\x06";
     const searchcase_t cases[] = {
         {"a digit, from the main screen", "/dsz" + ENTER + "2",
          {"1 Temporary Holding Directory: E:\\DSZTEMP", "2 Protocol 1: DSZ port [PORT] ha slow sz -m [FILE]"},
@@ -846,7 +828,7 @@ TEST_F(Driver, SearchListsTheMatchesAndJumpsToTheOneChosen)
 // nothing found) gives back every cell and the cursor, on every screen.
 TEST_F(Driver, ASearchLeftGivesTheScreenBack)
 {
-    spit(cwd() / "KOLP.CFG", *slurp(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG"));
+    spit(cwd() / "KOLP.CFG", samplecfg());
     const std::string doors[] = {"", UP + UP + UP + UP + ENTER, UP + UP + UP + ENTER, UP + UP + UP + ENTER + ENTER + ENTER,
                                  UP + UP + ENTER, UP + ENTER};
     for (const std::string &door : doors) {
