@@ -42,18 +42,12 @@ std::vector<std::pair<std::string, std::string>> screensorder();
 
 class Explain : public ::testing::Test {
 protected:
-    fs::path dir;
+    testcommon::scratchdir_t scratch{"zavuzed-explain"};
+    const fs::path dir = scratch.path;
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-explain.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         spit(dir / "KOLP.CFG", FILETEXT);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     ran_t run(std::vector<std::string> args) { return runzavuzed(std::move(args), dir); }
 };

@@ -6,28 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 class SampleDir : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
+    testcommon::scratchdir_t scratch{"zavuzed-sample"};
+    const std::filesystem::path dir = scratch.path;
     std::string sample; // the sample's bytes, as KOLP.CFG holds them at the start
 
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zavuzed-sample.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = std::filesystem::canonical(tmpl);
+        ASSERT_FALSE(dir.empty());
         sample = testcommon::readfile(std::filesystem::path(ZAVUZED_SOURCE_DIR) / "samples" / "KOLP.CFG").value_or("");
         ASSERT_FALSE(sample.empty());
         testcommon::spit(cfg(), sample);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     std::filesystem::path cfg() const { return dir / "KOLP.CFG"; }
 };

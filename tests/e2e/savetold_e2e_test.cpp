@@ -28,18 +28,9 @@ const std::string PLAIN = defaultswith({{1, "BBS = Plain Board"}});
 
 class SaveTold : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-told.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = fs::canonical(tmpl);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    testcommon::scratchdir_t scratch{"zavuzed-told"};
+    const fs::path dir = scratch.path;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     fs::path cfg() const { return dir / "KOLP.CFG"; }
     ran_t set(std::vector<std::string> args, const std::string &faults = "")
     {

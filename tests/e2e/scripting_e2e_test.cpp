@@ -30,18 +30,12 @@ const std::string OTHER = "BBS = Written By Another Program\r\n";
 
 class SetRace : public ::testing::Test {
 protected:
-    fs::path dir;
+    testcommon::scratchdir_t scratch{"zavuzed-setrace"};
+    const fs::path dir = scratch.path;
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-setrace.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = fs::canonical(tmpl);
+        ASSERT_FALSE(dir.empty());
         spit(dir / "KOLP.CFG", *readfile(SAMPLE));
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     // `args` run with `faults` (after holdsync), while another program
     // rewrites KOLP.CFG once the save has written its new text.
@@ -135,9 +129,9 @@ TEST_F(SetRace, ASignalDuringTheSaveLeavesNothingBehind)
 TEST(SetShown, TheScreensShowWhatASetSaved)
 {
     NEED_TMUX();
-    std::string tmpl = (fs::temp_directory_path() / "zavuzed-setshown.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const testcommon::scratchdir_t scratch("zavuzed-setshown");
+    const fs::path dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     spit(dir / "KOLP.CFG", *readfile(SAMPLE));
     ran_t r = testcommon::runzavuzed({"--set", "Bbs=Set By A Script", "--set", "Arc.Rar.Arccmd=RAR a [FILE]"}, dir);
     ASSERT_EQ(r.status, 0) << lines(r);
@@ -147,7 +141,6 @@ TEST(SetShown, TheScreensShowWhatASetSaved)
               std::string::npos)
         << r.out;
     const std::optional<std::string> saved = readfile(dir / "KOLP.CFG");
-    fs::remove_all(dir);
 
     e2e::tmuxrun_t t;
     e2e::runopts_t o;

@@ -35,20 +35,14 @@ const std::string SAMPLE = readfile(fs::path(ZAVUZED_SOURCE_DIR) / "samples" / "
 
 class SyncOrder : public ::testing::Test {
 protected:
-    fs::path dir;
+    testcommon::scratchdir_t scratch{"zavuzed-sync"};
+    const fs::path dir = scratch.path;
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "zavuzed-sync.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = fs::canonical(tmpl);
+        ASSERT_FALSE(dir.empty());
         ASSERT_FALSE(SAMPLE.empty());
     }
-    void TearDown() override
-    {
-        ::chmod(dir.c_str(), 0700);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { ::chmod(dir.c_str(), 0700); } // so that it can be removed
     fs::path log() const { return dir / "calls"; }
     // The calls recorded, a line each.
     std::vector<std::string> calls() const
