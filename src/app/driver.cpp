@@ -113,21 +113,23 @@ constexpr int OPT_THEME = 281;
 constexpr int OPT_READER = 282;
 
 // The option that asks for each run, for a message.
-constexpr const char *RUNNAMES[] = {"", "--check", "--print", "--list", "--get", "--set", "--line", "--explain"};
+struct runname_t {
+    int16_t run;
+    const char *name;
+};
+constexpr runname_t RUNNAMES[] = {
+    {RUN_EDIT, ""},          {RUN_CHECK, "--check"}, {RUN_PRINT, "--print"},     {RUN_LIST, "--list"},
+    {RUN_GET, "--get"},      {RUN_SET, "--set"},     {RUN_LINE, "--line"},       {RUN_EXPLAIN, "--explain"},
+    {RUN_COPIES, "--copies"}, {RUN_RESTORE, "--restore"}, {RUN_PRUNE, "--prune"},
+};
 
 // The option that asks for `run`, for a message.
 std::string runname(int16_t run)
 {
-    switch (run) {
-    case RUN_COPIES:
-        return "--copies";
-    case RUN_RESTORE:
-        return "--restore";
-    case RUN_PRUNE:
-        return "--prune";
-    default:
-        return run >= 0 && static_cast<std::size_t>(run) < std::size(RUNNAMES) ? RUNNAMES[run] : "?";
-    }
+    for (const runname_t &r : RUNNAMES)
+        if (r.run == run)
+            return r.name;
+    return "?";
 }
 
 // getopt's complaint about the option it just refused, in its own words,
