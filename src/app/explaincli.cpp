@@ -45,12 +45,9 @@ bool arcsetting(const std::vector<std::string_view> &p, int16_t &key, int16_t &i
 // The text for `out`: each paragraph wrapped as the help window wraps it, in UTF-8.
 void put(std::FILE *out, const std::string &text)
 {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        for (const std::string &l : wraptext(std::string_view(text).substr(at, end - at), HELPTEXTW))
+    for (std::string_view para : splitlines(text))
+        for (const std::string &l : wraptext(para, HELPTEXTW))
             std::fprintf(out, "%s\n", cp437toutf8(l).c_str());
-        at = end + 1;
-    }
 }
 
 void putall(std::FILE *out, const readinfo_t &info, const drives_t &drives)

@@ -14,6 +14,7 @@
 #include "config/explain.h"
 #include "config/table.h"
 #include "platform/cp437.h"
+#include "platform/wraptext.h"
 
 #include <algorithm>
 #include <csignal>
@@ -336,11 +337,8 @@ void help(linerun_t &r, const ask_t &q)
     default:
         break;
     }
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        say(r, shown(text.substr(at, end - at)));
-        at = end + 1;
-    }
+    for (std::string_view line : splitlines(text))
+        say(r, shown(std::string(line)));
     say(r, "At every question: Enter keeps the value and goes on, ? this help, < back one question, = the changes "
            "so far, w saves, q leaves. A value given is taken as typed into its field; - empties it. + at the "
            "archivers' or the protocols' question adds one, - at an archiver's question removes it. To give one "

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+std::vector<std::string_view> splitlines(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 std::vector<std::string> wraptext(std::string_view text, std::size_t width)
 {
     std::vector<std::string> lines;

@@ -210,11 +210,8 @@ int16_t helpwin(std::string_view title, const std::vector<std::string> &paras)
 int16_t helpwin(const std::string &text)
 {
     std::vector<std::string> paras;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = std::min(text.find('\n', at), text.size());
-        paras.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+    for (std::string_view p : splitlines(text))
+        paras.emplace_back(p);
     if (paras.empty())
         paras.emplace_back();
     const std::string title = paras.front();

@@ -9,6 +9,7 @@
 #include "config/data.h"
 #include "config/explain.h"
 #include "config/table.h"
+#include "platform/wraptext.h"
 
 #include <gtest/gtest.h>
 
@@ -164,11 +165,8 @@ TEST_F(Explain, TheTextIsTheWindowsText)
 std::vector<std::string> linesof(const std::string &text)
 {
     std::vector<std::string> out;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+    for (std::string_view l : splitlines(text))
+        out.emplace_back(l);
     return out;
 }
 

@@ -155,6 +155,20 @@ TEST_F(MessageWindow, AHelpTooLongForTheScreenSaysWhereTheRestIs)
         EXPECT_NE(cellattr(23, static_cast<int16_t>(c)), AT_HELPWIN) << "row 23 stays out";
 }
 
+// The help texts' paragraphs, for the help window, --explain and the line mode.
+TEST(WrapText, SplitLinesCutsAtNewlinesOnly)
+{
+    struct split_t {
+        std::string text;
+        std::vector<std::string_view> lines;
+    };
+    const split_t splits[] = {
+        {"", {}}, {"a", {"a"}}, {"a\n", {"a"}}, {"a\n\nb", {"a", "", "b"}}, {"\n", {""}}, {"a b\nc", {"a b", "c"}},
+    };
+    for (const auto &s : splits)
+        EXPECT_EQ(splitlines(s.text), s.lines) << testing::PrintToString(s.text);
+}
+
 TEST(WrapText, CutsAtBlanksAndLongWordsWhereTheLineEnds)
 {
     struct wrap_t {

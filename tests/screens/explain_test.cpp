@@ -128,11 +128,8 @@ shown_t runto(const entry_t &e, const std::string &keys)
 void expectwindow(const std::string &help)
 {
     std::vector<std::string> paras;
-    for (std::size_t at = 0; at < help.size();) {
-        std::size_t end = std::min(help.find('\n', at), help.size());
-        paras.push_back(help.substr(at, end - at));
-        at = end + 1;
-    }
+    for (std::string_view p : splitlines(help))
+        paras.emplace_back(p);
     const std::string title = paras.front();
     const std::string prompt = "Press any key when ready";
     std::vector<std::string> lines;
