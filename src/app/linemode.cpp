@@ -102,21 +102,8 @@ bool answer(linerun_t &r, std::string &line)
 // The setting's name for applysetting and getsetting.
 std::string nameof(const ask_t &q)
 {
-    const setting_t &st = settingof(q.key);
-    const std::string n = std::to_string(q.index + 1);
-    switch (st.scope) {
-    case SC_ARC: {
-        std::string name = std::string(settingof(KW_DEFINEARC).name) + "." + n;
-        if (st.kind != VK_TAG)
-            name += "." + std::string(st.name);
-        return q.line ? name + "." + std::to_string(q.line) : name;
-    }
-    case SC_IGNORE:
-    case SC_PROTOCOL:
-        return std::string(st.name) + "." + n;
-    default:
-        return std::string(st.name);
-    }
+    const std::string name = settingname(q.key, q.index);
+    return settingof(q.key).scope == SC_ARC && q.line ? name + "." + std::to_string(q.line) : name;
 }
 
 setvalue_t valuenow(const ask_t &q)
@@ -502,7 +489,7 @@ std::optional<ask_t> addarc(linerun_t &r)
 {
     std::string why;
     const int16_t n = data.archives;
-    if (applysetting(std::string(settingof(KW_DEFINEARC).name) + "." + std::to_string(n + 1), "", why) != SET_OK) {
+    if (applysetting(settingname(KW_DEFINEARC, n), "", why) != SET_OK) {
         say(r, "Not added: " + shown(why) + ".");
         return std::nullopt;
     }

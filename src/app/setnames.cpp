@@ -36,10 +36,7 @@ const slots_t *slotsnamed(std::string_view name)
     return nullptr;
 }
 
-std::string slotname(const slots_t &l, int16_t n)
-{
-    return std::string(settingof(l.key).name) + "." + std::to_string(n);
-}
+std::string slotname(const slots_t &l, int16_t n) { return settingname(l.key, static_cast<int16_t>(n - 1)); }
 
 // Whether entry `n` (from 1) of `l` holds something now.
 bool slotheld(const slots_t &l, int16_t n)

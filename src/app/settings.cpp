@@ -236,9 +236,6 @@ std::string colourname(int16_t slot)
     return std::string(colors[static_cast<std::size_t>(data.color[static_cast<std::size_t>(slot)])]);
 }
 
-// The name of entry `n` (0-based) of a list setting: Arc.1, Ignore.3, Protocol.36.
-std::string entryname(int16_t key, int16_t n) { return std::string(settingof(key).name) + "." + std::to_string(n + 1); }
-
 // The setting of the main or the colour screen that `name` names; null for none.
 const setting_t *onesetting(std::string_view name)
 {
@@ -282,15 +279,15 @@ std::vector<std::pair<std::string, setvalue_t>> listsettings()
     for (keyid_t k : COLORVIEW)
         out.emplace_back(settingof(k).name, colourname(settingof(k).slot));
     for (int16_t a = 0; a < data.archives; ++a) {
-        out.emplace_back(entryname(KW_DEFINEARC, a), arcat(a).arctag);
+        out.emplace_back(settingname(KW_DEFINEARC, a), arcat(a).arctag);
         const std::string key = arcname(a);
         for (keyid_t k : PANELVIEW)
             out.emplace_back(key + "." + std::string(settingof(k).name), arcvalue(arcat(a), &settingof(k), 0));
     }
     for (int16_t i = 0; i < MAX_IGNORES; ++i)
-        out.emplace_back(entryname(KW_IGNOREFILE, i), data.ignore[static_cast<std::size_t>(i)]);
+        out.emplace_back(settingname(KW_IGNOREFILE, i), data.ignore[static_cast<std::size_t>(i)]);
     for (int16_t i = 0; i < MAX_PROTOS; ++i)
-        out.emplace_back(entryname(KW_DEFINEPROTOCOL, i), data.protocol[static_cast<std::size_t>(i)].protocol);
+        out.emplace_back(settingname(KW_DEFINEPROTOCOL, i), data.protocol[static_cast<std::size_t>(i)].protocol);
     return out;
 }
 

@@ -81,15 +81,14 @@ bool quoted(const setting_t &st) { return st.kind != VK_FLAG && st.kind != VK_WA
 // The name --get and --set know the setting by; a pattern for the kind.
 std::string cliname(const setting_t &st, int16_t index)
 {
-    const std::string n = index < 0 ? "N" : std::to_string(index + 1);
+    if (index >= 0)
+        return settingname(st.key, index);
     switch (st.scope) {
     case SC_ARC:
-        if (st.kind == VK_TAG)
-            return "Arc." + n;
-        return (index < 0 ? std::string("Arc.T") : arcname(index)) + "." + std::string(st.name);
+        return st.kind == VK_TAG ? "Arc.N" : "Arc.T." + std::string(st.name);
     case SC_IGNORE:
     case SC_PROTOCOL:
-        return std::string(st.name) + "." + n;
+        return std::string(st.name) + ".N";
     default:
         return std::string(st.name);
     }

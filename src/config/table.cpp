@@ -53,21 +53,27 @@ std::string arcname(int16_t a)
     return "Arc." + std::to_string(a + 1);
 }
 
-std::string namedsetting(int16_t key, int16_t index)
+std::string settingname(int16_t key, int16_t index)
 {
     const setting_t &s = settingof(key);
     const std::string n = std::to_string(index + 1);
     switch (s.scope) {
     case SC_ARC:
-        if (s.kind == VK_TAG)
-            return std::string(s.label) + " (Arc." + n + ")";
-        return std::string(s.label) + " (" + arcname(index) + "." + std::string(s.name) + ")";
+        return s.kind == VK_TAG ? "Arc." + n : arcname(index) + "." + std::string(s.name);
     case SC_IGNORE:
     case SC_PROTOCOL:
-        return std::string(s.label) + " " + n + " (" + std::string(s.name) + "." + n + ")";
+        return std::string(s.name) + "." + n;
     default:
-        return std::string(s.label) + " (" + std::string(s.name) + ")";
+        return std::string(s.name);
     }
+}
+
+std::string namedsetting(int16_t key, int16_t index)
+{
+    const setting_t &s = settingof(key);
+    const bool listed = s.scope == SC_IGNORE || s.scope == SC_PROTOCOL; // "Protocol 2", its label alone
+    return std::string(s.label) + (listed ? " " + std::to_string(index + 1) : "") + " (" + settingname(key, index) +
+           ")";
 }
 
 std::string commandtext(const cmd_t &c)

@@ -373,6 +373,11 @@ int16_t numberof(std::string_view s, int16_t most);
 // The archiver `t` names, by number or by tag (letter case aside); -1 for none.
 int16_t findarc(std::string_view t);
 
+// The name --get and --set know setting `key` by, for entry `index`
+// (0-based) of its list where it has one (the archiver, ignore slot or
+// protocol line): "Temppath", "Arc.Zip.Arccmd", "Arc.2", "Protocol.3".
+std::string settingname(int16_t key, int16_t index = 0);
+
 // A setting named for the sysop: "Label (Name)", e.g. "Temporary Holding
 // Directory (Temppath)"; `index` is the archiver, ignore slot or protocol
 // line (0-based) the name needs.
